@@ -1,0 +1,118 @@
+// Component: behaviour attached to a GameObject. Game classes derive from
+// ComponentOf<Self> (which gives them copying for object templates) and
+// override the hooks they need; the lifecycle order is written down in
+// engine/object.h. Fields that a scene sets are plain public members.
+// Depends on engine/routine and engine/scheduler.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <unordered_map>
+
+#include "engine/routine.h"
+#include "engine/scheduler.h"
+
+namespace engine {
+
+class Engine;
+class GameObject;
+class Collider;
+struct Collision;
+
+// Old-to-new pointers of an object copy, for fixing references that point
+// inside the copied hierarchy (a truck's cargo objects, say).
+class CloneMap {
+ public:
+  template <class T>
+  void Fix(T*& pointer) const {
+    if (!pointer) return;
+    auto it = map.find(pointer);
+    if (it != map.end()) pointer = static_cast<T*>(it->second);
+  }
+  std::unordered_map<const void*, void*> map;
+};
+
+// Run-time state a template copy must not share: a copy starts empty.
+template <class T>
+struct Fresh {
+  T value{};
+  Fresh() = default;
+  Fresh(const Fresh&) {}
+  Fresh& operator=(const Fresh&) { return *this; }
+  Fresh& operator=(T v) {
+    value = std::move(v);
+    return *this;
+  }
+  operator const T&() const { return value; }
+  T& operator*() { return value; }
+  T* operator->() { return &value; }
+};
+
+class Component {
+ public:
+  virtual ~Component() = default;
+
+  GameObject& gameObject() const { return *owner; }
+  Engine& engine() const;
+
+  bool enabled() const { return isEnabled; }
+  void SetEnabled(bool value);
+  bool IsActiveAndEnabled() const;
+  // Creation order: every walk and event delivery follows it.
+  uint64_t CreationOrder() const { return order; }
+
+  // Hooks, in the order the engine calls them (see engine/object.h).
+  virtual void Created() {}
+  virtual void Enabled() {}
+  virtual void Disabled() {}
+  virtual void Started() {}
+  virtual void Update(float /*deltaTime*/) {}
+  virtual void FixedUpdate(float /*step*/) {}
+  virtual void TriggerEnter(Collider& /*other*/) {}
+  virtual void TriggerStay(Collider& /*other*/) {}
+  virtual void TriggerExit(Collider& /*other*/) {}
+  virtual void CollisionEnter(const Collision& /*collision*/) {}
+  virtual void AppPaused(bool /*paused*/) {}
+  virtual void Destroyed() {}
+
+  // Routines run until done or until this object is deactivated or destroyed.
+  RoutineId StartRoutine(Routine routine);
+  void StopRoutine(RoutineId id);
+  void StopAllRoutines();
+
+  // Scheduled calls (game time); they stop when the component is destroyed.
+  void Invoke(std::function<void()> call, double delay);
+  void InvokeRepeating(std::function<void()> call, double delay, double period);
+  void CancelInvoke();
+
+  // Copying for templates; CloneMap fixes pointers into the copied hierarchy.
+  virtual std::unique_ptr<Component> Clone() const = 0;
+  virtual void RemapReferences(const CloneMap& /*map*/) {}
+
+ protected:
+  Component() = default;
+  // A copy carries the settings, never the attachment or the lifecycle state.
+  Component(const Component& other) : isEnabled(other.isEnabled) {}
+  Component& operator=(const Component&) = delete;
+
+ private:
+  friend class Engine;
+  friend class GameObject;
+  GameObject* owner = nullptr;
+  uint64_t order = 0;        // creation order: the stable order of every walk
+  bool isEnabled = true;
+  bool created = false;      // Created() has run
+  bool started = false;      // Started() has run
+  bool live = false;         // Enabled() has run and Disabled() not since
+  bool destroyed = false;
+};
+
+template <class Self, class Base = Component>
+class ComponentOf : public Base {
+ public:
+  std::unique_ptr<Component> Clone() const override {
+    return std::make_unique<Self>(static_cast<const Self&>(*this));
+  }
+};
+
+}  // namespace engine

@@ -1,0 +1,324 @@
+// Engine: object lifecycle and the frame loop. The order of hooks is
+// written down in engine/object.h and docs/frame-order.md.
+#include "engine/engine.h"
+
+#include <algorithm>
+#include <fmt/format.h>
+
+#include "engine/log.h"
+#include "engine/physics_world.h"
+#include "engine/settings_store.h"
+
+namespace engine {
+namespace {
+constexpr double kStepEpsilon = 1e-9;
+}
+
+Engine::Engine(const EngineConfig& config)
+    : random(static_cast<std::mt19937::result_type>(config.seed)),
+      settings(config.dataDir ? std::make_unique<SettingsStore>(*config.dataDir / "settings.db")
+                              : std::make_unique<SettingsStore>()),
+      physicsWorld(std::make_unique<PhysicsWorld>(*this)) {
+  time.fixedStep = config.fixedStep;
+}
+
+Engine::~Engine() {
+  for (GameObject* root : Roots()) DestroyImmediate(*root);
+  for (auto& o : objects)
+    if (!o->destroyed && !o->parent) DestroyImmediate(*o);  // templates
+  FreeDestroyed();
+}
+
+int Engine::RandomRange(int minInclusive, int maxInclusive) {
+  if (maxInclusive < minInclusive) return minInclusive;
+  return std::uniform_int_distribution<int>(minInclusive, maxInclusive)(random);
+}
+
+GameObject& Engine::NewObject(std::string name, GameObject* parent) {
+  auto object = std::unique_ptr<GameObject>(new GameObject(*this));
+  object->name = std::move(name);
+  object->order = nextOrder++;
+  if (parent) {
+    object->parent = parent;
+    object->prefab = parent->prefab;
+    parent->children.push_back(object.get());
+  }
+  objects.push_back(std::move(object));
+  return *objects.back();
+}
+
+GameObject& Engine::CreateObject(std::string name, GameObject* parent) { return NewObject(std::move(name), parent); }
+
+GameObject& Engine::CreatePrefab(std::string name) {
+  GameObject& o = NewObject(std::move(name), nullptr);
+  o.prefab = true;
+  return o;
+}
+
+GameObject& Engine::CopyTree(const GameObject& from, GameObject* parent, CloneMap& map,
+                             std::vector<Component*>& copies) {
+  GameObject& to = NewObject(from.name, parent);
+  to.tag = from.tag;
+  to.localScale = from.localScale;
+  to.local = from.local;
+  to.activeSelf = from.activeSelf;
+  map.map[&from] = &to;
+  for (const auto& c : from.components) {
+    std::unique_ptr<Component> copy = c->Clone();
+    copy->owner = &to;
+    copy->order = nextOrder++;
+    map.map[c.get()] = copy.get();
+    copies.push_back(copy.get());
+    to.components.push_back(std::move(copy));
+  }
+  for (const GameObject* child : from.children) CopyTree(*child, &to, map, copies);
+  return to;
+}
+
+GameObject& Engine::Instantiate(const GameObject& original, GameObject* parent) {
+  CloneMap map;
+  std::vector<Component*> copies;
+  // A copy of a template is a scene object: NewObject takes the flag from the new parent.
+  GameObject& root = CopyTree(original, parent, map, copies);
+  for (Component* c : copies) c->RemapReferences(map);
+  if (!building && root.ActiveInHierarchy()) Activate(root);
+  return root;
+}
+
+void Engine::Destroy(GameObject& object) {
+  if (object.destroyed) return;
+  if (std::find(pendingDestroy.begin(), pendingDestroy.end(), &object) == pendingDestroy.end())
+    pendingDestroy.push_back(&object);
+}
+
+void Engine::DestroyImmediate(GameObject& object) {
+  if (object.destroyed) return;
+  const std::vector<GameObject*> kids = object.children;
+  for (GameObject* child : kids) DestroyImmediate(*child);
+  for (size_t i = 0; i < object.components.size(); ++i) {
+    Component& c = *object.components[i];
+    scheduler.StopRoutines(&c);
+    scheduler.CancelCalls(&c);
+    if (c.live) {
+      c.live = false;
+      c.Disabled();
+    }
+    if (c.created) c.Destroyed();
+    c.destroyed = true;
+    scheduler.StopRoutines(&c);  // a Destroyed() hook may have started one
+    scheduler.CancelCalls(&c);
+  }
+  object.destroyed = true;
+  if (object.parent) std::erase(object.parent->children, &object);
+  object.parent = nullptr;
+  anyDestroyed = true;
+  liveDirty = true;
+}
+
+void Engine::DontDestroyOnLoad(GameObject& object) {
+  GameObject* root = &object;
+  while (root->parent) root = root->parent;
+  root->survivesSceneChange = true;
+}
+
+GameObject* Engine::Find(std::string_view name) const {
+  for (const auto& o : objects)
+    if (!o->destroyed && !o->prefab && o->name == name) return o.get();
+  return nullptr;
+}
+
+std::vector<GameObject*> Engine::FindAll(std::string_view name) const {
+  std::vector<GameObject*> out;
+  for (const auto& o : objects)
+    if (!o->destroyed && !o->prefab && o->name == name) out.push_back(o.get());
+  return out;
+}
+
+std::vector<GameObject*> Engine::Roots() const {
+  std::vector<GameObject*> out;
+  for (const auto& o : objects)
+    if (!o->destroyed && !o->prefab && !o->parent) out.push_back(o.get());
+  return out;
+}
+
+int Engine::ObjectCount() const {
+  return static_cast<int>(std::count_if(objects.begin(), objects.end(), [](const auto& o) { return !o->destroyed; }));
+}
+
+void Engine::ComponentAdded(Component& c) {
+  c.order = nextOrder++;
+  if (!building && c.owner->ActiveInHierarchy()) Wake(c);
+}
+
+void Engine::ComponentEnabledChanged(Component& c) {
+  if (building || c.destroyed || !c.owner->ActiveInHierarchy()) return;
+  if (c.isEnabled) {
+    Wake(c);
+  } else if (c.live) {
+    c.live = false;
+    liveDirty = true;
+    c.Disabled();
+  }
+}
+
+void Engine::ActiveChanged(GameObject& object, bool nowActive) {
+  if (building) return;
+  if (nowActive)
+    Activate(object);
+  else
+    Deactivate(object);
+}
+
+void Engine::Wake(Component& c) {
+  if (!c.created) {
+    c.created = true;
+    c.Created();
+  }
+  if (c.isEnabled && !c.live && c.IsActiveAndEnabled()) {
+    c.live = true;
+    liveDirty = true;
+    c.Enabled();
+    if (!c.started) pendingStarts.push_back(&c);
+  }
+}
+
+void Engine::Activate(GameObject& object) {
+  for (size_t i = 0; i < object.components.size() && object.ActiveInHierarchy(); ++i) Wake(*object.components[i]);
+  const std::vector<GameObject*> kids = object.children;
+  for (GameObject* child : kids)
+    if (child->ActiveInHierarchy()) Activate(*child);
+}
+
+void Engine::Deactivate(GameObject& object) {
+  for (size_t i = 0; i < object.components.size(); ++i) {
+    Component& c = *object.components[i];
+    scheduler.StopRoutines(&c);
+    if (c.live) {
+      c.live = false;
+      liveDirty = true;
+      c.Disabled();
+    }
+  }
+  const std::vector<GameObject*> kids = object.children;
+  for (GameObject* child : kids) Deactivate(*child);
+}
+
+void Engine::ForEachLiveComponent(GameObject& object, const std::function<void(Component&)>& fn) {
+  for (size_t i = 0; i < object.components.size(); ++i) {
+    Component& c = *object.components[i];
+    if (c.live && !c.destroyed) fn(c);
+  }
+}
+
+void Engine::RunPendingStarts() {
+  while (!pendingStarts.empty()) {
+    std::vector<Component*> batch;
+    batch.swap(pendingStarts);
+    std::sort(batch.begin(), batch.end(), [](Component* a, Component* b) { return a->order < b->order; });
+    for (Component* c : batch) {
+      if (c->destroyed || !c->live || c->started) continue;
+      c->started = true;
+      c->Started();
+    }
+  }
+}
+
+void Engine::Walk(const std::function<void(Component&)>& fn) {
+  if (liveDirty) {
+    liveList.clear();
+    for (const auto& o : objects)
+      if (!o->destroyed)
+        for (const auto& c : o->components)
+          if (c->live) liveList.push_back(c.get());
+    std::sort(liveList.begin(), liveList.end(), [](Component* a, Component* b) { return a->order < b->order; });
+    liveDirty = false;
+  }
+  walkList = liveList;
+  for (Component* c : walkList)
+    if (c->live && c->started && !c->destroyed) fn(*c);
+}
+
+void Engine::Frame(double realDelta) {
+  ++time.frameCount;
+  input.BeginFrame();
+  const double dt = std::clamp(realDelta, 0.0, time.maxDelta);
+  const double scaled = dt * time.timeScale;
+  time.unscaledTime += dt;
+  time.time += scaled;
+  time.deltaTime = static_cast<float>(scaled);
+  scheduler.SetClock(time.time, time.frameCount);
+
+  RunPendingStarts();
+  physicsAccumulator += scaled;
+  const float step = static_cast<float>(time.fixedStep);
+  while (physicsAccumulator + kStepEpsilon >= time.fixedStep) {
+    physicsAccumulator -= time.fixedStep;
+    Walk([step](Component& c) { c.FixedUpdate(step); });
+    physicsWorld->Step(time.fixedStep);
+    RunPendingStarts();
+  }
+  const float delta = time.deltaTime;
+  Walk([delta](Component& c) { c.Update(delta); });
+  scheduler.Tick();
+  EndOfFrame();
+}
+
+void Engine::SetAppPaused(bool paused) {
+  Walk([paused](Component& c) { c.AppPaused(paused); });
+}
+
+void Engine::EndOfFrame() {
+  std::vector<GameObject*> doomed;
+  doomed.swap(pendingDestroy);
+  for (GameObject* o : doomed) DestroyImmediate(*o);
+  ProcessSceneLoad();
+  FreeDestroyed();
+}
+
+void Engine::LoadSceneNow(std::string_view name) {
+  scenes.LoadScene(name);
+  ProcessSceneLoad();
+  FreeDestroyed();
+}
+
+void Engine::ProcessSceneLoad() {
+  if (!scenes.pending) return;
+  const size_t entry = *scenes.pending;
+  scenes.pending.reset();
+  BuildScene(entry);
+}
+
+void Engine::BuildScene(size_t entry) {
+  for (auto& o : objects)
+    if (!o->destroyed && !o->parent && !o->survivesSceneChange) DestroyImmediate(*o);
+  pendingDestroy.clear();
+  FreeDestroyed();
+
+  const auto& scene = scenes.entries[entry];
+  const size_t first = objects.size();
+  building = true;
+  scene.builder(*this);
+  building = false;
+  scenes.activeName = scene.name;
+  scenes.activeIndex = scene.buildIndex;
+  ++scenes.loads;
+
+  const size_t last = objects.size();
+  std::vector<GameObject*> roots;
+  for (size_t i = first; i < last; ++i)
+    if (!objects[i]->parent) roots.push_back(objects[i].get());
+  for (GameObject* root : roots)
+    if (root->ActiveInHierarchy()) Activate(*root);
+}
+
+void Engine::FreeDestroyed() {
+  if (!anyDestroyed) return;
+  anyDestroyed = false;
+  std::erase_if(pendingStarts, [](Component* c) { return c->destroyed; });
+  liveList.clear();
+  walkList.clear();
+  liveDirty = true;
+  std::erase_if(objects, [](const std::unique_ptr<GameObject>& o) { return o->destroyed; });
+}
+
+}  // namespace engine

@@ -1,0 +1,120 @@
+// Engine: owns the objects, the clock, the scheduler, the scenes, physics,
+// the settings store and the platform services, and runs the frame loop.
+// Runtimes (desktop window or headless script) create one Engine, register
+// the scenes and call Frame() once per frame.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <random>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/game_time.h"
+#include "engine/input.h"
+#include "engine/object.h"
+#include "engine/platform.h"
+#include "engine/scene_manager.h"
+#include "engine/scheduler.h"
+
+namespace engine {
+
+class SettingsStore;
+class PhysicsWorld;
+
+struct EngineConfig {
+  std::optional<std::filesystem::path> dataDir;  // none: the store lives in memory
+  uint64_t seed = 0;
+  double fixedStep = 1.0 / 60.0;
+};
+
+class Engine {
+ public:
+  explicit Engine(const EngineConfig& config = {});
+  ~Engine();
+  Engine(const Engine&) = delete;
+  Engine& operator=(const Engine&) = delete;
+
+  GameTime time;
+  Scheduler scheduler;
+  SceneManager scenes;
+  Platform platform;
+  Input input;
+  std::mt19937 random;
+  bool audioPaused = false;  // the engine's global audio pause
+
+  SettingsStore& store() { return *settings; }
+  PhysicsWorld& physics() { return *physicsWorld; }
+
+  // A whole number from min to max, both included.
+  int RandomRange(int minInclusive, int maxInclusive);
+
+  // Objects.
+  GameObject& CreateObject(std::string name, GameObject* parent = nullptr);
+  // A template: never active, never simulated; copied with Instantiate().
+  GameObject& CreatePrefab(std::string name);
+  GameObject& Instantiate(const GameObject& original, GameObject* parent = nullptr);
+  void Destroy(GameObject& object);           // at the end of the frame
+  void DestroyImmediate(GameObject& object);  // now
+  void DontDestroyOnLoad(GameObject& object);  // its root survives scene loads
+
+  // The first live scene object with this name (inactive ones included).
+  GameObject* Find(std::string_view name) const;
+  std::vector<GameObject*> FindAll(std::string_view name) const;
+  // Roots in creation order; children follow in draw order (later on top).
+  std::vector<GameObject*> Roots() const;
+  template <class T>
+  std::vector<T*> FindComponents() const {
+    std::vector<T*> out;
+    for (const auto& o : objects)
+      if (!o->destroyed && !o->prefab)
+        for (const auto& c : o->components)
+          if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+    return out;
+  }
+
+  // Runs one frame of `realDelta` seconds of real time.
+  void Frame(double realDelta);
+  // Loads a scene at once (start-up and tests); during a frame, use scenes.LoadScene.
+  void LoadSceneNow(std::string_view name);
+  // The app went to the background or came back.
+  void SetAppPaused(bool paused);
+
+  // Used by the object and component classes.
+  void ComponentAdded(Component& c);
+  void ComponentEnabledChanged(Component& c);
+  void ActiveChanged(GameObject& object, bool nowActive);
+  void ForEachLiveComponent(GameObject& object, const std::function<void(Component&)>& fn);
+  int ObjectCount() const;
+
+ private:
+  void Activate(GameObject& object);
+  void Deactivate(GameObject& object);
+  void Wake(Component& c);
+  void RunPendingStarts();
+  void Walk(const std::function<void(Component&)>& fn);
+  void EndOfFrame();
+  void ProcessSceneLoad();
+  void BuildScene(size_t entry);
+  void FreeDestroyed();
+  GameObject& NewObject(std::string name, GameObject* parent);
+  GameObject& CopyTree(const GameObject& from, GameObject* parent, CloneMap& map, std::vector<Component*>& copies);
+
+  std::unique_ptr<SettingsStore> settings;
+  std::unique_ptr<PhysicsWorld> physicsWorld;
+  std::vector<std::unique_ptr<GameObject>> objects;
+  std::vector<Component*> liveList;   // live components in creation order
+  std::vector<Component*> walkList;   // snapshot a walk runs over
+  std::vector<Component*> pendingStarts;
+  std::vector<GameObject*> pendingDestroy;
+  uint64_t nextOrder = 1;
+  double physicsAccumulator = 0.0;
+  bool liveDirty = false;
+  bool building = false;
+  bool anyDestroyed = false;
+};
+
+}  // namespace engine

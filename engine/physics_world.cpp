@@ -1,0 +1,388 @@
+// PhysicsWorld on Bullet. Every collision object carries a compound shape,
+// even with one box, so a contact's child index always names the collider
+// it came from.
+#include "engine/physics_world.h"
+
+#include <btBulletDynamicsCommon.h>
+
+#include <algorithm>
+#include <cmath>
+#include <unordered_set>
+#include <vector>
+
+#include "engine/collider.h"
+#include "engine/collision.h"
+#include "engine/engine.h"
+#include "engine/rigid_body.h"
+
+namespace engine {
+namespace {
+
+btVector3 ToBt(const glm::vec3& v) { return btVector3(v.x, v.y, v.z); }
+glm::vec3 ToGlm(const btVector3& v) { return glm::vec3(v.x(), v.y(), v.z()); }
+btTransform ToBt(const Pose& p) {
+  return btTransform(btQuaternion(p.rotation.x, p.rotation.y, p.rotation.z, p.rotation.w), ToBt(p.position));
+}
+Pose ToPose(const btTransform& t) {
+  const btQuaternion q = t.getRotation();
+  return Pose{ToGlm(t.getOrigin()), glm::quat(q.w(), q.x(), q.y(), q.z())};
+}
+
+// Bullet damps as v *= (1 - d)^step; this d gives v /= (1 + drag * step).
+btScalar DampingFor(float drag, double step) {
+  if (!(drag > 0.0f)) return 0;
+  const double keep = std::pow(1.0 / (1.0 + drag * step), 1.0 / step);
+  return static_cast<btScalar>(std::clamp(1.0 - keep, 0.0, 1.0));
+}
+
+// Maps a compound child index back to its collider; null for filler shapes.
+struct Parts {
+  std::vector<Collider*> colliders;
+  RigidBody* body = nullptr;
+  Collider* At(int index) const {
+    return index >= 0 && index < static_cast<int>(colliders.size()) ? colliders[index] : nullptr;
+  }
+};
+
+struct BodyRec {
+  RigidBody* rb = nullptr;
+  Parts parts;
+  std::vector<std::unique_ptr<btCollisionShape>> shapes;
+  std::unique_ptr<btCompoundShape> compound;
+  std::unique_ptr<btRigidBody> body;
+  Pose lastPose;
+  bool dirty = true;
+  bool kinematic = false;
+  bool gravity = true;
+};
+
+struct SoloRec {
+  Collider* collider = nullptr;
+  Parts parts;
+  std::unique_ptr<btCollisionShape> shape;
+  std::unique_ptr<btCompoundShape> compound;
+  std::unique_ptr<btCollisionObject> object;
+  Pose lastPose;
+};
+
+struct PairKey {
+  const Collider* a;
+  const Collider* b;
+  bool operator==(const PairKey&) const = default;
+};
+struct PairHash {
+  size_t operator()(const PairKey& k) const {
+    return std::hash<const void*>()(k.a) * 31u ^ std::hash<const void*>()(k.b);
+  }
+};
+struct Pair {
+  Collider* a;  // the one created first
+  Collider* b;
+  bool trigger;
+  glm::vec3 point;
+};
+
+}  // namespace
+
+struct PhysicsWorld::Impl {
+  Engine& engine;
+  btDefaultCollisionConfiguration config;
+  btCollisionDispatcher dispatcher{&config};
+  btDbvtBroadphase broadphase;
+  btSequentialImpulseConstraintSolver solver;
+  btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
+  std::vector<std::unique_ptr<BodyRec>> bodies;
+  std::vector<std::unique_ptr<SoloRec>> solos;
+  std::vector<Pair> previous;
+  std::unordered_set<PairKey, PairHash> previousKeys;
+  uint64_t steps = 0;
+  double lastStep = 1.0 / 60.0;
+
+  explicit Impl(Engine& e) : engine(e) { world.setGravity(btVector3(0, -9.81f, 0)); }
+  ~Impl() {
+    for (auto& b : bodies)
+      if (b->body) world.removeRigidBody(b->body.get());
+    for (auto& s : solos) world.removeCollisionObject(s->object.get());
+  }
+
+  BodyRec* FindBody(const RigidBody* rb) {
+    for (auto& b : bodies)
+      if (b->rb == rb) return b.get();
+    return nullptr;
+  }
+
+  void ForgetPairs(const Collider* c) {
+    std::erase_if(previous, [&](const Pair& p) { return p.a == c || p.b == c; });
+    std::erase_if(previousKeys, [&](const PairKey& k) { return k.a == c || k.b == c; });
+  }
+
+  void RemoveSolo(const Collider* c) {
+    auto it = std::find_if(solos.begin(), solos.end(), [&](const auto& s) { return s->collider == c; });
+    if (it == solos.end()) return;
+    world.removeCollisionObject((*it)->object.get());
+    solos.erase(it);
+  }
+
+  void AddSolo(Collider& c, RigidBody* rb) {
+    auto rec = std::make_unique<SoloRec>();
+    rec->collider = &c;
+    rec->parts.colliders = {&c};
+    rec->parts.body = rb;
+    rec->shape.reset(c.CreateShape());
+    rec->compound = std::make_unique<btCompoundShape>(false, 1);
+    rec->compound->addChildShape(ToBt(Pose{c.center, {}}), rec->shape.get());
+    rec->object = std::make_unique<btCollisionObject>();
+    rec->object->setCollisionShape(rec->compound.get());
+    rec->object->setUserPointer(&rec->parts);
+    int flags = rb ? btCollisionObject::CF_KINEMATIC_OBJECT : btCollisionObject::CF_STATIC_OBJECT;
+    if (c.isTrigger) flags |= btCollisionObject::CF_NO_CONTACT_RESPONSE;
+    rec->object->setCollisionFlags(flags);
+    rec->lastPose = c.gameObject().WorldPose();
+    rec->object->setWorldTransform(ToBt(rec->lastPose));
+    if (rb) {
+      // A trigger riding on a body must still meet static colliders.
+      rec->object->setActivationState(DISABLE_DEACTIVATION);
+      world.addCollisionObject(rec->object.get(), btBroadphaseProxy::DefaultFilter, btBroadphaseProxy::AllFilter);
+    } else {
+      world.addCollisionObject(rec->object.get(), btBroadphaseProxy::StaticFilter,
+                               btBroadphaseProxy::AllFilter ^ btBroadphaseProxy::StaticFilter);
+    }
+    solos.push_back(std::move(rec));
+  }
+
+  // (Re)builds a body's compound from its live solid colliders, keeping its motion.
+  void Build(BodyRec& rec) {
+    RigidBody& rb = *rec.rb;
+    btVector3 velocity(0, 0, 0), spin(0, 0, 0);
+    if (rec.body) {
+      velocity = rec.body->getLinearVelocity();
+      spin = rec.body->getAngularVelocity();
+      world.removeRigidBody(rec.body.get());
+    }
+    std::vector<Collider*> candidates;
+    rb.gameObject().GetComponentsInChildren(candidates);
+    const Pose bodyPose = rb.gameObject().WorldPose();
+    const Pose massFrame = bodyPose * Pose{rb.centerOfMass, {}};
+    const Pose toMassFrame = massFrame.Inverse();
+
+    rec.parts = Parts{};
+    rec.parts.body = &rb;
+    rec.shapes.clear();
+    rec.compound = std::make_unique<btCompoundShape>(false, static_cast<int>(candidates.size()) + 1);
+    for (Collider* c : candidates) {
+      if (c->isTrigger || !c->IsActiveAndEnabled() || c->AttachedRigidbody() != &rb) continue;
+      RemoveSolo(c);
+      const Pose local = toMassFrame * c->gameObject().WorldPose() * Pose{c->center, {}};
+      rec.shapes.emplace_back(c->CreateShape());
+      rec.compound->addChildShape(ToBt(local), rec.shapes.back().get());
+      rec.parts.colliders.push_back(c);
+    }
+    if (rec.parts.colliders.empty()) {
+      // A body without colliders still falls; a tiny filler keeps Bullet's bounds valid.
+      rec.shapes.emplace_back(new btSphereShape(0.01f));
+      rec.compound->addChildShape(btTransform::getIdentity(), rec.shapes.back().get());
+      rec.parts.colliders.push_back(nullptr);
+    }
+    rec.kinematic = rb.isKinematic;
+    const btScalar mass = rec.kinematic ? 0 : std::max(rb.mass, 0.001f);
+    btVector3 inertia(0, 0, 0);
+    if (mass > 0) rec.compound->calculateLocalInertia(mass, inertia);
+    btRigidBody::btRigidBodyConstructionInfo info(mass, nullptr, rec.compound.get(), inertia);
+    info.m_startWorldTransform = ToBt(massFrame);
+    rec.body = std::make_unique<btRigidBody>(info);
+    rec.body->setUserPointer(&rec.parts);
+    rec.body->setActivationState(DISABLE_DEACTIVATION);
+    if (rec.kinematic) rec.body->setCollisionFlags(rec.body->getCollisionFlags() | btCollisionObject::CF_KINEMATIC_OBJECT);
+    rec.gravity = rb.useGravity;
+    if (!rec.gravity) rec.body->setFlags(rec.body->getFlags() | BT_DISABLE_WORLD_GRAVITY);
+    world.addRigidBody(rec.body.get());
+    if (!rec.gravity) rec.body->setGravity(btVector3(0, 0, 0));
+    if (!rec.kinematic) {
+      rec.body->setLinearVelocity(velocity);
+      rec.body->setAngularVelocity(spin);
+    }
+    rec.lastPose = bodyPose;
+    rec.dirty = false;
+    rb.body = rec.body.get();
+  }
+
+  void PushPoses(double step) {
+    for (auto& recPtr : bodies) {
+      BodyRec& rec = *recPtr;
+      RigidBody& rb = *rec.rb;
+      if (rec.kinematic != rb.isKinematic || rec.gravity != rb.useGravity) rec.dirty = true;
+      if (rec.dirty) Build(rec);
+      const Pose pose = rb.gameObject().WorldPose();
+      if (!(pose == rec.lastPose)) {
+        const btTransform t = ToBt(pose * Pose{rb.centerOfMass, {}});
+        rec.body->setWorldTransform(t);
+        rec.body->setInterpolationWorldTransform(t);
+        rec.lastPose = pose;
+      }
+      rec.body->setDamping(DampingFor(rb.drag, step), DampingFor(rb.angularDrag, step));
+    }
+    for (auto& s : solos) {
+      const Pose pose = s->collider->gameObject().WorldPose();
+      if (pose == s->lastPose) continue;
+      s->object->setWorldTransform(ToBt(pose));
+      world.updateSingleAabb(s->object.get());
+      s->lastPose = pose;
+    }
+  }
+
+  void PullPoses() {
+    for (auto& rec : bodies) {
+      if (rec->kinematic) continue;
+      GameObject& o = rec->rb->gameObject();
+      o.SetWorldPose(ToPose(rec->body->getWorldTransform()) * Pose{-rec->rb->centerOfMass, {}});
+      rec->lastPose = o.WorldPose();
+    }
+  }
+
+  static Collider* PartOf(const btCollisionObject* o, int index) {
+    const auto* parts = static_cast<const Parts*>(o->getUserPointer());
+    return parts ? parts->At(index) : nullptr;
+  }
+
+  void Events() {
+    std::vector<Pair> current;
+    std::unordered_set<PairKey, PairHash> keys;
+    const int manifolds = dispatcher.getNumManifolds();
+    for (int i = 0; i < manifolds; ++i) {
+      const btPersistentManifold* m = dispatcher.getManifoldByIndexInternal(i);
+      for (int j = 0; j < m->getNumContacts(); ++j) {
+        const btManifoldPoint& pt = m->getContactPoint(j);
+        Collider* a = PartOf(m->getBody0(), pt.m_index0);
+        Collider* b = PartOf(m->getBody1(), pt.m_index1);
+        if (!a || !b || a == b) continue;
+        const bool trigger = a->isTrigger || b->isTrigger;
+        // Triggers count real overlap; solid contacts may rest a hair apart.
+        if (pt.getDistance() > (trigger ? 0.0f : 0.01f)) continue;
+        if (b->CreationOrder() < a->CreationOrder()) std::swap(a, b);
+        const PairKey key{a, b};
+        if (!keys.insert(key).second) continue;
+        current.push_back(Pair{a, b, trigger, ToGlm(pt.getPositionWorldOnA())});
+      }
+    }
+
+    std::vector<Pair> entered, stayed, exited;
+    for (const Pair& p : current) (previousKeys.count(PairKey{p.a, p.b}) ? stayed : entered).push_back(p);
+    for (const Pair& p : previous)
+      if (!keys.count(PairKey{p.a, p.b}) && p.trigger) exited.push_back(p);
+    previous = std::move(current);
+    previousKeys = std::move(keys);
+
+    for (const Pair& p : entered) Deliver(p, p.trigger ? Kind::TriggerEnter : Kind::CollisionEnter);
+    for (const Pair& p : stayed)
+      if (p.trigger) Deliver(p, Kind::TriggerStay);
+    for (const Pair& p : exited) Deliver(p, Kind::TriggerExit);
+  }
+
+  enum class Kind { TriggerEnter, TriggerStay, TriggerExit, CollisionEnter };
+
+  static bool Live(const Collider* c) { return c->IsActiveAndEnabled(); }
+
+  void Deliver(const Pair& p, Kind kind) {
+    SendTo(*p.a, *p.b, p, kind);
+    SendTo(*p.b, *p.a, p, kind);
+  }
+
+  // Sends one side's event to its collider's object and, when different, its body's object.
+  void SendTo(Collider& self, Collider& other, const Pair& p, Kind kind) {
+    if (!Live(&self) || !Live(&other)) return;
+    GameObject* targets[2] = {&self.gameObject(), nullptr};
+    if (RigidBody* rb = self.AttachedRigidbody(); rb && &rb->gameObject() != targets[0]) targets[1] = &rb->gameObject();
+    Collision collision;
+    if (kind == Kind::CollisionEnter) {
+      collision.collider = &other;
+      collision.gameObject = &other.gameObject();
+      collision.rigidbody = other.AttachedRigidbody();
+      collision.point = p.point;
+      const RigidBody* mine = self.AttachedRigidbody();
+      const glm::vec3 v0 = mine ? mine->Velocity() : glm::vec3(0.0f);
+      const glm::vec3 v1 = collision.rigidbody ? collision.rigidbody->Velocity() : glm::vec3(0.0f);
+      collision.relativeVelocity = v1 - v0;
+    }
+    for (GameObject* target : targets) {
+      if (!target) continue;
+      engine.ForEachLiveComponent(*target, [&](Component& c) {
+        if (!Live(&self) || !Live(&other)) return;  // switched off by an earlier handler
+        switch (kind) {
+          case Kind::TriggerEnter: c.TriggerEnter(other); break;
+          case Kind::TriggerStay: c.TriggerStay(other); break;
+          case Kind::TriggerExit: c.TriggerExit(other); break;
+          case Kind::CollisionEnter: c.CollisionEnter(collision); break;
+        }
+      });
+    }
+  }
+};
+
+PhysicsWorld::PhysicsWorld(Engine& engine) : impl(std::make_unique<Impl>(engine)) {}
+PhysicsWorld::~PhysicsWorld() = default;
+
+btDiscreteDynamicsWorld& PhysicsWorld::World() { return impl->world; }
+int PhysicsWorld::BodyCount() const { return static_cast<int>(impl->bodies.size()); }
+int PhysicsWorld::StaticCount() const { return static_cast<int>(impl->solos.size()); }
+uint64_t PhysicsWorld::StepCount() const { return impl->steps; }
+
+void PhysicsWorld::Step(double step) {
+  impl->lastStep = step;
+  impl->PushPoses(step);
+  impl->world.stepSimulation(static_cast<btScalar>(step), 0, static_cast<btScalar>(step));
+  ++impl->steps;
+  impl->PullPoses();
+  impl->Events();
+}
+
+void PhysicsWorld::ColliderAdded(Collider& c) {
+  RigidBody* rb = c.AttachedRigidbody();
+  const bool onBody = rb && rb->IsActiveAndEnabled();
+  if (c.isTrigger) {
+    impl->AddSolo(c, onBody ? rb : nullptr);  // a trigger on a body rides along with it
+    return;
+  }
+  if (onBody)
+    if (BodyRec* rec = impl->FindBody(rb)) {
+      rec->dirty = true;
+      return;
+    }
+  // Static until a body gathers it (a body that goes live later takes it over).
+  impl->AddSolo(c, nullptr);
+}
+
+void PhysicsWorld::ColliderRemoved(Collider& c) {
+  impl->ForgetPairs(&c);
+  impl->RemoveSolo(&c);
+  for (auto& rec : impl->bodies) {
+    auto& cs = rec->parts.colliders;
+    auto it = std::find(cs.begin(), cs.end(), &c);
+    if (it == cs.end()) continue;
+    *it = nullptr;  // no events from it; the compound is rebuilt before the next step
+    rec->dirty = true;
+  }
+}
+
+void PhysicsWorld::BodyAdded(RigidBody& rb) {
+  if (impl->FindBody(&rb)) return;
+  auto rec = std::make_unique<BodyRec>();
+  rec->rb = &rb;
+  impl->Build(*rec);
+  impl->bodies.push_back(std::move(rec));
+}
+
+void PhysicsWorld::BodyRemoved(RigidBody& rb) {
+  auto it = std::find_if(impl->bodies.begin(), impl->bodies.end(), [&](const auto& b) { return b->rb == &rb; });
+  if (it == impl->bodies.end()) return;
+  for (Collider* c : (*it)->parts.colliders)
+    if (c) impl->ForgetPairs(c);
+  impl->world.removeRigidBody((*it)->body.get());
+  rb.body = nullptr;
+  // Its colliders stay in the world as static ones while the object lives on.
+  std::vector<Collider*> parts = (*it)->parts.colliders;
+  impl->bodies.erase(it);
+  for (Collider* c : parts)
+    if (c && c->IsActiveAndEnabled()) impl->AddSolo(*c, nullptr);
+}
+
+}  // namespace engine

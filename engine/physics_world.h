@@ -1,0 +1,48 @@
+// PhysicsWorld: the Bullet world behind RigidBody and Collider components.
+// One Step() per fixed physics step: object poses moved by code are pushed
+// to Bullet, the world steps once, bodies' poses come back to their
+// objects, then trigger enter/stay/exit and collision-enter events go to
+// the components of both objects, in a stable order. An event is dropped
+// when either collider was switched off by an earlier event of the same
+// step. Depends on Bullet.
+#pragma once
+
+#include <glm/glm.hpp>
+#include <memory>
+
+class btDiscreteDynamicsWorld;
+
+namespace engine {
+
+class Engine;
+class Collider;
+class RigidBody;
+
+class PhysicsWorld {
+ public:
+  explicit PhysicsWorld(Engine& engine);
+  ~PhysicsWorld();
+  PhysicsWorld(const PhysicsWorld&) = delete;
+  PhysicsWorld& operator=(const PhysicsWorld&) = delete;
+
+  void Step(double step);
+
+  // Called by the components as they go live and stop being live.
+  void ColliderAdded(Collider& collider);
+  void ColliderRemoved(Collider& collider);
+  void BodyAdded(RigidBody& body);
+  void BodyRemoved(RigidBody& body);
+
+  // For the vehicle package, which adds its raycast vehicles as actions.
+  btDiscreteDynamicsWorld& World();
+
+  int BodyCount() const;
+  int StaticCount() const;
+  uint64_t StepCount() const;
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl;
+};
+
+}  // namespace engine

@@ -1,0 +1,409 @@
+// Settings store: an in-memory map mirrored, write by write, into one
+// SQLite table. Trouble with the file is logged and the game carries on
+// with what it has in memory.
+#include "engine/settings_store.h"
+
+#include <cstdint>
+#include <ctime>
+#include <exception>
+#include <system_error>
+#include <type_traits>
+
+#include <fmt/format.h>
+#include <sqlite3.h>
+
+#include "engine/log.h"
+
+namespace engine {
+namespace fs = std::filesystem;
+
+namespace {
+
+// The kind column: which value column of the row is meant.
+constexpr int kIntKind = 0;
+constexpr int kTextKind = 1;
+
+// A non-empty SQLite file holds at least one page of 512 bytes or more.
+// SQLite takes some shorter files for a new database and would write over
+// them, so those are caught before SQLite sees them.
+constexpr std::uintmax_t kSmallestDatabase = 512;
+
+// A second connection (another game window) gets a moment before a write fails.
+constexpr int kBusyTimeoutMs = 2000;
+
+struct Finalizer {
+  // finalize repeats the error of the last step, which was handled there.
+  void operator()(sqlite3_stmt* statement) const { sqlite3_finalize(statement); }
+};
+using Statement = std::unique_ptr<sqlite3_stmt, Finalizer>;
+
+std::string Describe(sqlite3* db, int rc) {
+  // errmsg names the failure more precisely than the code alone.
+  return fmt::format("{} (SQLite code {})", db ? sqlite3_errmsg(db) : sqlite3_errstr(rc), rc);
+}
+
+std::string ColumnText(sqlite3_stmt* statement, int column) {
+  const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
+  if (!text) return {};
+  return std::string(text, static_cast<size_t>(sqlite3_column_bytes(statement, column)));
+}
+
+// An empty string_view may carry a null pointer, which SQLite would store as NULL.
+int BindText(sqlite3_stmt* statement, int index, std::string_view text) {
+  return sqlite3_bind_text64(statement, index, text.empty() ? "" : text.data(), text.size(),
+                             SQLITE_STATIC, SQLITE_UTF8);
+}
+
+// Runs a query that answers with at least one row and hands its first row to read.
+template <typename Read>
+int QueryRow(sqlite3* db, const char* sql, Read&& read) {
+  sqlite3_stmt* raw = nullptr;
+  int rc = sqlite3_prepare_v2(db, sql, -1, &raw, nullptr);
+  Statement statement(raw);
+  if (rc != SQLITE_OK) return rc;
+  rc = sqlite3_step(raw);
+  if (rc == SQLITE_DONE) return SQLITE_ERROR;
+  if (rc != SQLITE_ROW) return rc;
+  read(raw);
+  return SQLITE_OK;
+}
+
+void ReportException(const fs::path& path, std::exception_ptr error) noexcept {
+  try {
+    std::string what = "unknown error";
+    try {
+      std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+      what = e.what();
+    } catch (...) {
+    }
+    LogError("store", path.string(), fmt::format("internal error: {}", what));
+  } catch (...) {
+    // Out of memory even for the log line: nothing left to do but go on.
+  }
+}
+
+// Only memory exhaustion can throw in here; the game then gets the same
+// neutral value as for a missing key instead of an exception.
+template <typename Body>
+auto Guarded(const fs::path& path, Body&& body) noexcept {
+  using Result = decltype(body());
+  try {
+    return body();
+  } catch (...) {
+    ReportException(path, std::current_exception());
+  }
+  if constexpr (!std::is_void_v<Result>) return Result{};
+}
+
+}  // namespace
+
+SettingsStore::SettingsStore(const fs::path& file) {
+  Guarded(file, [&] {
+    path = file;
+    OpenFile();
+  });
+  // Out of memory halfway through opening: better in memory than half open.
+  if (db && !eraseAll) Guarded(file, [&] { Close(); });
+}
+
+SettingsStore::SettingsStore() = default;
+
+SettingsStore::~SettingsStore() {
+  Guarded(path, [&] { Close(); });
+}
+
+int32_t SettingsStore::GetInt(std::string_view key) const {
+  const auto it = values.find(key);
+  if (it == values.end()) return 0;
+  const auto* number = std::get_if<int32_t>(&it->second);
+  return number ? *number : 0;
+}
+
+void SettingsStore::SetInt(std::string_view key, int32_t value) {
+  Guarded(path, [&] { Write(key, value); });
+}
+
+std::string SettingsStore::GetString(std::string_view key) const {
+  return Guarded(path, [&] {
+    const auto it = values.find(key);
+    if (it == values.end()) return std::string();
+    const auto* text = std::get_if<std::string>(&it->second);
+    return text ? *text : std::string();
+  });
+}
+
+void SettingsStore::SetString(std::string_view key, std::string_view value) {
+  Guarded(path, [&] { Write(key, std::string(value)); });
+}
+
+bool SettingsStore::HasKey(std::string_view key) const { return values.find(key) != values.end(); }
+
+bool SettingsStore::IsText(std::string_view key) const {
+  auto it = values.find(key);
+  return it != values.end() && std::holds_alternative<std::string>(it->second);
+}
+
+void SettingsStore::DeleteAll() {
+  Guarded(path, [&] {
+    values.clear();
+    if (!db) return;
+    int rc = sqlite3_step(eraseAll);
+    const std::string error = rc == SQLITE_DONE ? std::string() : Describe(db, rc);
+    sqlite3_reset(eraseAll);  // repeats the step's code, handled below
+    if (!error.empty())
+      LogError("store", path.string(),
+               fmt::format("could not clear the file: {}; the old settings return next start", error));
+  });
+}
+
+void SettingsStore::Write(std::string_view key, Value value) {
+  // Memory first: a write the file refuses still holds for this session.
+  auto it = values.find(key);
+  if (it == values.end())
+    it = values.emplace(std::string(key), std::move(value)).first;
+  else
+    it->second = std::move(value);
+  if (!db) return;
+
+  // One row per key: the row takes the kind of the latest write.
+  const auto* number = std::get_if<int32_t>(&it->second);
+  int rc = BindText(upsert, 1, key);
+  if (rc == SQLITE_OK) rc = sqlite3_bind_int(upsert, 2, number ? kIntKind : kTextKind);
+  if (rc == SQLITE_OK) rc = number ? sqlite3_bind_int(upsert, 3, *number) : sqlite3_bind_null(upsert, 3);
+  if (rc == SQLITE_OK)
+    rc = number ? sqlite3_bind_null(upsert, 4) : BindText(upsert, 4, std::get<std::string>(it->second));
+  if (rc == SQLITE_OK) rc = sqlite3_step(upsert);
+  const std::string error = rc == SQLITE_DONE ? std::string() : Describe(db, rc);
+  // Both repeat the step's code at most; the bound key must not outlive this call.
+  sqlite3_reset(upsert);
+  sqlite3_clear_bindings(upsert);
+  if (!error.empty())
+    LogError("store", path.string(),
+             fmt::format("could not save \"{}\": {}; the new value holds for this session only", key, error));
+}
+
+void SettingsStore::OpenFile() {
+  const std::string name = path.string();
+  std::error_code ec;
+  if (path.has_parent_path()) fs::create_directories(path.parent_path(), ec);
+  if (ec) {
+    LogError("store", name,
+             fmt::format("cannot create its folder ({}); settings are kept in memory this session", ec.message()));
+    return;
+  }
+  // A WAL with frames in it holds commits that are not in the main file yet.
+  const auto wal_size = fs::file_size(name + "-wal", ec);
+  const bool wal_has_commits = !ec && wal_size > 0;
+
+  for (int attempt = 0;; ++attempt) {
+    std::string detail;
+    const Opened opened = TryOpen(detail);
+    if (opened == Opened::kReady) return;
+    if (opened == Opened::kNewer && wal_has_commits) {
+      // Closing would checkpoint the newer build's WAL into its file; leave that to it.
+      const int rc = sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, static_cast<int*>(nullptr));
+      if (rc != SQLITE_OK) LogError("store", name, fmt::format("cannot keep its WAL as it is: {}", Describe(db, rc)));
+    }
+    Close();
+    switch (opened) {
+      case Opened::kReady:
+        return;
+      case Opened::kReadOnly:
+        LogError("store", name,
+                 fmt::format("cannot be written ({}); {} settings loaded, changes are kept in memory this session",
+                             detail, values.size()));
+        return;
+      case Opened::kNewer:
+        values.clear();
+        LogError("store", name,
+                 fmt::format("{}; the file is left untouched for that build, settings are kept in memory this session",
+                             detail));
+        return;
+      case Opened::kFailed:
+        values.clear();
+        LogError("store", name, fmt::format("cannot open ({}); settings are kept in memory this session", detail));
+        return;
+      case Opened::kUnreadable:
+        values.clear();
+        if (attempt > 0) {
+          LogError("store", name,
+                   fmt::format("new file unreadable too ({}); settings are kept in memory this session", detail));
+          return;
+        }
+        if (!MoveAside(detail)) return;
+        break;
+    }
+  }
+}
+
+SettingsStore::Opened SettingsStore::TryOpen(std::string& detail) {
+  std::error_code ec;
+  const auto size = fs::file_size(path, ec);
+  if (!ec && size > 0 && size < kSmallestDatabase) {
+    detail = fmt::format("{} bytes, shorter than any database", size);
+    return Opened::kUnreadable;
+  }
+
+  int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+  if (rc != SQLITE_OK) {
+    detail = Describe(db, rc);
+    return Opened::kFailed;
+  }
+  // Garbage and damage show up as NOTADB or CORRUPT at whichever step first
+  // reads that part of the file; anything else may be passing (a full disk,
+  // a lock), so the file is only moved aside for those two.
+  auto failed = [&](int code, std::string_view doing) {
+    detail = fmt::format("{}: {}", doing, Describe(db, code));
+    const int primary = code & 0xff;
+    return primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT ? Opened::kUnreadable : Opened::kFailed;
+  };
+  if ((rc = sqlite3_extended_result_codes(db, 1)) != SQLITE_OK) return failed(rc, "setting up");
+  if ((rc = sqlite3_busy_timeout(db, kBusyTimeoutMs)) != SQLITE_OK) return failed(rc, "setting up");
+  // SQLite falls back to reading when the file refuses writes.
+  const bool read_only = sqlite3_db_readonly(db, "main") == 1;
+
+  // Nothing is written before the version is known: a newer build's file stays as it is.
+  sqlite3_int64 version = 0;
+  rc = QueryRow(db, "PRAGMA user_version", [&](sqlite3_stmt* row) { version = sqlite3_column_int64(row, 0); });
+  if (rc != SQLITE_OK) return failed(rc, "reading the schema version");
+  if (version > kSchemaVersion) {
+    detail = fmt::format("written by a newer build (schema version {}, this build knows {})", version, kSchemaVersion);
+    return Opened::kNewer;
+  }
+  std::string integrity;
+  rc = QueryRow(db, "PRAGMA integrity_check", [&](sqlite3_stmt* row) { integrity = ColumnText(row, 0); });
+  if (rc != SQLITE_OK) return failed(rc, "checking integrity");
+  if (integrity != "ok") {
+    detail = fmt::format("integrity check: {}", integrity);
+    return Opened::kUnreadable;
+  }
+
+  if (read_only) {
+    detail = "read-only";
+    if (version == 0) return Opened::kReadOnly;
+    rc = Load();
+    if (rc != SQLITE_OK) return failed(rc, "loading");
+    return Opened::kReadOnly;
+  }
+
+  // WAL: a commit is one append to the log, and a kill mid-write leaves the
+  // main file whole. synchronous=FULL syncs the log on every commit. NORMAL
+  // would already survive a killed game (the commit sits in the OS cache),
+  // but a power cut or kernel crash could still drop the last settings
+  // changed. They change a few times per session, so the sync per write
+  // (about 0.2 ms against 0.06 ms with NORMAL in the store benchmark) is cheap.
+  std::string mode;
+  rc = QueryRow(db, "PRAGMA journal_mode = WAL", [&](sqlite3_stmt* row) { mode = ColumnText(row, 0); });
+  if (rc != SQLITE_OK) return failed(rc, "switching to WAL");
+  if (mode != "wal")  // e.g. no shared memory on this file system; FULL still keeps commits durable
+    LogError("store", path.string(), fmt::format("runs in {} journal mode, WAL is not available", mode));
+  if ((rc = sqlite3_exec(db, "PRAGMA synchronous = FULL", nullptr, nullptr, nullptr)) != SQLITE_OK)
+    return failed(rc, "setting synchronous");
+
+  // A version 0 file is new (or made by something else); the table and the
+  // version arrive together so no half-made store is ever left behind.
+  if (version == 0) {
+    const std::string create = fmt::format(
+        "BEGIN IMMEDIATE;"
+        "CREATE TABLE IF NOT EXISTS settings("
+        "key TEXT PRIMARY KEY NOT NULL, kind INTEGER NOT NULL, int_value INTEGER, text_value TEXT);"
+        "PRAGMA user_version = {};"
+        "COMMIT;",
+        kSchemaVersion);
+    if ((rc = sqlite3_exec(db, create.c_str(), nullptr, nullptr, nullptr)) != SQLITE_OK)
+      return failed(rc, "creating the table");
+  }
+
+  rc = Load();
+  // A missing table or column in a current-version file: not a store of ours.
+  if ((rc & 0xff) == SQLITE_ERROR) {
+    detail = fmt::format("loading: {}", Describe(db, rc));
+    return Opened::kUnreadable;
+  }
+  if (rc != SQLITE_OK) return failed(rc, "loading");
+
+  // Prepared once for the whole session.
+  rc = sqlite3_prepare_v3(db,
+                          "INSERT OR REPLACE INTO settings(key, kind, int_value, text_value) "
+                          "VALUES(?1, ?2, ?3, ?4)",
+                          -1, SQLITE_PREPARE_PERSISTENT, &upsert, nullptr);
+  if (rc != SQLITE_OK) return failed(rc, "preparing writes");
+  rc = sqlite3_prepare_v3(db, "DELETE FROM settings", -1, SQLITE_PREPARE_PERSISTENT, &eraseAll, nullptr);
+  if (rc != SQLITE_OK) return failed(rc, "preparing writes");
+  return Opened::kReady;
+}
+
+int SettingsStore::Load() {
+  sqlite3_stmt* raw = nullptr;
+  int rc = sqlite3_prepare_v2(db, "SELECT key, kind, int_value, text_value FROM settings", -1, &raw, nullptr);
+  Statement rows(raw);
+  if (rc != SQLITE_OK) return rc;
+  int skipped = 0;
+  while ((rc = sqlite3_step(raw)) == SQLITE_ROW) {
+    std::string key = ColumnText(raw, 0);
+    const sqlite3_int64 kind = sqlite3_column_int64(raw, 1);
+    const sqlite3_int64 number = sqlite3_column_int64(raw, 2);
+    if (kind == kIntKind && sqlite3_column_type(raw, 2) == SQLITE_INTEGER && number >= INT32_MIN &&
+        number <= INT32_MAX)
+      values.insert_or_assign(std::move(key), static_cast<int32_t>(number));
+    else if (kind == kTextKind)
+      values.insert_or_assign(std::move(key), ColumnText(raw, 3));
+    else
+      ++skipped;  // edited by hand or by a tool: the game falls back to its default
+  }
+  if (rc != SQLITE_DONE) return rc;
+  if (skipped > 0) LogError("store", path.string(), fmt::format("skipped {} settings it could not read", skipped));
+  return SQLITE_OK;
+}
+
+bool SettingsStore::MoveAside(std::string_view reason) {
+  const std::string name = path.string();
+  const auto now = static_cast<long long>(std::time(nullptr));
+  std::error_code ec;
+  // Two bad files in the same second must not end up under one name.
+  std::string aside = fmt::format("{}.corrupt-{}", name, now);
+  for (int n = 2; fs::exists(aside, ec) || fs::exists(aside + "-wal", ec); ++n)
+    aside = fmt::format("{}.corrupt-{}-{}", name, now, n);
+
+  fs::rename(path, aside, ec);
+  if (ec) {
+    LogError("store", name,
+             fmt::format("not a readable settings store ({}) and cannot be moved aside ({}); left as it is, "
+                         "settings are kept in memory this session",
+                         reason, ec.message()));
+    return false;
+  }
+  // Companions left behind would be replayed into the new file, so they go along.
+  for (const char* suffix : {"-wal", "-shm", "-journal"}) {
+    const std::string companion = name + suffix;
+    if (!fs::exists(companion, ec)) continue;
+    fs::rename(companion, aside + suffix, ec);
+    if (ec) {
+      LogError("store", name,
+               fmt::format("not a readable settings store ({}); moved aside to {}, but not its {} ({}); "
+                           "settings are kept in memory this session",
+                           reason, aside, companion, ec.message()));
+      return false;
+    }
+  }
+  LogError("store", name,
+           fmt::format("not a readable settings store ({}); moved aside to {}, starting with empty settings", reason,
+                       aside));
+  return true;
+}
+
+void SettingsStore::Close() {
+  // finalize repeats the last step's code, which was handled there.
+  sqlite3_finalize(upsert);
+  sqlite3_finalize(eraseAll);
+  upsert = nullptr;
+  eraseAll = nullptr;
+  if (!db) return;
+  // The last connection to close folds the WAL back into the file.
+  const int rc = sqlite3_close_v2(db);
+  if (rc != SQLITE_OK) LogError("store", path.string(), fmt::format("closing: {}", Describe(db, rc)));
+  db = nullptr;
+}
+
+}  // namespace engine

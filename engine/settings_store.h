@@ -1,0 +1,65 @@
+// The persistent key-value settings store: 32-bit integers and texts under
+// text keys, kept in one SQLite file. Reads are served from memory; every
+// write is committed before the call returns (write-through, WAL journal),
+// so a crash or a kill right after a write loses nothing. A file that is
+// not a readable store is moved aside and the game starts with an empty
+// store; a failing write is logged and the value stays in memory.
+// Depends on SQLite and engine/log.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <variant>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace engine {
+
+class SettingsStore {
+ public:
+  // Opens or creates the store file; creates missing folders. Never throws.
+  explicit SettingsStore(const std::filesystem::path& file);
+  // A store that lives in memory only (nothing is written anywhere).
+  SettingsStore();
+  ~SettingsStore();
+  SettingsStore(const SettingsStore&) = delete;
+  SettingsStore& operator=(const SettingsStore&) = delete;
+
+  int32_t GetInt(std::string_view key) const;          // 0 when missing
+  void SetInt(std::string_view key, int32_t value);
+  std::string GetString(std::string_view key) const;   // "" when missing
+  void SetString(std::string_view key, std::string_view value);
+  bool HasKey(std::string_view key) const;
+  void DeleteAll();
+  // True when the key holds a text (for tools that print any value).
+  bool IsText(std::string_view key) const;
+
+  // True while writes reach the file.
+  bool Persistent() const { return db != nullptr; }
+
+  static constexpr int kSchemaVersion = 1;
+
+ private:
+  using Value = std::variant<int32_t, std::string>;
+  enum class Opened { kReady, kReadOnly, kUnreadable, kNewer, kFailed };
+
+  void OpenFile();
+  Opened TryOpen(std::string& detail);
+  int Load();
+  bool MoveAside(std::string_view reason);
+  void Close();
+  void Write(std::string_view key, Value value);
+
+  std::map<std::string, Value, std::less<>> values;
+  std::filesystem::path path;
+  sqlite3* db = nullptr;
+  sqlite3_stmt* upsert = nullptr;
+  sqlite3_stmt* eraseAll = nullptr;
+};
+
+}  // namespace engine

@@ -1,0 +1,14 @@
+// UIButton.
+#include "engine/ui_button.h"
+
+namespace engine {
+
+bool UIButton::Click() {
+  if (!interactable || !IsActiveAndEnabled()) return false;
+  const auto listeners = onClick;  // a listener may change the list
+  for (const auto& l : listeners)
+    if (l) l();
+  return true;
+}
+
+}  // namespace engine

@@ -1,0 +1,34 @@
+// LevelManager: a level's chain of checkpoints. Exactly one checkpoint is
+// switched on at a time; after the last one the level completes once its
+// delay has passed. Also holds the level's spawn point and fuel rate.
+// Depends on engine/ and gameplay/GameManager.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "engine/component.h"
+#include "engine/object.h"
+
+namespace gameplay {
+
+class LevelManager : public engine::ComponentOf<LevelManager> {
+ public:
+  float fuelConsumptionRate = 0.1f;
+  std::vector<engine::GameObject*> checkpoints;
+  int32_t checkpointNumber = 0;
+  engine::GameObject* playerSpawnPoint = nullptr;
+  float waitToComplete = 2.0f;
+
+  void Started() override;  // creation: the level object was switched on
+  void GetCheckpoint();
+  void CheckLevelStatus();
+  void CheckpointComplete();
+
+  void RemapReferences(const engine::CloneMap& map) override;
+
+ private:
+  engine::Routine LevelComplete();
+};
+
+}  // namespace gameplay

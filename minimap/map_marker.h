@@ -1,0 +1,18 @@
+// MapMarker: a point of interest shown on the minimap (a checkpoint, a
+// fuel station). Remove() takes it off the map at once.
+#pragma once
+
+#include <glm/glm.hpp>
+
+#include "engine/component.h"
+
+namespace minimap {
+
+class MapMarker : public engine::ComponentOf<MapMarker> {
+ public:
+  glm::vec4 color{1.0f, 0.8f, 0.1f, 1.0f};
+
+  void Remove();
+};
+
+}  // namespace minimap

@@ -1,0 +1,64 @@
+// Headless runtime.
+#include "runtime/headless.h"
+
+#include <fstream>
+#include <sstream>
+
+#include "engine/engine.h"
+#include "engine/log.h"
+#include "runtime/script_driver.h"
+#include "scenes/scenes.h"
+
+namespace runtime {
+namespace {
+
+// What `haulway --headless` shows without a script: splash, menu, one
+// level driven through its checkpoints, and on to the next level.
+constexpr const char* kDemo = R"(
+wait 2
+scene
+press Level0
+wait 2.5
+scene
+checkpoint-done
+wait 3
+press LevelNext
+wait 1.5
+scene
+store SelectedLevel
+store TotalCash
+quit
+)";
+
+}  // namespace
+
+int RunHeadless(const HeadlessOptions& options) {
+  engine::EngineConfig config;
+  config.dataDir = options.dataDir;
+  config.seed = options.seed;
+  engine::Engine engine(config);
+  engine::SetLogClock([&engine] { return engine.time.time; });
+  engine::SetLogSink(engine::StampedStdoutSink());
+
+  scenes::RegisterAll(engine);
+  engine.LoadSceneNow("Splash");
+
+  ScriptDriver driver(engine);
+  bool ok = true;
+  if (options.script) {
+    std::ifstream file(*options.script);
+    if (!file) {
+      engine::LogError("script", options.script->string(), "cannot be read");
+      ok = false;
+    } else {
+      ok = driver.Run(file);
+    }
+  } else {
+    std::istringstream demo(kDemo);
+    ok = driver.Run(demo);
+  }
+  engine::SetLogClock({});
+  return ok ? 0 : 2;
+}
+
+}  // namespace runtime

@@ -1,0 +1,21 @@
+// The headless runtime: no window and no sound device, a fixed frame step
+// of 1/60 s, the log on stdout stamped with game time, driven by a script
+// (or a short built-in demo of a level run).
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+
+namespace runtime {
+
+struct HeadlessOptions {
+  std::filesystem::path dataDir;
+  std::optional<std::filesystem::path> script;
+  uint64_t seed = 0;
+};
+
+// Returns the process exit code: 0 at the end of the script, non-zero after a bad line.
+int RunHeadless(const HeadlessOptions& options);
+
+}  // namespace runtime

@@ -1,0 +1,216 @@
+// The gameplay scene: the ground, twenty levels of checkpoints, the truck
+// templates, the weather, the music and the HUD and panels of a run.
+#include <cmath>
+#include <fmt/format.h>
+
+#include "engine/animator.h"
+#include "engine/audio_source.h"
+#include "engine/box_collider.h"
+#include "engine/engine.h"
+#include "engine/particle_system.h"
+#include "engine/rigid_body.h"
+#include "gameplay/game_manager.h"
+#include "gameplay/level_manager.h"
+#include "gameplay/player_manager.h"
+#include "minimap/map_marker.h"
+#include "minimap/minimap.h"
+#include "scenes/scenes.h"
+#include "scenes/trucks.h"
+#include "scenes/ui_factory.h"
+#include "vehicle/vehicle_controller.h"
+
+namespace scenes {
+namespace {
+
+using engine::Engine;
+using engine::GameObject;
+constexpr glm::vec4 kPanel{0.07f, 0.09f, 0.12f, 0.92f};
+constexpr glm::vec4 kClear{0.0f, 0.0f, 0.0f, 0.0f};
+
+GameObject& Ground(Engine& e) {
+  auto& ground = e.CreateObject("Ground");
+  ground.tag = "Ground";
+  ground.SetLocalPosition({0.0f, -0.5f, 0.0f});
+  ground.AddComponent<engine::BoxCollider>().size = {2000.0f, 1.0f, 2000.0f};
+  return ground;
+}
+
+GameObject& Checkpoint(Engine& e, GameObject& level, int index, const glm::vec3& at) {
+  auto& cp = e.CreateObject(fmt::format("Checkpoint{}", index), &level);
+  cp.SetLocalPosition(at);
+  auto& volume = cp.AddComponent<engine::BoxCollider>();
+  volume.isTrigger = true;
+  volume.size = {10.0f, 5.0f, 10.0f};
+  volume.center = {0.0f, 2.5f, 0.0f};
+  auto& marker = e.CreateObject("minimapItem", &cp);
+  marker.AddComponent<minimap::MapMarker>();
+  auto& leave = e.CreateObject("leavePosition", &cp);
+  leave.SetLocalPosition({0.0f, 1.0f, 8.0f});
+  return cp;
+}
+
+// Placeholder routes: each level heads off in its own direction with one
+// to three checkpoints; the spawn point faces along the route.
+GameObject& Level(Engine& e, int index) {
+  auto& level = e.CreateObject(fmt::format("Level{}", index));
+  auto& manager = level.AddComponent<gameplay::LevelManager>();
+  manager.fuelConsumptionRate = 1.0f + 0.05f * static_cast<float>(index);
+  manager.waitToComplete = 2.0f;
+
+  const float heading = static_cast<float>(index) * 18.0f;
+  const glm::quat facing = engine::Euler(0.0f, heading, 0.0f);
+  auto& spawn = e.CreateObject("playerSpawnPoint", &level);
+  spawn.SetLocalPose({{0.0f, 1.5f, 0.0f}, facing});
+  manager.playerSpawnPoint = &spawn;
+
+  const int count = 1 + index % 3;
+  for (int i = 0; i < count; ++i) {
+    const glm::vec3 along = facing * glm::vec3(0.0f, 0.0f, 60.0f * static_cast<float>(i + 1));
+    manager.checkpoints.push_back(&Checkpoint(e, level, i, along));
+  }
+  level.SetActive(false);
+  return level;
+}
+
+GameObject& Cargo(Engine& e, GameObject& truck, const char* name, float bedHeight) {
+  auto& cargo = e.CreateObject(name, &truck);
+  cargo.SetLocalPosition({0.0f, bedHeight, -1.0f});
+  cargo.SetActive(false);
+  return cargo;
+}
+
+GameObject& Truck(Engine& e, const TruckDef& def, int index) {
+  auto& truck = e.CreatePrefab(fmt::format("Truck{}", index));
+  auto& body = truck.AddComponent<engine::RigidBody>();
+  body.mass = def.mass;
+  body.centerOfMass = {0.0f, -0.4f, 0.0f};
+  truck.AddComponent<vehicle::VehicleController>();
+
+  auto& chassis = e.CreateObject("Chassis", &truck);
+  chassis.tag = "Player";
+  chassis.AddComponent<engine::BoxCollider>().size = def.chassis;
+  auto& cabin = e.CreateObject("Cabin", &truck);
+  cabin.tag = "Player";
+  cabin.SetLocalPosition({0.0f, (def.chassis.y + def.cabin.y) * 0.5f, (def.chassis.z - def.cabin.z) * 0.5f});
+  cabin.AddComponent<engine::BoxCollider>().size = def.cabin;
+
+  auto& cargo = truck.AddComponent<gameplay::PlayerManager>();
+  const float bed = def.chassis.y * 0.5f + 0.5f;
+  cargo.wood = &Cargo(e, truck, "wood", bed);
+  cargo.rocks = &Cargo(e, truck, "rocks", bed);
+  cargo.barrels = &Cargo(e, truck, "barrels", bed);
+  cargo.haystacks = &Cargo(e, truck, "haystacks", bed);
+  cargo.pipes = &Cargo(e, truck, "pipes", bed);
+  return truck;
+}
+
+engine::UIButton& Button(Engine& e, const char* name, GameObject& parent, glm::vec2 anchor, const char* label,
+                         std::function<void()> onClick, glm::vec2 size = {220, 64}) {
+  return ui::Button(e, name, parent, {anchor, {0, 0}, size}, label, std::move(onClick));
+}
+
+}  // namespace
+
+void BuildGameplay(Engine& e) {
+  auto& controller = e.CreateObject("GameManager");
+  auto& gm = controller.AddComponent<gameplay::GameManager>();
+  gm.completeReward = 500;
+  gm.timeReward = 200;
+
+  Ground(e);
+  for (int i = 0; i < kLevelCount; ++i) gm.levels.push_back(&Level(e, i));
+  for (int i = 0; i < static_cast<int>(kTrucks.size()); ++i) gm.playerVehicles.push_back(&Truck(e, kTrucks[i], i));
+
+  auto& rain = e.CreateObject("rain");
+  auto& drops = rain.AddComponent<engine::ParticleSystem>();
+  drops.look = engine::ParticleSystem::Look::Rain;
+  drops.playOnAwake = true;
+  gm.rain = &rain;
+
+  auto& ambience = e.CreateObject("backgroundSound");
+  auto& wind = ambience.AddComponent<engine::AudioSource>();
+  wind.clip = "ambience";
+  wind.loop = true;
+  wind.playOnAwake = true;
+  gm.backgroundSound = &ambience;
+
+  auto& musicObject = e.CreateObject("music");
+  auto& music = musicObject.AddComponent<engine::AudioSource>();
+  music.clip = "gameplay_music";
+  music.loop = true;
+  music.playOnAwake = true;
+  gm.music = &musicObject;
+
+  auto& map = e.CreateObject("minimap");
+  gm.minimap = &map.AddComponent<minimap::Minimap>();
+
+  // HUD.
+  auto& canvas = ui::Canvas(e);
+  auto& hud = ui::FullPanel(e, "HUD", canvas, kClear, true);
+  auto& gaugeBack = ui::Panel(e, "FuelGauge", hud, {{0.12f, 0.92f}, {0, 0}, {240, 28}}, {0.1f, 0.1f, 0.1f, 0.8f}, true);
+  gm.fuelGuage = &ui::Image(e, "fuelGuage", gaugeBack, {{0.5f, 0.5f}, {0, 0}, {232, 20}}, {0.2f, 0.85f, 0.25f, 1.0f});
+  Button(e, "LevelPause", hud, {0.95f, 0.92f}, "II", [&gm] { gm.LevelPause(); }, {72, 72});
+  auto& radio = Button(e, "ToggleMusic", hud, {0.88f, 0.92f}, "Radio", [&gm] { gm.ToggleMusic(); }, {96, 72});
+  gm.radioLock = &ui::Image(e, "radioLock", radio.gameObject(), {{0.5f, 0.5f}, {0, 0}, {96, 72}},
+                            {0.8f, 0.1f, 0.1f, 0.6f}).gameObject();
+  gm.radioLock->SetActive(false);
+
+  auto& refill = Button(e, "refillButton", hud, {0.5f, 0.2f}, "Refill", [] {});
+  gm.refillButton = &refill.gameObject();
+  gm.refillButton->SetActive(false);
+  auto& refillDisplay = ui::Panel(e, "refillDisplay", hud, {{0.5f, 0.3f}, {0, 0}, {400, 30}}, {0.1f, 0.1f, 0.1f, 0.8f});
+  auto& refillImage = ui::Image(e, "refillImage", refillDisplay, {{0.5f, 0.5f}, {0, 0}, {392, 22}}, {0.95f, 0.7f, 0.1f, 1.0f});
+  refillImage.fillAmount = 0.0f;
+  gm.refillImage = &refillImage.gameObject();
+
+  auto& coins = e.CreateObject("coinsFalling", &hud);
+  coins.AddComponent<engine::ParticleSystem>().look = engine::ParticleSystem::Look::Coins;
+  gm.coinsFalling = coins.GetComponent<engine::ParticleSystem>();
+
+  // Panels, drawn over the HUD in this order.
+  gm.fadePanel = &ui::FullPanel(e, "fadePanel", canvas, {0, 0, 0, 1});
+  gm.fadePanel->AddComponent<engine::Animator>();
+
+  gm.container = &ui::Panel(e, "container", canvas, {{0.5f, 0.75f}, {0, 0}, {560, 160}}, kPanel);
+  gm.popupHeading = &ui::Text(e, "popupHeading", *gm.container, {{0.5f, 0.75f}, {0, 0}, {520, 40}}, "", 30.0f);
+  gm.popupMessage = &ui::Text(e, "popupMessage", *gm.container, {{0.5f, 0.35f}, {0, 0}, {520, 60}}, "", 24.0f);
+
+  gm.notEnoughMoneyToRefill = &ui::Panel(e, "notEnoughMoneyToRefill", canvas, {{0.5f, 0.5f}, {0, 0}, {560, 200}}, kPanel);
+  ui::Text(e, "NotEnoughText", *gm.notEnoughMoneyToRefill, {{0.5f, 0.6f}, {0, 0}, {520, 60}}, "Not enough coins", 32.0f);
+
+  gm.AlertPanel = &ui::Panel(e, "AlertPanel", canvas, {{0.5f, 0.6f}, {0, 0}, {600, 140}}, {0.6f, 0.08f, 0.05f, 0.9f});
+  ui::Text(e, "AlertText", *gm.AlertPanel, {{0.5f, 0.5f}, {0, 0}, {560, 60}}, "Careful! Cargo on the ground", 30.0f);
+
+  gm.RewardedFuelPanel = &ui::FullPanel(e, "RewardedFuelPanel", canvas, kPanel);
+  ui::Text(e, "OutOfFuelText", *gm.RewardedFuelPanel, {{0.5f, 0.65f}, {0, 0}, {700, 60}}, "Out of fuel!", 44.0f);
+
+  gm.completePanel = &ui::FullPanel(e, "completePanel", canvas, kPanel);
+  auto& complete = *gm.completePanel;
+  ui::Text(e, "CompleteHeading", complete, {{0.5f, 0.85f}, {0, 0}, {700, 70}}, "Level Complete", 52.0f);
+  gm.levelRewardText = &ui::Text(e, "levelRewardText", complete, {{0.5f, 0.66f}, {0, 0}, {400, 44}}, "0", 34.0f);
+  gm.timeRewardText = &ui::Text(e, "timeRewardText", complete, {{0.5f, 0.57f}, {0, 0}, {400, 44}}, "0", 34.0f);
+  gm.completeTotalAmountText = &ui::Text(e, "completeTotalAmountText", complete, {{0.5f, 0.48f}, {0, 0}, {400, 44}}, "0", 34.0f);
+  gm.completeDoubleReward = &Button(e, "completeDoubleReward", complete, {0.5f, 0.34f}, "Double reward", [] {}).gameObject();
+  Button(e, "GotoMainMenu", complete, {0.3f, 0.15f}, "Menu", [&gm] { gm.GotoMainMenu(); });
+  Button(e, "LevelRestart", complete, {0.5f, 0.15f}, "Restart", [&gm] { gm.LevelRestart(); });
+  Button(e, "LevelNext", complete, {0.7f, 0.15f}, "Next", [&gm] { gm.LevelNext(); });
+
+  gm.failPanel = &ui::FullPanel(e, "failPanel", canvas, kPanel);
+  auto& fail = *gm.failPanel;
+  ui::Text(e, "FailHeading", fail, {{0.5f, 0.8f}, {0, 0}, {700, 70}}, "Level Failed", 52.0f);
+  gm.failTotalAmountText = &ui::Text(e, "failTotalAmountText", fail, {{0.5f, 0.55f}, {0, 0}, {400, 44}}, "0", 34.0f);
+  Button(e, "GotoMainMenu", fail, {0.38f, 0.2f}, "Menu", [&gm] { gm.GotoMainMenu(); });
+  Button(e, "LevelRestart", fail, {0.62f, 0.2f}, "Restart", [&gm] { gm.LevelRestart(); });
+
+  gm.pausePanel = &ui::FullPanel(e, "pausePanel", canvas, kPanel);
+  auto& pause = *gm.pausePanel;
+  ui::Text(e, "PauseHeading", pause, {{0.5f, 0.8f}, {0, 0}, {700, 70}}, "Paused", 52.0f);
+  Button(e, "LevelResume", pause, {0.5f, 0.55f}, "Resume", [&gm] { gm.LevelResume(); });
+  Button(e, "LevelRestart", pause, {0.5f, 0.42f}, "Restart", [&gm] { gm.LevelRestart(); });
+  Button(e, "GotoMainMenu", pause, {0.5f, 0.29f}, "Menu", [&gm] { gm.GotoMainMenu(); });
+
+  gm.loadingPanel = &ui::FullPanel(e, "loadingPanel", canvas, {0.05f, 0.05f, 0.08f, 1.0f});
+  ui::Text(e, "LoadingText", *gm.loadingPanel, {{0.5f, 0.5f}, {0, 0}, {400, 60}}, "Loading...", 36.0f);
+}
+
+}  // namespace scenes

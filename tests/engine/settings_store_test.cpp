@@ -1,0 +1,396 @@
+// Settings store tests: real SQLite files in a fresh folder per test,
+// a killed writer, and damaged, newer and full-disk files.
+#include "engine/settings_store.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sqlite3.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <climits>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/log.h"
+
+namespace engine {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct IntCase {
+  std::string key;
+  int32_t value;
+};
+struct TextCase {
+  std::string key;
+  std::string value;
+};
+
+// Near-identical keys, the int edges, and keys and values that would break
+// a statement built by pasting text into SQL.
+const std::vector<IntCase> kInts = {
+    {"VehicleLock1", 1},
+    {"VehicleLock10", 10},
+    {"vehiclelock1", -1},
+    {"Lowest", INT32_MIN},
+    {"Highest", INT32_MAX},
+    {"Zero", 0},
+    {"Robert'); DROP TABLE settings;--", 42},
+};
+const std::vector<TextCase> kTexts = {
+    {"Name", "Jo's \"Big\" Rig"},
+    {"City", "Zürich – Straße 🚚 東京"},
+    {"'; DELETE FROM settings; --", "%s %d ? ?1 :key @x $y \\ ;"},
+    {"Blank", ""},
+    {"", "under the empty key"},
+    {std::string("Nul\0Key", 7), std::string("a\0b", 3)},
+};
+
+void WriteAll(SettingsStore& store) {
+  for (const auto& c : kInts) store.SetInt(c.key, c.value);
+  for (const auto& c : kTexts) store.SetString(c.key, c.value);
+}
+
+void ExpectAll(const SettingsStore& store) {
+  for (const auto& c : kInts) {
+    EXPECT_TRUE(store.HasKey(c.key)) << c.key;
+    EXPECT_EQ(store.GetInt(c.key), c.value) << c.key;
+  }
+  for (const auto& c : kTexts) {
+    EXPECT_TRUE(store.HasKey(c.key)) << c.key;
+    EXPECT_EQ(store.GetString(c.key), c.value) << c.key;
+  }
+}
+
+std::string ReadBytes(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// Reads one number straight from the file, past the store.
+sqlite3_int64 QueryInt(const fs::path& file, const char* sql) {
+  sqlite3* db = nullptr;
+  sqlite3_stmt* statement = nullptr;
+  sqlite3_int64 result = -1;
+  if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK &&
+      sqlite3_prepare_v2(db, sql, -1, &statement, nullptr) == SQLITE_OK && sqlite3_step(statement) == SQLITE_ROW)
+    result = sqlite3_column_int64(statement, 0);
+  sqlite3_finalize(statement);
+  sqlite3_close(db);
+  return result;
+}
+
+int StoreLines(const LogCapture& log) {
+  int n = 0;
+  for (const auto& line : log.Lines()) n += line.starts_with("[store] ");
+  return n;
+}
+
+std::vector<std::string> FileNames(const fs::path& dir) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(dir)) names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// Passes every file through the default VFS, but answers writes with
+// SQLITE_FULL while armed: exactly what SQLite reports on a full disk.
+// Installed as the default so the store picks it up without knowing.
+class FullDiskVfs {
+ public:
+  FullDiskVfs() {
+    real = sqlite3_vfs_find(nullptr);
+    shim = *real;
+    shim.zName = "haulway-full-disk";
+    shim.szOsFile = static_cast<int>(sizeof(File)) + real->szOsFile;
+    shim.xOpen = &Open;
+    EXPECT_EQ(sqlite3_vfs_register(&shim, 1), SQLITE_OK);
+  }
+  ~FullDiskVfs() {
+    EXPECT_EQ(sqlite3_vfs_unregister(&shim), SQLITE_OK);
+    EXPECT_EQ(sqlite3_vfs_register(real, 1), SQLITE_OK);
+    full = false;
+  }
+  FullDiskVfs(const FullDiskVfs&) = delete;
+  FullDiskVfs& operator=(const FullDiskVfs&) = delete;
+
+  void SetFull(bool is_full) { full = is_full; }
+
+ private:
+  struct File {
+    sqlite3_file base;  // the real file's handle follows it
+  };
+  static sqlite3_file* Real(sqlite3_file* file) { return reinterpret_cast<sqlite3_file*>(reinterpret_cast<File*>(file) + 1); }
+
+  static int Open(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* file, int flags, int* out_flags) {
+    const int rc = real->xOpen(real, name, Real(file), flags, out_flags);
+    file->pMethods = Real(file)->pMethods ? &kMethods : nullptr;
+    return rc;
+  }
+
+  static inline sqlite3_vfs* real = nullptr;
+  static inline std::atomic<bool> full = false;
+
+  static constexpr sqlite3_io_methods kMethods = {
+      3,
+      [](sqlite3_file* f) { return Real(f)->pMethods->xClose(Real(f)); },
+      [](sqlite3_file* f, void* data, int n, sqlite3_int64 at) { return Real(f)->pMethods->xRead(Real(f), data, n, at); },
+      [](sqlite3_file* f, const void* data, int n, sqlite3_int64 at) {
+        return full ? SQLITE_FULL : Real(f)->pMethods->xWrite(Real(f), data, n, at);
+      },
+      [](sqlite3_file* f, sqlite3_int64 size) { return Real(f)->pMethods->xTruncate(Real(f), size); },
+      [](sqlite3_file* f, int flags) { return Real(f)->pMethods->xSync(Real(f), flags); },
+      [](sqlite3_file* f, sqlite3_int64* size) { return Real(f)->pMethods->xFileSize(Real(f), size); },
+      [](sqlite3_file* f, int level) { return Real(f)->pMethods->xLock(Real(f), level); },
+      [](sqlite3_file* f, int level) { return Real(f)->pMethods->xUnlock(Real(f), level); },
+      [](sqlite3_file* f, int* out) { return Real(f)->pMethods->xCheckReservedLock(Real(f), out); },
+      [](sqlite3_file* f, int op, void* arg) { return Real(f)->pMethods->xFileControl(Real(f), op, arg); },
+      [](sqlite3_file* f) { return Real(f)->pMethods->xSectorSize(Real(f)); },
+      [](sqlite3_file* f) { return Real(f)->pMethods->xDeviceCharacteristics(Real(f)); },
+      [](sqlite3_file* f, int page, int size, int extend, void volatile** out) {
+        return Real(f)->pMethods->xShmMap(Real(f), page, size, extend, out);
+      },
+      [](sqlite3_file* f, int offset, int n, int flags) { return Real(f)->pMethods->xShmLock(Real(f), offset, n, flags); },
+      [](sqlite3_file* f) { Real(f)->pMethods->xShmBarrier(Real(f)); },
+      [](sqlite3_file* f, int remove) { return Real(f)->pMethods->xShmUnmap(Real(f), remove); },
+      [](sqlite3_file* f, sqlite3_int64 at, int n, void** out) { return Real(f)->pMethods->xFetch(Real(f), at, n, out); },
+      [](sqlite3_file* f, sqlite3_int64 at, void* page) { return Real(f)->pMethods->xUnfetch(Real(f), at, page); },
+  };
+
+  sqlite3_vfs shim{};
+};
+
+class SettingsStoreTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "haulway-store-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    dir = pattern;
+    file = dir / "settings.db";
+  }
+  void TearDown() override {
+    std::error_code ec;
+    fs::remove_all(dir, ec);
+  }
+
+  fs::path dir;
+  fs::path file;
+};
+
+TEST_F(SettingsStoreTest, DefaultsOverwritesAndDeleteAll) {
+  {
+    SettingsStore store(file);
+    ASSERT_TRUE(store.Persistent());
+    EXPECT_EQ(store.GetInt("Money"), 0);
+    EXPECT_EQ(store.GetString("Money"), "");
+    EXPECT_FALSE(store.HasKey("Money"));
+
+    store.SetInt("Money", 5);
+    store.SetInt("Money", 7);
+    EXPECT_TRUE(store.HasKey("Money"));
+    EXPECT_EQ(store.GetInt("Money"), 7);
+    EXPECT_EQ(store.GetString("Money"), "");  // the other kind reads as its default
+
+    store.SetInt("VehicleLock1", 1);
+    EXPECT_FALSE(store.HasKey("VehicleLock10"));
+    EXPECT_FALSE(store.HasKey("vehiclelock1"));
+
+    store.DeleteAll();
+    EXPECT_FALSE(store.HasKey("Money"));
+    EXPECT_EQ(store.GetInt("VehicleLock1"), 0);
+    store.SetString("AfterClear", "kept");
+  }
+  SettingsStore reopened(file);
+  EXPECT_FALSE(reopened.HasKey("Money"));
+  EXPECT_FALSE(reopened.HasKey("VehicleLock1"));
+  EXPECT_EQ(reopened.GetString("AfterClear"), "kept");
+}
+
+TEST_F(SettingsStoreTest, ValuesSurviveReopeningInAFreshFolder) {
+  file = dir / "profile" / "saves" / "settings.db";  // folders do not exist yet
+  {
+    SettingsStore store(file);
+    ASSERT_TRUE(store.Persistent());
+    WriteAll(store);
+    store.SetString("Unset", std::string_view());
+    store.SetInt("Switch", 1);
+    store.SetString("Switch", "now text");  // the last write wins, kind included
+    ExpectAll(store);
+  }
+  EXPECT_EQ(QueryInt(file, "PRAGMA user_version"), SettingsStore::kSchemaVersion);
+  EXPECT_EQ(QueryInt(file, "SELECT count(*) FROM settings WHERE key = 'Switch'"), 1);
+  EXPECT_EQ(QueryInt(file, "SELECT count(*) FROM settings"),
+            static_cast<sqlite3_int64>(kInts.size() + kTexts.size() + 2));
+
+  SettingsStore reopened(file);
+  ExpectAll(reopened);
+  EXPECT_TRUE(reopened.HasKey("Unset"));
+  EXPECT_EQ(reopened.GetString("Unset"), "");
+  EXPECT_EQ(reopened.GetString("Switch"), "now text");
+  EXPECT_EQ(reopened.GetInt("Switch"), 0);
+}
+
+TEST_F(SettingsStoreTest, InMemoryStoreWritesNothing) {
+  const fs::path previous = fs::current_path();
+  fs::current_path(dir);  // a stray relative file would land here
+  {
+    SettingsStore store;
+    EXPECT_FALSE(store.Persistent());
+    WriteAll(store);
+    ExpectAll(store);
+    store.DeleteAll();
+    EXPECT_FALSE(store.HasKey("Name"));
+  }
+  fs::current_path(previous);
+  EXPECT_TRUE(FileNames(dir).empty());
+}
+
+TEST_F(SettingsStoreTest, WritesSurviveAKillRightAfterReturning) {
+  int pipe_ends[2];
+  ASSERT_EQ(pipe(pipe_ends), 0);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    close(pipe_ends[0]);
+    SettingsStore store(file);
+    if (!store.Persistent()) _exit(1);
+    WriteAll(store);
+    const char done = 1;
+    if (write(pipe_ends[1], &done, 1) != 1) _exit(1);
+    for (;;) pause();  // killed here, store still open
+  }
+  close(pipe_ends[1]);
+  char done = 0;
+  const ssize_t got = read(pipe_ends[0], &done, 1);
+  close(pipe_ends[0]);
+  kill(child, SIGKILL);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_EQ(got, 1) << "the child never finished writing";
+  ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+
+  SettingsStore reopened(file);
+  EXPECT_TRUE(reopened.Persistent());
+  ExpectAll(reopened);
+}
+
+void WriteOldStore(const fs::path& file) {
+  SettingsStore store(file);
+  store.SetInt("Money", 100);
+  store.SetString("Name", "Old");
+}
+
+enum class Outcome {
+  kMovedAside,     // the old bytes sit under settings.db.corrupt-*, a new file takes their place
+  kLeftUntouched,  // the file is byte for byte as before
+  kOldValuesKept,  // the file still answers with the values from before the fault
+};
+
+struct FaultCase {
+  const char* name;
+  void (*make_file)(const fs::path& file);
+  bool disk_full;  // the first write of the session hits a full disk
+  Outcome outcome;
+  bool persistent;
+  const char* logged;
+};
+
+const FaultCase kFaults[] = {
+    {"garbage",
+     [](const fs::path& f) {
+       std::ofstream out(f, std::ios::binary);
+       for (int i = 0; i < 300; ++i) out << "this is not a settings file\n";
+     },
+     false, Outcome::kMovedAside, true, "moved aside to"},
+    {"cut in half",
+     [](const fs::path& f) {
+       WriteOldStore(f);
+       fs::resize_file(f, fs::file_size(f) / 2);
+     },
+     false, Outcome::kMovedAside, true, "moved aside to"},
+    {"cut to one byte",  // SQLite alone would take this for a new database and write over it
+     [](const fs::path& f) {
+       WriteOldStore(f);
+       fs::resize_file(f, 1);
+     },
+     false, Outcome::kMovedAside, true, "moved aside to"},
+    {"written by a newer build",
+     [](const fs::path& f) {
+       WriteOldStore(f);
+       QueryInt(f, "PRAGMA user_version = 2");
+     },
+     false, Outcome::kLeftUntouched, false, "newer build"},
+    {"full disk", WriteOldStore, true, Outcome::kOldValuesKept, true,
+     "could not save \"Money\": database or disk is full"},
+};
+
+TEST_F(SettingsStoreTest, FaultsKeepOldDataLogOnceAndCarryOn) {
+  int index = 0;
+  for (const FaultCase& c : kFaults) {
+    SCOPED_TRACE(c.name);
+    const fs::path folder = dir / std::to_string(index++);
+    const fs::path path = folder / "settings.db";
+    fs::create_directories(folder);
+    c.make_file(path);
+    const std::string before = ReadBytes(path);
+    ASSERT_FALSE(before.empty());
+
+    LogCapture log;
+    {
+      std::optional<FullDiskVfs> disk;  // outlives the store's connection
+      if (c.disk_full) disk.emplace();
+      SettingsStore store(path);
+      EXPECT_EQ(store.Persistent(), c.persistent);
+      if (c.disk_full) {
+        ASSERT_EQ(store.GetInt("Money"), 100);
+        disk->SetFull(true);
+        store.SetInt("Money", 999);
+        disk->SetFull(false);
+        EXPECT_EQ(store.GetInt("Money"), 999);  // held in memory
+      } else {
+        EXPECT_FALSE(store.HasKey("Money"));
+      }
+      store.SetString("After", "yes");
+      EXPECT_EQ(store.GetString("After"), "yes");
+    }
+    EXPECT_EQ(StoreLines(log), 1);
+    EXPECT_TRUE(log.Contains(c.logged));
+
+    switch (c.outcome) {
+      case Outcome::kMovedAside: {
+        std::vector<std::string> aside;
+        for (const auto& name : FileNames(folder))
+          if (name.starts_with("settings.db.corrupt-") && !name.ends_with("-wal") && !name.ends_with("-shm"))
+            aside.push_back(name);
+        ASSERT_EQ(aside.size(), 1u);
+        EXPECT_EQ(ReadBytes(folder / aside[0]), before);
+        EXPECT_TRUE(log.Contains(aside[0]));
+        SettingsStore reopened(path);
+        EXPECT_EQ(reopened.GetString("After"), "yes");
+        break;
+      }
+      case Outcome::kLeftUntouched:
+        EXPECT_EQ(ReadBytes(path), before);
+        EXPECT_EQ(FileNames(folder), std::vector<std::string>{"settings.db"});
+        break;
+      case Outcome::kOldValuesKept: {
+        SettingsStore reopened(path);
+        EXPECT_EQ(reopened.GetInt("Money"), 100);
+        EXPECT_EQ(reopened.GetString("Name"), "Old");
+        EXPECT_EQ(reopened.GetString("After"), "yes");  // writes work again once there is room
+        break;
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace engine
