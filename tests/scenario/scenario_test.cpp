@@ -1,0 +1,90 @@
+// Runs the real game headless on each script in tests/scenario/scripts.
+// A script states what it expects in its own comments:
+//   #> text     a later output line must contain this text (in order)
+//   #! exit N   the game must exit with this code (default 0)
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+fs::path ScriptsDir() { return fs::path(HAULWAY_SOURCE_DIR) / "tests" / "scenario" / "scripts"; }
+
+std::vector<std::string> ScriptNames() {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(ScriptsDir()))
+    if (entry.path().extension() == ".script") names.push_back(entry.path().stem().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+struct RunResult {
+  int exitCode = -1;
+  std::vector<std::string> lines;
+};
+
+RunResult RunGame(const fs::path& script, const fs::path& dataDir) {
+  const std::string command = std::string("'") + HAULWAY_BINARY + "' --headless --seed 7 --data-dir '" +
+                              dataDir.string() + "' --script '" + script.string() + "' 2>&1";
+  RunResult result;
+  FILE* pipe = popen(command.c_str(), "r");
+  if (!pipe) return result;
+  std::array<char, 4096> buffer{};
+  std::string pending;
+  while (fgets(buffer.data(), buffer.size(), pipe)) {
+    pending += buffer.data();
+    if (!pending.empty() && pending.back() == '\n') {
+      pending.pop_back();
+      result.lines.push_back(pending);
+      pending.clear();
+    }
+  }
+  if (!pending.empty()) result.lines.push_back(pending);
+  const int status = pclose(pipe);
+  result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return result;
+}
+
+class Scenario : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(Scenario, PlaysAsItsScriptExpects) {
+  const fs::path script = ScriptsDir() / (GetParam() + ".script");
+  std::vector<std::string> expected;
+  int expectedExit = 0;
+  std::ifstream in(script);
+  for (std::string line; std::getline(in, line);) {
+    if (line.rfind("#> ", 0) == 0) expected.push_back(line.substr(3));
+    if (line.rfind("#! exit ", 0) == 0) expectedExit = std::stoi(line.substr(8));
+  }
+  ASSERT_FALSE(expected.empty()) << "a scenario must expect something";
+
+  const fs::path dataDir = fs::temp_directory_path() / ("haulway-scenario-" + GetParam() + "-" + std::to_string(getpid()));
+  fs::remove_all(dataDir);
+  const RunResult run = RunGame(script, dataDir);
+  fs::remove_all(dataDir);
+
+  std::ostringstream transcript;
+  for (const auto& l : run.lines) transcript << l << "\n";
+  EXPECT_EQ(run.exitCode, expectedExit) << transcript.str();
+  size_t at = 0;
+  for (const std::string& want : expected) {
+    while (at < run.lines.size() && run.lines[at].find(want) == std::string::npos) ++at;
+    ASSERT_LT(at, run.lines.size()) << "missing, in order: \"" << want << "\"\n" << transcript.str();
+    ++at;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Scripts, Scenario, ::testing::ValuesIn(ScriptNames()),
+                         [](const ::testing::TestParamInfo<std::string>& p) { return p.param; });
+
+}  // namespace
