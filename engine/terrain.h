@@ -1,0 +1,43 @@
+// Terrain: a square height field centred on its object, with a road
+// painted along a route. The runtime draws it; a TerrainCollider makes it
+// solid. Heights are metres, sampled on a (resolution x resolution) grid
+// spanning `size` metres each way.
+#pragma once
+
+#include <algorithm>
+#include <cmath>
+#include <glm/glm.hpp>
+#include <vector>
+
+#include "engine/component.h"
+
+namespace engine {
+
+class Terrain : public ComponentOf<Terrain> {
+ public:
+  int resolution = 129;
+  float size = 1024.0f;
+  std::vector<float> heights;             // resolution * resolution, row by row along +Z
+  std::vector<glm::vec2> road;            // route points (local X, Z), drawn as a road
+  float roadWidth = 9.0f;
+  glm::vec4 grassColor{0.32f, 0.5f, 0.22f, 1.0f};
+  glm::vec4 roadColor{0.28f, 0.27f, 0.26f, 1.0f};
+
+  float Spacing() const { return size / static_cast<float>(resolution - 1); }
+  float At(int ix, int iz) const {
+    ix = std::clamp(ix, 0, resolution - 1);
+    iz = std::clamp(iz, 0, resolution - 1);
+    return heights.empty() ? 0.0f : heights[static_cast<size_t>(iz) * resolution + ix];
+  }
+  // Height at a local (x, z), bilinear between grid points.
+  float HeightAt(float x, float z) const {
+    const float fx = (x + size * 0.5f) / Spacing(), fz = (z + size * 0.5f) / Spacing();
+    const int ix = static_cast<int>(std::floor(fx)), iz = static_cast<int>(std::floor(fz));
+    const float tx = fx - static_cast<float>(ix), tz = fz - static_cast<float>(iz);
+    const float a = At(ix, iz) + (At(ix + 1, iz) - At(ix, iz)) * tx;
+    const float b = At(ix, iz + 1) + (At(ix + 1, iz + 1) - At(ix, iz + 1)) * tx;
+    return a + (b - a) * tz;
+  }
+};
+
+}  // namespace engine
