@@ -1,23 +1,17 @@
 // The gameplay scene: the ground, twenty levels of checkpoints, the truck
 // templates, the weather, the music and the HUD and panels of a run.
-#include <cmath>
 #include <fmt/format.h>
 
 #include "engine/animator.h"
 #include "engine/audio_source.h"
-#include "engine/box_collider.h"
 #include "engine/engine.h"
 #include "engine/particle_system.h"
-#include "engine/rigid_body.h"
 #include "gameplay/game_manager.h"
-#include "gameplay/level_manager.h"
-#include "gameplay/player_manager.h"
-#include "minimap/map_marker.h"
 #include "minimap/minimap.h"
+#include "scenes/scene_parts.h"
 #include "scenes/scenes.h"
 #include "scenes/trucks.h"
 #include "scenes/ui_factory.h"
-#include "vehicle/vehicle_controller.h"
 
 namespace scenes {
 namespace {
@@ -26,83 +20,6 @@ using engine::Engine;
 using engine::GameObject;
 constexpr glm::vec4 kPanel{0.07f, 0.09f, 0.12f, 0.92f};
 constexpr glm::vec4 kClear{0.0f, 0.0f, 0.0f, 0.0f};
-
-GameObject& Ground(Engine& e) {
-  auto& ground = e.CreateObject("Ground");
-  ground.tag = "Ground";
-  ground.SetLocalPosition({0.0f, -0.5f, 0.0f});
-  ground.AddComponent<engine::BoxCollider>().size = {2000.0f, 1.0f, 2000.0f};
-  return ground;
-}
-
-GameObject& Checkpoint(Engine& e, GameObject& level, int index, const glm::vec3& at) {
-  auto& cp = e.CreateObject(fmt::format("Checkpoint{}", index), &level);
-  cp.SetLocalPosition(at);
-  auto& volume = cp.AddComponent<engine::BoxCollider>();
-  volume.isTrigger = true;
-  volume.size = {10.0f, 5.0f, 10.0f};
-  volume.center = {0.0f, 2.5f, 0.0f};
-  auto& marker = e.CreateObject("minimapItem", &cp);
-  marker.AddComponent<minimap::MapMarker>();
-  auto& leave = e.CreateObject("leavePosition", &cp);
-  leave.SetLocalPosition({0.0f, 1.0f, 8.0f});
-  return cp;
-}
-
-// Placeholder routes: each level heads off in its own direction with one
-// to three checkpoints; the spawn point faces along the route.
-GameObject& Level(Engine& e, int index) {
-  auto& level = e.CreateObject(fmt::format("Level{}", index));
-  auto& manager = level.AddComponent<gameplay::LevelManager>();
-  manager.fuelConsumptionRate = 1.0f + 0.05f * static_cast<float>(index);
-  manager.waitToComplete = 2.0f;
-
-  const float heading = static_cast<float>(index) * 18.0f;
-  const glm::quat facing = engine::Euler(0.0f, heading, 0.0f);
-  auto& spawn = e.CreateObject("playerSpawnPoint", &level);
-  spawn.SetLocalPose({{0.0f, 1.5f, 0.0f}, facing});
-  manager.playerSpawnPoint = &spawn;
-
-  const int count = 1 + index % 3;
-  for (int i = 0; i < count; ++i) {
-    const glm::vec3 along = facing * glm::vec3(0.0f, 0.0f, 60.0f * static_cast<float>(i + 1));
-    manager.checkpoints.push_back(&Checkpoint(e, level, i, along));
-  }
-  level.SetActive(false);
-  return level;
-}
-
-GameObject& Cargo(Engine& e, GameObject& truck, const char* name, float bedHeight) {
-  auto& cargo = e.CreateObject(name, &truck);
-  cargo.SetLocalPosition({0.0f, bedHeight, -1.0f});
-  cargo.SetActive(false);
-  return cargo;
-}
-
-GameObject& Truck(Engine& e, const TruckDef& def, int index) {
-  auto& truck = e.CreatePrefab(fmt::format("Truck{}", index));
-  auto& body = truck.AddComponent<engine::RigidBody>();
-  body.mass = def.mass;
-  body.centerOfMass = {0.0f, -0.4f, 0.0f};
-  truck.AddComponent<vehicle::VehicleController>();
-
-  auto& chassis = e.CreateObject("Chassis", &truck);
-  chassis.tag = "Player";
-  chassis.AddComponent<engine::BoxCollider>().size = def.chassis;
-  auto& cabin = e.CreateObject("Cabin", &truck);
-  cabin.tag = "Player";
-  cabin.SetLocalPosition({0.0f, (def.chassis.y + def.cabin.y) * 0.5f, (def.chassis.z - def.cabin.z) * 0.5f});
-  cabin.AddComponent<engine::BoxCollider>().size = def.cabin;
-
-  auto& cargo = truck.AddComponent<gameplay::PlayerManager>();
-  const float bed = def.chassis.y * 0.5f + 0.5f;
-  cargo.wood = &Cargo(e, truck, "wood", bed);
-  cargo.rocks = &Cargo(e, truck, "rocks", bed);
-  cargo.barrels = &Cargo(e, truck, "barrels", bed);
-  cargo.haystacks = &Cargo(e, truck, "haystacks", bed);
-  cargo.pipes = &Cargo(e, truck, "pipes", bed);
-  return truck;
-}
 
 engine::UIButton& Button(Engine& e, const char* name, GameObject& parent, glm::vec2 anchor, const char* label,
                          std::function<void()> onClick, glm::vec2 size = {220, 64}) {
@@ -117,9 +34,10 @@ void BuildGameplay(Engine& e) {
   gm.completeReward = 500;
   gm.timeReward = 200;
 
-  Ground(e);
-  for (int i = 0; i < kLevelCount; ++i) gm.levels.push_back(&Level(e, i));
-  for (int i = 0; i < static_cast<int>(kTrucks.size()); ++i) gm.playerVehicles.push_back(&Truck(e, kTrucks[i], i));
+  BuildWorld(e);
+  for (int i = 0; i < kLevelCount; ++i) gm.levels.push_back(&BuildLevel(e, i));
+  for (int i = 0; i < static_cast<int>(kTrucks.size()); ++i)
+    gm.playerVehicles.push_back(&BuildTruckTemplate(e, kTrucks[i], i));
 
   auto& rain = e.CreateObject("rain");
   auto& drops = rain.AddComponent<engine::ParticleSystem>();

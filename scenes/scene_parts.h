@@ -1,0 +1,16 @@
+// Builders of the gameplay scene's parts, each in its own file.
+#pragma once
+
+#include "engine/engine.h"
+#include "scenes/trucks.h"
+
+namespace scenes {
+
+// The ground and whatever stands on it for every level.
+engine::GameObject& BuildWorld(engine::Engine& e);
+// Level `index`: an inactive object with a LevelManager, spawn point and checkpoints.
+engine::GameObject& BuildLevel(engine::Engine& e, int index);
+// The template (prefab) of truck `index`.
+engine::GameObject& BuildTruckTemplate(engine::Engine& e, const TruckDef& def, int index);
+
+}  // namespace scenes
