@@ -1,0 +1,24 @@
+// UI layout. Anchors count from the bottom left of the parent, as the
+// scene builders place elements (y up), and are turned into top-left
+// screen coordinates here.
+#include "engine/ui_layout.h"
+
+#include "engine/object.h"
+#include "engine/ui_rect.h"
+
+namespace engine {
+
+ScreenRect LayoutRect(const GameObject& object) {
+  const ScreenRect parent = object.Parent() ? LayoutRect(*object.Parent()) : ScreenRect{{0.0f, 0.0f}, kCanvasSize};
+  const UIRect* rect = object.GetComponent<UIRect>();
+  if (!rect) return parent;
+  if (rect->stretch) return parent;
+  const glm::vec2 size = parent.Size();
+  // Anchor and offset are measured upwards from the parent's bottom edge.
+  const glm::vec2 pivotAt{parent.min.x + rect->anchor.x * size.x + rect->offset.x,
+                          parent.max.y - rect->anchor.y * size.y - rect->offset.y};
+  const glm::vec2 topLeft{pivotAt.x - rect->pivot.x * rect->size.x, pivotAt.y - (1.0f - rect->pivot.y) * rect->size.y};
+  return ScreenRect{topLeft, topLeft + rect->size};
+}
+
+}  // namespace engine
