@@ -1,11 +1,14 @@
-// haulway: the game. Picks the desktop window or the headless runtime.
+// haulway: the game. Opens the window where there is a display and runs
+// the headless runtime where there is none (or when asked to).
 #include <CLI/CLI.hpp>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
 
+#include "runtime/desktop_runtime.h"
 #include "runtime/headless.h"
+#include "scenes/scenes.h"
 
 namespace {
 
@@ -16,6 +19,12 @@ std::filesystem::path DefaultDataDir() {
   return std::filesystem::current_path() / "haulway-data";
 }
 
+bool HasDisplay() {
+  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"})
+    if (const char* value = std::getenv(name); value && *value) return true;
+  return false;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -24,16 +33,50 @@ int main(int argc, char** argv) {
   std::string dataDir;
   std::string script;
   uint64_t seed = static_cast<uint64_t>(std::chrono::system_clock::now().time_since_epoch().count());
+  int level = 0, truck = 0;
+  long frames = 0;
+  bool reportFrameTimes = false, demoDrive = false;
+  std::string screenshot;
   app.add_flag("--headless", headless, "Run without a window (fixed 1/60 s frames, log on stdout)");
   app.add_option("--data-dir", dataDir, "Folder of the save store");
-  app.add_option("--script", script, "Headless script to run")->check(CLI::ExistingFile);
+  app.add_option("--script", script, "Headless script to run (implies --headless)")->check(CLI::ExistingFile);
   app.add_option("--seed", seed, "Seed of the game's random choices (weather)");
+  app.add_option("--level", level, "Go straight to this level, 1 to 20 as the menu numbers them")
+      ->check(CLI::Range(1, scenes::kLevelCount));
+  app.add_option("--truck", truck, "Drive this truck, 1 to 4 in the menu's order (with --level; default 1)")
+      ->check(CLI::Range(1, scenes::kTruckCount));
+  app.add_option("--frames", frames, "Window: run exactly this many frames of 1/60 s, then quit")
+      ->check(CLI::PositiveNumber);
+  app.add_flag("--report-frame-times", reportFrameTimes, "Window: print frame-time median and 99th percentile at the end");
+  app.add_option("--screenshot", screenshot, "Window: save the last frame as a PNG (with --frames)");
+  app.add_flag("--demo-drive", demoDrive, "Window: the truck drives by itself (tests)")->group("");
   CLI11_PARSE(app, argc, argv);
 
+  const std::filesystem::path data = dataDir.empty() ? DefaultDataDir() : std::filesystem::path(dataDir);
+  std::optional<runtime::QuickPlay> quickPlay;
+  if (level > 0 || truck > 0) quickPlay = runtime::QuickPlay{std::max(level, 1) - 1, std::max(truck, 1) - 1};
+
+  if (!headless && script.empty()) {
+    if (HasDisplay()) {
+      runtime::DesktopOptions options;
+      options.dataDir = data;
+      options.seed = seed;
+      options.quickPlay = quickPlay;
+      options.frames = frames;
+      options.reportFrameTimes = reportFrameTimes;
+      if (!screenshot.empty()) options.screenshot = screenshot;
+      options.demoDrive = demoDrive;
+      if (auto code = runtime::RunDesktop(options)) return *code;
+      std::cerr << "haulway: no window could be opened; running the headless demo\n";
+    } else {
+      std::cerr << "haulway: no display; running the headless demo\n";
+    }
+  }
+
   runtime::HeadlessOptions options;
-  options.dataDir = dataDir.empty() ? DefaultDataDir() : std::filesystem::path(dataDir);
+  options.dataDir = data;
   if (!script.empty()) options.script = script;
   options.seed = seed;
-  if (!headless) std::cerr << "haulway: no desktop window in this build yet; running the headless demo\n";
+  options.quickPlay = quickPlay;
   return runtime::RunHeadless(options);
 }

@@ -1,5 +1,6 @@
 // MapMarker: a point of interest shown on the minimap (a checkpoint, a
-// fuel station). Remove() takes it off the map at once.
+// fuel station) while its object is active. Remove() takes it off the
+// map at once.
 #pragma once
 
 #include <glm/glm.hpp>
@@ -11,6 +12,7 @@ namespace minimap {
 class MapMarker : public engine::ComponentOf<MapMarker> {
  public:
   glm::vec4 color{1.0f, 0.8f, 0.1f, 1.0f};
+  float size = 14.0f;  // dot diameter in reference pixels
 
   void Remove();
 };

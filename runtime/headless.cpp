@@ -7,7 +7,6 @@
 #include "engine/engine.h"
 #include "engine/log.h"
 #include "runtime/script_driver.h"
-#include "scenes/scenes.h"
 
 namespace runtime {
 namespace {
@@ -30,6 +29,15 @@ store TotalCash
 quit
 )";
 
+// Quick play without a script: the chosen level's first seconds.
+constexpr const char* kQuickPlayDemo = R"(
+scene
+wait 3
+store SelectedLevel
+store SelectedVehicle
+quit
+)";
+
 }  // namespace
 
 int RunHeadless(const HeadlessOptions& options) {
@@ -40,8 +48,7 @@ int RunHeadless(const HeadlessOptions& options) {
   engine::SetLogClock([&engine] { return engine.time.time; });
   engine::SetLogSink(engine::StampedStdoutSink());
 
-  scenes::RegisterAll(engine);
-  engine.LoadSceneNow("Splash");
+  StartGame(engine, options.quickPlay);
 
   ScriptDriver driver(engine);
   bool ok = true;
@@ -54,7 +61,7 @@ int RunHeadless(const HeadlessOptions& options) {
       ok = driver.Run(file);
     }
   } else {
-    std::istringstream demo(kDemo);
+    std::istringstream demo(options.quickPlay ? kQuickPlayDemo : kDemo);
     ok = driver.Run(demo);
   }
   engine::SetLogClock({});

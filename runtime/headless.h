@@ -7,12 +7,15 @@
 #include <filesystem>
 #include <optional>
 
+#include "runtime/game_start.h"
+
 namespace runtime {
 
 struct HeadlessOptions {
   std::filesystem::path dataDir;
   std::optional<std::filesystem::path> script;
   uint64_t seed = 0;
+  std::optional<QuickPlay> quickPlay;  // start in this level instead of the splash screen
 };
 
 // Returns the process exit code: 0 at the end of the script, non-zero after a bad line.

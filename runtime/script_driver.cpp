@@ -4,7 +4,6 @@
 #include <charconv>
 #include <cmath>
 #include <fmt/format.h>
-#include <functional>
 #include <sstream>
 
 #include "engine/engine.h"
@@ -13,6 +12,7 @@
 #include "engine/ui_button.h"
 #include "gameplay/game_manager.h"
 #include "gameplay/level_manager.h"
+#include "runtime/ui_order.h"
 
 namespace runtime {
 namespace {
@@ -40,13 +40,6 @@ bool ParseSeconds(const std::string& text, double& out) {
   }
 }
 
-// Buttons in draw order: roots in creation order, each parent before its
-// children, later siblings over earlier ones.
-void DrawOrder(engine::GameObject& o, const std::function<void(engine::GameObject&)>& visit) {
-  visit(o);
-  for (engine::GameObject* child : o.Children()) DrawOrder(*child, visit);
-}
-
 }  // namespace
 
 bool ScriptDriver::Fail(const std::string& what) {
@@ -63,7 +56,7 @@ bool ScriptDriver::Press(const std::string& name) {
   engine::UIButton* top = nullptr;
   bool seen = false, seenActive = false;
   for (engine::GameObject* root : engine.Roots())
-    DrawOrder(*root, [&](engine::GameObject& o) {
+    VisitDrawOrder(*root, [&](engine::GameObject& o) {
       if (o.name != name) return;
       auto* button = o.GetComponent<engine::UIButton>();
       if (!button) return;

@@ -1,0 +1,26 @@
+// Game start-up.
+#include "runtime/game_start.h"
+
+#include <fmt/format.h>
+
+#include "core/settings_keys.h"
+#include "engine/engine.h"
+#include "engine/log.h"
+#include "engine/settings_store.h"
+#include "scenes/scenes.h"
+
+namespace runtime {
+
+void StartGame(engine::Engine& engine, const std::optional<QuickPlay>& quickPlay) {
+  scenes::RegisterAll(engine);
+  if (!quickPlay) {
+    engine.LoadSceneNow("Splash");
+    return;
+  }
+  engine.store().SetInt(core::keys::SelectedLevel, quickPlay->level);
+  engine.store().SetInt(core::keys::SelectedVehicle, quickPlay->truck);
+  engine::Log(fmt::format("quick play: level {} with truck {}", quickPlay->level + 1, quickPlay->truck + 1));
+  engine.LoadSceneNow("Gameplay");
+}
+
+}  // namespace runtime

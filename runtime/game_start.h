@@ -1,0 +1,22 @@
+// Game start-up shared by the window and the headless runtime: registers
+// the scenes and builds the first one, the splash screen, or for quick
+// play straight the gameplay scene with a chosen level and truck (written
+// to the store as the menu would).
+#pragma once
+
+#include <optional>
+
+namespace engine {
+class Engine;
+}
+
+namespace runtime {
+
+struct QuickPlay {
+  int level = 0;  // store indices, from 0
+  int truck = 0;
+};
+
+void StartGame(engine::Engine& engine, const std::optional<QuickPlay>& quickPlay);
+
+}  // namespace runtime

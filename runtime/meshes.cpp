@@ -1,0 +1,264 @@
+// CPU mesh building.
+#include "runtime/meshes.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/terrain.h"
+
+namespace runtime {
+namespace {
+
+constexpr float kPi = 3.14159265358979f;
+
+void PutColor(uint8_t out[4], const glm::vec3& c) {
+  for (int i = 0; i < 3; ++i) out[i] = static_cast<uint8_t>(std::clamp(c[i], 0.0f, 1.0f) * 255.0f + 0.5f);
+  out[3] = 255;
+}
+
+// A cheap repeatable hash of a grid point, 0..1, for colour variation.
+float Hash(int x, int z) {
+  uint32_t h = static_cast<uint32_t>(x) * 374761393u + static_cast<uint32_t>(z) * 668265263u;
+  h = (h ^ (h >> 13)) * 1274126177u;
+  return static_cast<float>((h ^ (h >> 16)) & 0xffffu) / 65535.0f;
+}
+
+glm::vec3 NormalAt(const engine::Terrain& t, int ix, int iz) {
+  const float s = t.Spacing();
+  const float dx = t.At(ix + 1, iz) - t.At(ix - 1, iz);
+  const float dz = t.At(ix, iz + 1) - t.At(ix, iz - 1);
+  return glm::normalize(glm::vec3(-dx, 2.0f * s, -dz));
+}
+
+// Grass, darker in hollows and paler on heights, turning to rock on steep slopes.
+glm::vec3 GroundColor(const engine::Terrain& t, int ix, int iz, const glm::vec3& normal) {
+  const glm::vec3 grass(t.grassColor);
+  const float h = t.At(ix, iz);
+  const float variation = 0.88f + 0.2f * Hash(ix, iz);
+  glm::vec3 c = grass * variation;
+  c = glm::mix(c, c * glm::vec3(1.12f, 1.08f, 0.85f), std::clamp(h / 45.0f, 0.0f, 1.0f));
+  const glm::vec3 rock(0.46f, 0.43f, 0.39f);
+  const float steep = std::clamp((0.88f - normal.y) / 0.18f, 0.0f, 1.0f);
+  return glm::mix(c, rock * (0.9f + 0.15f * Hash(iz, ix)), steep);
+}
+
+glm::vec2 Perpendicular(const glm::vec2& d) { return {-d.y, d.x}; }
+
+// Route points every `step` metres along the terrain's road polyline.
+std::vector<glm::vec2> Resample(const std::vector<glm::vec2>& route, float step) {
+  std::vector<glm::vec2> out;
+  if (route.size() < 2) return out;
+  out.push_back(route.front());
+  float carry = 0.0f;
+  for (size_t i = 1; i < route.size(); ++i) {
+    const glm::vec2 a = route[i - 1], b = route[i];
+    const float length = glm::distance(a, b);
+    if (length <= 1e-4f) continue;
+    float at = step - carry;
+    while (at <= length) {
+      out.push_back(a + (b - a) * (at / length));
+      at += step;
+    }
+    carry = length - (at - step);
+  }
+  if (glm::distance(out.back(), route.back()) > 0.05f) out.push_back(route.back());
+  return out;
+}
+
+}  // namespace
+
+MeshData UnitBox() {
+  MeshData m;
+  const glm::vec3 normals[6] = {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}};
+  for (const glm::vec3& n : normals) {
+    // Two axes across the face, chosen so the corners wind counter-clockwise seen from outside.
+    const glm::vec3 u = std::abs(n.y) > 0.5f ? glm::vec3(1, 0, 0) : glm::vec3(0, 1, 0);
+    const glm::vec3 v = glm::cross(n, u);
+    const auto base = static_cast<uint16_t>(m.vertices.size());
+    const glm::vec3 corners[4] = {n - u - v, n + u - v, n + u + v, n - u + v};
+    for (const glm::vec3& c : corners) m.vertices.push_back({c * 0.5f, n});
+    for (uint16_t i : {0, 1, 2, 0, 2, 3}) m.indices.push_back(static_cast<uint16_t>(base + i));
+  }
+  return m;
+}
+
+MeshData UnitCylinder(int segments) {
+  MeshData m;
+  for (int i = 0; i <= segments; ++i) {
+    const float a = 2.0f * kPi * static_cast<float>(i) / static_cast<float>(segments);
+    const glm::vec3 n(0.0f, std::cos(a), std::sin(a));
+    m.vertices.push_back({glm::vec3(-0.5f, 0.0f, 0.0f) + n * 0.5f, n});
+    m.vertices.push_back({glm::vec3(0.5f, 0.0f, 0.0f) + n * 0.5f, n});
+  }
+  for (int i = 0; i < segments; ++i) {
+    const auto a = static_cast<uint16_t>(2 * i), b = static_cast<uint16_t>(2 * i + 1);
+    const auto c = static_cast<uint16_t>(2 * i + 2), d = static_cast<uint16_t>(2 * i + 3);
+    for (uint16_t k : {a, c, b, b, c, d}) m.indices.push_back(k);
+  }
+  for (float side : {-1.0f, 1.0f}) {
+    const glm::vec3 n(side, 0.0f, 0.0f);
+    const auto center = static_cast<uint16_t>(m.vertices.size());
+    m.vertices.push_back({n * 0.5f, n});
+    for (int i = 0; i <= segments; ++i) {
+      const float a = 2.0f * kPi * static_cast<float>(i) / static_cast<float>(segments);
+      m.vertices.push_back({glm::vec3(side * 0.5f, 0.5f * std::cos(a), 0.5f * std::sin(a)), n});
+    }
+    for (int i = 0; i < segments; ++i) {
+      const auto p = static_cast<uint16_t>(center + 1 + i), q = static_cast<uint16_t>(center + 2 + i);
+      if (side > 0.0f) {
+        for (uint16_t k : {center, p, q}) m.indices.push_back(k);
+      } else {
+        for (uint16_t k : {center, q, p}) m.indices.push_back(k);
+      }
+    }
+  }
+  return m;
+}
+
+MeshData UnitSphere(int segments, int rings) {
+  MeshData m;
+  for (int r = 0; r <= rings; ++r) {
+    const float polar = kPi * static_cast<float>(r) / static_cast<float>(rings);
+    for (int s = 0; s <= segments; ++s) {
+      const float around = 2.0f * kPi * static_cast<float>(s) / static_cast<float>(segments);
+      const glm::vec3 n(std::sin(polar) * std::cos(around), std::cos(polar), std::sin(polar) * std::sin(around));
+      m.vertices.push_back({n * 0.5f, n});
+    }
+  }
+  const int row = segments + 1;
+  for (int r = 0; r < rings; ++r)
+    for (int s = 0; s < segments; ++s) {
+      const auto a = static_cast<uint16_t>(r * row + s), b = static_cast<uint16_t>(r * row + s + 1);
+      const auto c = static_cast<uint16_t>((r + 1) * row + s), d = static_cast<uint16_t>((r + 1) * row + s + 1);
+      // The rows at the poles have one triangle per side; the other would have no area.
+      if (r > 0)
+        for (uint16_t k : {a, b, c}) m.indices.push_back(k);
+      if (r < rings - 1)
+        for (uint16_t k : {b, d, c}) m.indices.push_back(k);
+    }
+  return m;
+}
+
+TerrainMesh BuildTerrainMesh(const engine::Terrain& t, int chunkCells) {
+  TerrainMesh mesh;
+  const int n = t.resolution;
+  if (n < 2 || t.heights.size() != static_cast<size_t>(n) * static_cast<size_t>(n)) return mesh;
+  const float spacing = t.Spacing(), half = t.size * 0.5f;
+  mesh.vertices.reserve(static_cast<size_t>(n) * static_cast<size_t>(n));
+  for (int iz = 0; iz < n; ++iz)
+    for (int ix = 0; ix < n; ++ix) {
+      ColorVertex v{};
+      v.position = {static_cast<float>(ix) * spacing - half, t.At(ix, iz), static_cast<float>(iz) * spacing - half};
+      v.normal = NormalAt(t, ix, iz);
+      PutColor(v.color, GroundColor(t, ix, iz, v.normal));
+      mesh.vertices.push_back(v);
+    }
+  const int cells = n - 1;
+  chunkCells = std::max(chunkCells, 1);
+  for (int cz = 0; cz < cells; cz += chunkCells)
+    for (int cx = 0; cx < cells; cx += chunkCells) {
+      TerrainChunk chunk;
+      chunk.firstIndex = static_cast<uint32_t>(mesh.indices.size());
+      chunk.boundsMin = glm::vec3(1e9f);
+      chunk.boundsMax = glm::vec3(-1e9f);
+      for (int iz = cz; iz < std::min(cz + chunkCells, cells); ++iz)
+        for (int ix = cx; ix < std::min(cx + chunkCells, cells); ++ix) {
+          const auto a = static_cast<uint32_t>(iz * n + ix), b = a + 1;
+          const auto c = static_cast<uint32_t>((iz + 1) * n + ix), d = c + 1;
+          for (uint32_t k : {a, c, b, b, c, d}) {
+            mesh.indices.push_back(k);
+            chunk.boundsMin = glm::min(chunk.boundsMin, mesh.vertices[k].position);
+            chunk.boundsMax = glm::max(chunk.boundsMax, mesh.vertices[k].position);
+          }
+        }
+      chunk.indexCount = static_cast<uint32_t>(mesh.indices.size()) - chunk.firstIndex;
+      mesh.chunks.push_back(chunk);
+    }
+  return mesh;
+}
+
+TerrainMesh BuildRoadMesh(const engine::Terrain& t) {
+  TerrainMesh mesh;
+  const std::vector<glm::vec2> path = Resample(t.road, 2.0f);
+  if (path.size() < 2) return mesh;
+  const float halfWidth = t.roadWidth * 0.5f;
+  const glm::vec3 asphalt(t.roadColor);
+  const glm::vec3 gravel(0.52f, 0.47f, 0.38f), paint(0.93f, 0.92f, 0.86f), centre(0.96f, 0.8f, 0.22f);
+
+  // One strip between two offsets across the road, over `from`..`to` of the path.
+  auto strip = [&](float left, float right, float lift, const glm::vec3& color, size_t from, size_t to) {
+    const auto base = static_cast<uint32_t>(mesh.vertices.size());
+    for (size_t i = from; i <= to; ++i) {
+      const glm::vec2 ahead = path[std::min(i + 1, path.size() - 1)] - path[i > 0 ? i - 1 : 0];
+      const glm::vec2 side = Perpendicular(glm::normalize(ahead));
+      for (float offset : {left, right}) {
+        const glm::vec2 p = path[i] + side * offset;
+        ColorVertex v{};
+        v.position = {p.x, t.HeightAt(p.x, p.y) + lift, p.y};
+        v.normal = {0.0f, 1.0f, 0.0f};
+        PutColor(v.color, color);
+        mesh.vertices.push_back(v);
+      }
+    }
+    for (uint32_t i = 0; i + 1 <= static_cast<uint32_t>(to - from); ++i) {
+      const uint32_t a = base + 2 * i, b = a + 1, c = a + 2, d = a + 3;
+      for (uint32_t k : {a, b, c, b, d, c}) mesh.indices.push_back(k);
+    }
+  };
+  const size_t last = path.size() - 1;
+  strip(-halfWidth - 1.4f, halfWidth + 1.4f, 0.04f, gravel, 0, last);
+  strip(-halfWidth, halfWidth, 0.07f, asphalt, 0, last);
+  strip(-halfWidth + 0.3f, -halfWidth + 0.5f, 0.09f, paint, 0, last);
+  strip(halfWidth - 0.5f, halfWidth - 0.3f, 0.09f, paint, 0, last);
+  for (size_t i = 0; i + 2 <= last; i += 4) strip(-0.12f, 0.12f, 0.09f, centre, i, i + 2);  // 4 m dash, 4 m gap
+
+  TerrainChunk all;
+  all.indexCount = static_cast<uint32_t>(mesh.indices.size());
+  all.boundsMin = glm::vec3(1e9f);
+  all.boundsMax = glm::vec3(-1e9f);
+  for (const ColorVertex& v : mesh.vertices) {
+    all.boundsMin = glm::min(all.boundsMin, v.position);
+    all.boundsMax = glm::max(all.boundsMax, v.position);
+  }
+  mesh.chunks.push_back(all);
+  return mesh;
+}
+
+std::vector<uint8_t> BuildMapImage(const engine::Terrain& t, int size) {
+  std::vector<uint8_t> image(static_cast<size_t>(size) * static_cast<size_t>(size) * 4);
+  const float metresPerPixel = t.size / static_cast<float>(size);
+  const float half = t.size * 0.5f;
+  const glm::vec3 light = glm::normalize(glm::vec3(0.5f, 1.0f, 0.4f));
+  for (int py = 0; py < size; ++py)
+    for (int px = 0; px < size; ++px) {
+      const float x = (static_cast<float>(px) + 0.5f) * metresPerPixel - half;
+      const float z = (static_cast<float>(py) + 0.5f) * metresPerPixel - half;
+      const float h = t.HeightAt(x, z);
+      const float dx = t.HeightAt(x + metresPerPixel, z) - t.HeightAt(x - metresPerPixel, z);
+      const float dz = t.HeightAt(x, z + metresPerPixel) - t.HeightAt(x, z - metresPerPixel);
+      const glm::vec3 n = glm::normalize(glm::vec3(-dx, 2.0f * metresPerPixel, -dz));
+      glm::vec3 c = glm::vec3(t.grassColor) * (0.75f + 0.45f * std::max(glm::dot(n, light), 0.0f));
+      c = glm::mix(c, glm::vec3(0.55f, 0.52f, 0.45f), std::clamp((h - 18.0f) / 40.0f, 0.0f, 0.6f));
+      PutColor(&image[(static_cast<size_t>(py) * static_cast<size_t>(size) + static_cast<size_t>(px)) * 4], c);
+    }
+  // The road: stamped along its route, an outline first and the surface over it.
+  const std::vector<glm::vec2> path = Resample(t.road, metresPerPixel * 0.5f);
+  const float halfWidth = std::max(t.roadWidth * 0.5f, metresPerPixel);
+  for (int pass = 0; pass < 2; ++pass) {
+    const float radius = (pass == 0 ? halfWidth + 1.5f * metresPerPixel : halfWidth) / metresPerPixel;
+    const glm::vec3 color = pass == 0 ? glm::vec3(0.2f, 0.2f, 0.2f) : glm::vec3(0.86f, 0.84f, 0.78f);
+    for (const glm::vec2& p : path) {
+      const float cx = (p.x + half) / metresPerPixel, cy = (p.y + half) / metresPerPixel;
+      for (int py = static_cast<int>(cy - radius); py <= static_cast<int>(cy + radius) + 1; ++py)
+        for (int px = static_cast<int>(cx - radius); px <= static_cast<int>(cx + radius) + 1; ++px) {
+          if (px < 0 || py < 0 || px >= size || py >= size) continue;
+          const float ddx = static_cast<float>(px) + 0.5f - cx, ddy = static_cast<float>(py) + 0.5f - cy;
+          if (ddx * ddx + ddy * ddy > radius * radius) continue;
+          PutColor(&image[(static_cast<size_t>(py) * static_cast<size_t>(size) + static_cast<size_t>(px)) * 4], color);
+        }
+    }
+  }
+  return image;
+}
+
+}  // namespace runtime

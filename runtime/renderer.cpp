@@ -1,0 +1,415 @@
+// Renderer: gathering what is live, culling it, and drawing it.
+#include "runtime/renderer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <glm/gtc/type_ptr.hpp>
+#include <random>
+
+#include "engine/box_collider.h"
+#include "engine/camera.h"
+#include "engine/engine.h"
+#include "engine/log.h"
+#include "engine/mesh_renderer.h"
+#include "engine/particle_system.h"
+#include "engine/rigid_body.h"
+#include "engine/terrain.h"
+#include "runtime/meshes.h"
+
+namespace runtime {
+namespace {
+
+constexpr int kRainDrops = 3000;
+constexpr float kFarDetail = 70.0f;  // metres from the eye beyond which round shapes use fewer sides
+// A solid body with no look of its own (a truck before its model is built).
+constexpr glm::vec4 kBodyFallbackColor{0.78f, 0.3f, 0.2f, 1.0f};
+
+glm::vec4 QuatVec(const glm::quat& q) { return {q.x, q.y, q.z, q.w}; }
+
+std::array<glm::vec4, 6> FrustumPlanes(const glm::mat4& m) {
+  const auto row = [&](int i) { return glm::vec4(m[0][i], m[1][i], m[2][i], m[3][i]); };
+  std::array<glm::vec4, 6> planes = {row(3) + row(0), row(3) - row(0), row(3) + row(1),
+                                     row(3) - row(1), row(3) + row(2), row(3) - row(2)};
+  for (glm::vec4& p : planes) p /= glm::length(glm::vec3(p));
+  return planes;
+}
+
+bool SphereVisible(const std::array<glm::vec4, 6>& planes, const glm::vec3& c, float r) {
+  for (const glm::vec4& p : planes)
+    if (glm::dot(glm::vec3(p), c) + p.w < -r) return false;
+  return true;
+}
+
+bool BoxVisible(const std::array<glm::vec4, 6>& planes, const glm::vec3& lo, const glm::vec3& hi) {
+  for (const glm::vec4& p : planes) {
+    const glm::vec3 far{p.x >= 0 ? hi.x : lo.x, p.y >= 0 ? hi.y : lo.y, p.z >= 0 ? hi.z : lo.z};
+    if (glm::dot(glm::vec3(p), far) + p.w < 0.0f) return false;
+  }
+  return true;
+}
+
+template <class V>
+GLuint MakeBuffer(GLenum target, const std::vector<V>& data) {
+  GLuint buffer = 0;
+  glGenBuffers(1, &buffer);
+  glBindBuffer(target, buffer);
+  glBufferData(target, static_cast<GLsizeiptr>(data.size() * sizeof(V)), data.data(), GL_STATIC_DRAW);
+  return buffer;
+}
+
+void SetVec3(ShaderProgram& p, const char* name, const glm::vec3& v) { glUniform3fv(p.Uniform(name), 1, glm::value_ptr(v)); }
+
+}  // namespace
+
+struct Renderer::GpuTerrain {
+  GLuint vao = 0, vbo = 0, ibo = 0;
+  std::vector<TerrainChunk> chunks;
+  GLuint roadVao = 0, roadVbo = 0, roadIbo = 0;
+  GLsizei roadIndices = 0;
+
+  ~GpuTerrain() {
+    const GLuint buffers[] = {vbo, ibo, roadVbo, roadIbo};
+    glDeleteBuffers(4, buffers);
+    const GLuint arrays[] = {vao, roadVao};
+    glDeleteVertexArrays(2, arrays);
+  }
+};
+
+struct Renderer::Gathered {
+  engine::Camera* camera = nullptr;
+  std::vector<Instance> opaque[3], glow[3];
+  std::vector<const engine::Terrain*> terrains;
+  const engine::ParticleSystem* rain = nullptr;
+};
+
+Renderer::Renderer() = default;
+
+Renderer::~Renderer() {
+  terrains.clear();
+  for (auto& detail : shapes)
+    for (ShapeMesh& s : detail) {
+      glDeleteBuffers(1, &s.vbo);
+      glDeleteBuffers(1, &s.ibo);
+      glDeleteVertexArrays(1, &s.vao);
+    }
+  glDeleteBuffers(1, &instanceBuffer);
+  glDeleteBuffers(1, &rainBuffer);
+  glDeleteVertexArrays(1, &rainVao);
+  glDeleteVertexArrays(1, &emptyVao);
+}
+
+bool Renderer::Init() {
+  if (!meshProgram.Build("mesh", shaders::kMeshVertex, shaders::kColorFragment) ||
+      !terrainProgram.Build("terrain", shaders::kTerrainVertex, shaders::kColorFragment) ||
+      !glowProgram.Build("glow", shaders::kGlowVertex, shaders::kGlowFragment) ||
+      !skyProgram.Build("sky", shaders::kSkyVertex, shaders::kSkyFragment) ||
+      !rainProgram.Build("rain", shaders::kRainVertex, shaders::kRainFragment))
+    return false;
+
+  glGenBuffers(1, &instanceBuffer);
+  const MeshData meshes[3][2] = {
+      {UnitBox(), UnitBox()}, {UnitCylinder(12), UnitCylinder(6)}, {UnitSphere(10, 7), UnitSphere(6, 4)}};
+  for (int i = 0; i < 6; ++i) {
+    ShapeMesh& s = shapes[static_cast<size_t>(i / 2)][static_cast<size_t>(i % 2)];
+    const MeshData& mesh = meshes[i / 2][i % 2];
+    glGenVertexArrays(1, &s.vao);
+    glBindVertexArray(s.vao);
+    s.vbo = MakeBuffer(GL_ARRAY_BUFFER, mesh.vertices);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex), reinterpret_cast<void*>(offsetof(MeshVertex, position)));
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex), reinterpret_cast<void*>(offsetof(MeshVertex, normal)));
+    s.ibo = MakeBuffer(GL_ELEMENT_ARRAY_BUFFER, mesh.indices);
+    s.indexCount = static_cast<GLsizei>(mesh.indices.size());
+    glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer);
+    for (GLuint a = 2; a <= 5; ++a) {
+      glEnableVertexAttribArray(a);
+      glVertexAttribDivisor(a, 1);
+    }
+  }
+
+  // Rain: each drop a line from its head to its tail, both ends at the same seed.
+  std::mt19937 random(7);
+  std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+  std::vector<glm::vec4> seeds;
+  for (int i = 0; i < kRainDrops; ++i) {
+    const glm::vec3 seed{unit(random), unit(random), unit(random)};
+    seeds.emplace_back(seed, 0.0f);
+    seeds.emplace_back(seed, 1.0f);
+  }
+  glGenVertexArrays(1, &rainVao);
+  glBindVertexArray(rainVao);
+  rainBuffer = MakeBuffer(GL_ARRAY_BUFFER, seeds);
+  glEnableVertexAttribArray(0);
+  glVertexAttribPointer(0, 4, GL_FLOAT, GL_FALSE, sizeof(glm::vec4), nullptr);
+  rainVertices = static_cast<GLsizei>(seeds.size());
+
+  glGenVertexArrays(1, &emptyVao);
+  glBindVertexArray(0);
+  return glGetError() == GL_NO_ERROR;
+}
+
+void Renderer::Gather(engine::GameObject& object, Gathered& out) {
+  if (!object.ActiveSelf()) return;
+  bool posed = false;
+  engine::Pose pose;
+  for (const auto& component : object.Components()) {
+    engine::Component* c = component.get();
+    if (!c->enabled()) continue;
+    if (auto* mesh = dynamic_cast<engine::MeshRenderer*>(c)) {
+      if (!posed) {
+        pose = object.WorldPose();
+        posed = true;
+      }
+      const glm::vec3 scale = object.localScale * mesh->size;
+      const Instance instance{glm::vec4(pose.Apply(object.localScale * mesh->center), 0.0f),
+                              QuatVec(pose.rotation), glm::vec4(scale, 0.0f), mesh->color};
+      const auto shape = static_cast<size_t>(mesh->shape);
+      (mesh->glow ? out.glow : out.opaque)[shape].push_back(instance);
+    } else if (auto* terrain = dynamic_cast<engine::Terrain*>(c)) {
+      out.terrains.push_back(terrain);
+    } else if (auto* camera = dynamic_cast<engine::Camera*>(c)) {
+      if (!out.camera) out.camera = camera;
+    } else if (auto* particles = dynamic_cast<engine::ParticleSystem*>(c)) {
+      if (particles->look == engine::ParticleSystem::Look::Rain && particles->IsPlaying()) out.rain = particles;
+    } else if (dynamic_cast<engine::RigidBody*>(c)) {
+      if (!object.GetComponentInChildren<engine::MeshRenderer>()) AddBodyFallback(object, out);
+    }
+  }
+  for (engine::GameObject* child : object.Children()) Gather(*child, out);
+}
+
+void Renderer::AddBodyFallback(engine::GameObject& body, Gathered& out) {
+  std::vector<engine::BoxCollider*> boxes;
+  body.GetComponentsInChildren(boxes);
+  for (engine::BoxCollider* box : boxes) {
+    if (box->isTrigger || !box->IsActiveAndEnabled()) continue;
+    const engine::Pose pose = box->gameObject().WorldPose();
+    out.opaque[0].push_back({glm::vec4(pose.Apply(box->center), 0.0f), QuatVec(pose.rotation),
+                             glm::vec4(box->size, 0.0f), kBodyFallbackColor});
+  }
+}
+
+Renderer::GpuTerrain& Renderer::TerrainFor(const engine::Terrain& terrain) {
+  auto& slot = terrains[&terrain];
+  if (slot) return *slot;
+  slot = std::make_unique<GpuTerrain>();
+  GpuTerrain& gpu = *slot;
+  const auto upload = [](const TerrainMesh& mesh, GLuint& vao, GLuint& vbo, GLuint& ibo) {
+    glGenVertexArrays(1, &vao);
+    glBindVertexArray(vao);
+    vbo = MakeBuffer(GL_ARRAY_BUFFER, mesh.vertices);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(ColorVertex), reinterpret_cast<void*>(offsetof(ColorVertex, position)));
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(ColorVertex), reinterpret_cast<void*>(offsetof(ColorVertex, normal)));
+    glEnableVertexAttribArray(2);
+    glVertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(ColorVertex), reinterpret_cast<void*>(offsetof(ColorVertex, color)));
+    ibo = MakeBuffer(GL_ELEMENT_ARRAY_BUFFER, mesh.indices);
+    glBindVertexArray(0);
+  };
+  const TerrainMesh ground = BuildTerrainMesh(terrain);
+  upload(ground, gpu.vao, gpu.vbo, gpu.ibo);
+  gpu.chunks = ground.chunks;
+  const TerrainMesh road = BuildRoadMesh(terrain);
+  if (!road.indices.empty()) {
+    upload(road, gpu.roadVao, gpu.roadVbo, gpu.roadIbo);
+    gpu.roadIndices = static_cast<GLsizei>(road.indices.size());
+  }
+  return gpu;
+}
+
+void Renderer::SetShading(ShaderProgram& p, const glm::vec3& eye) {
+  SetVec3(p, "uSunDir", env.sunDir);
+  SetVec3(p, "uSunColor", env.sunColor);
+  SetVec3(p, "uSkyAmbient", env.skyAmbient);
+  SetVec3(p, "uGroundAmbient", env.groundAmbient);
+  SetVec3(p, "uFogColor", env.horizon);
+  glUniform2f(p.Uniform("uFog"), env.fog.x, env.fog.y);
+  SetVec3(p, "uEye", eye);
+}
+
+void Renderer::DrawTerrain(const engine::Terrain& terrain, const glm::mat4& viewProjection) {
+  GpuTerrain& gpu = TerrainFor(terrain);
+  const glm::vec3 origin = terrain.gameObject().Position();
+  glUniformMatrix4fv(terrainProgram.Uniform("uViewProjection"), 1, GL_FALSE, glm::value_ptr(viewProjection));
+  SetVec3(terrainProgram, "uOrigin", origin);
+  glBindVertexArray(gpu.vao);
+  // Neighbouring visible chunks lie next to each other in the index buffer: one draw for each run.
+  uint32_t runStart = 0, runCount = 0;
+  const auto flush = [&] {
+    if (!runCount) return;
+    glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(runCount), GL_UNSIGNED_INT,
+                   reinterpret_cast<void*>(static_cast<uintptr_t>(runStart) * sizeof(uint32_t)));
+    ++stats.drawCalls;
+    runCount = 0;
+  };
+  for (const TerrainChunk& chunk : gpu.chunks) {
+    if (!BoxVisible(frustum, origin + chunk.boundsMin, origin + chunk.boundsMax)) {
+      flush();
+      continue;
+    }
+    ++stats.terrainChunks;
+    if (runCount && runStart + runCount != chunk.firstIndex) flush();
+    if (!runCount) runStart = chunk.firstIndex;
+    runCount += chunk.indexCount;
+  }
+  flush();
+  if (gpu.roadIndices) {
+    glEnable(GL_POLYGON_OFFSET_FILL);
+    glPolygonOffset(-1.0f, -2.0f);
+    glBindVertexArray(gpu.roadVao);
+    glDrawElements(GL_TRIANGLES, gpu.roadIndices, GL_UNSIGNED_INT, nullptr);
+    ++stats.drawCalls;
+    glDisable(GL_POLYGON_OFFSET_FILL);
+  }
+}
+
+void Renderer::DrawBatch(const ShapeMesh& mesh, size_t first, size_t count) {
+  if (!count) return;
+  glBindVertexArray(mesh.vao);
+  glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer);
+  for (GLuint a = 0; a < 4; ++a)
+    glVertexAttribPointer(2 + a, 4, GL_FLOAT, GL_FALSE, sizeof(Instance),
+                          reinterpret_cast<void*>(first * sizeof(Instance) + a * sizeof(glm::vec4)));
+  glDrawElementsInstanced(GL_TRIANGLES, mesh.indexCount, GL_UNSIGNED_SHORT, nullptr, static_cast<GLsizei>(count));
+  ++stats.drawCalls;
+  stats.instances += static_cast<int>(count);
+}
+
+void Renderer::DrawInstances(std::vector<Instance> (&lists)[3], bool glow, const glm::mat4& viewProjection,
+                             const glm::vec3& eye) {
+  ShaderProgram& program = glow ? glowProgram : meshProgram;
+  glUniformMatrix4fv(program.Uniform("uViewProjection"), 1, GL_FALSE, glm::value_ptr(viewProjection));
+  for (size_t shape = 0; shape < 3; ++shape) {
+    std::vector<Instance>& list = lists[shape];
+    if (list.empty()) continue;
+    if (glow) {
+      // Columns (cylinders stand on end) fade out upwards; other glowing shapes glow evenly.
+      const bool column = shape == static_cast<size_t>(engine::MeshRenderer::Shape::Cylinder);
+      SetVec3(program, "uAxis", column ? glm::vec3(1, 0, 0) : glm::vec3(0, 1, 0));
+      glUniform1f(program.Uniform("uFade"), column ? 1.0f : 0.0f);
+    }
+    // Near ones first, then the far ones drawn with the coarser mesh.
+    const auto far = std::partition(list.begin(), list.end(), [&](const Instance& i) {
+      return glow || glm::distance(glm::vec3(i.position), eye) - 0.5f * glm::length(glm::vec3(i.scale)) < kFarDetail;
+    });
+    const auto nearCount = static_cast<size_t>(far - list.begin());
+    glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(list.size() * sizeof(Instance)), list.data(), GL_STREAM_DRAW);
+    DrawBatch(shapes[shape][0], 0, nearCount);
+    DrawBatch(shapes[shape][1], nearCount, list.size() - nearCount);
+  }
+}
+
+void Renderer::DrawRain(const engine::ParticleSystem& rain, const glm::mat4& viewProjection, const glm::vec3& eye) {
+  rainProgram.Use();
+  glUniformMatrix4fv(rainProgram.Uniform("uViewProjection"), 1, GL_FALSE, glm::value_ptr(viewProjection));
+  SetVec3(rainProgram, "uEye", eye);
+  SetVec3(rainProgram, "uArea", glm::max(rain.area, glm::vec3(4.0f, 8.0f, 4.0f)));
+  SetVec3(rainProgram, "uFall", glm::vec3(1.4f, -21.0f, 0.7f));
+  glUniform1f(rainProgram.Uniform("uTime"), static_cast<float>(std::fmod(rainClock, 1000.0)));
+  glUniform1f(rainProgram.Uniform("uStreak"), 0.035f);
+  glUniform4f(rainProgram.Uniform("uColor"), 0.78f, 0.82f, 0.9f, 0.55f);
+  glBindVertexArray(rainVao);
+  glDrawArrays(GL_LINES, 0, rainVertices);
+  ++stats.drawCalls;
+}
+
+void Renderer::Render(engine::Engine& engine, glm::ivec2 viewport, float realDelta) {
+  stats = {};
+  if (engine.scenes.LoadCount() != sceneLoads) {
+    // A new scene: the old scene's terrains are gone.
+    terrains.clear();
+    sceneLoads = engine.scenes.LoadCount();
+    wetness = 0.0f;
+  }
+  Gathered scene;
+  for (engine::GameObject* root : engine.Roots()) Gather(*root, scene);
+  activeTerrain = scene.terrains.empty() ? nullptr : scene.terrains.front();
+
+  glViewport(0, 0, viewport.x, viewport.y);
+  glDepthMask(GL_TRUE);
+  glClearColor(0.05f, 0.05f, 0.07f, 1.0f);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  if (!scene.camera || viewport.x <= 0 || viewport.y <= 0) return;
+
+  const engine::Camera& camera = *scene.camera;
+  rainClock += engine.time.deltaTime;
+  const float wetTarget = scene.rain ? 1.0f : 0.0f;
+  wetness += (wetTarget - wetness) * std::min(1.0f, realDelta * 0.8f);
+  const float wet = wetness;
+  env.zenith = glm::mix(glm::vec3(camera.skyColor), glm::vec3(0.46f, 0.5f, 0.56f), wet);
+  env.horizon = glm::mix(glm::vec3(camera.fogColor), glm::vec3(0.63f, 0.66f, 0.7f), wet);
+  env.sunDir = glm::normalize(camera.sunDirection);
+  env.sunColor = glm::vec3(camera.sunColor) * (1.0f - 0.55f * wet);
+  env.skyAmbient = glm::mix(env.horizon * 0.62f, env.horizon * 0.75f, wet);
+  env.groundAmbient = glm::vec3(0.3f, 0.27f, 0.22f) * (1.0f - 0.2f * wet);
+  const float viewDistance = camera.ViewDistance() * (1.0f - 0.35f * wet);
+  env.fog = glm::vec2(camera.fogStart * (1.0f - 0.5f * wet), std::max(viewDistance, camera.fogStart + 1.0f));
+
+  const glm::vec3 eye = camera.gameObject().Position();
+  const float aspect = static_cast<float>(viewport.x) / static_cast<float>(viewport.y);
+  const glm::mat4 viewProjection = camera.ProjectionMatrix(aspect, viewDistance) * camera.ViewMatrix();
+  frustum = FrustumPlanes(viewProjection);
+
+  // Cull instances outside the view (and beyond the fog) before they are uploaded.
+  for (auto* lists : {&scene.opaque, &scene.glow})
+    for (std::vector<Instance>& list : *lists)
+      std::erase_if(list, [&](const Instance& i) {
+        const bool out = !SphereVisible(frustum, glm::vec3(i.position), 0.5f * glm::length(glm::vec3(i.scale)));
+        stats.culled += out;
+        return out;
+      });
+
+  glEnable(GL_DEPTH_TEST);
+  glDepthFunc(GL_LESS);
+  glEnable(GL_CULL_FACE);
+  glCullFace(GL_BACK);
+  glFrontFace(GL_CCW);
+  glDisable(GL_BLEND);
+
+  terrainProgram.Use();
+  SetShading(terrainProgram, eye);
+  for (const engine::Terrain* t : scene.terrains) DrawTerrain(*t, viewProjection);
+
+  meshProgram.Use();
+  SetShading(meshProgram, eye);
+  DrawInstances(scene.opaque, false, viewProjection, eye);
+
+  // Sky last among the solids: it only fills what nothing else covered.
+  glDepthFunc(GL_LEQUAL);
+  glDepthMask(GL_FALSE);
+  skyProgram.Use();
+  glUniformMatrix4fv(skyProgram.Uniform("uInverseViewProjection"), 1, GL_FALSE,
+                     glm::value_ptr(glm::inverse(viewProjection)));
+  SetVec3(skyProgram, "uEye", eye);
+  SetVec3(skyProgram, "uHorizon", env.horizon);
+  SetVec3(skyProgram, "uZenith", env.zenith);
+  SetVec3(skyProgram, "uSunDir", env.sunDir);
+  SetVec3(skyProgram, "uSunColor", env.sunColor);
+  glBindVertexArray(emptyVao);
+  glDrawArrays(GL_TRIANGLES, 0, 3);
+  ++stats.drawCalls;
+
+  glDepthFunc(GL_LESS);
+  glEnable(GL_BLEND);
+  glDisable(GL_CULL_FACE);
+  glBlendFunc(GL_ONE, GL_ONE);
+  glowProgram.Use();
+  SetVec3(glowProgram, "uEye", eye);
+  glUniform2f(glowProgram.Uniform("uFog"), env.fog.x, env.fog.y);
+  DrawInstances(scene.glow, true, viewProjection, eye);
+
+  if (scene.rain) {
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    DrawRain(*scene.rain, viewProjection, eye);
+  }
+  glDepthMask(GL_TRUE);
+  glDisable(GL_BLEND);
+  glDisable(GL_DEPTH_TEST);
+  glBindVertexArray(0);
+}
+
+}  // namespace runtime

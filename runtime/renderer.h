@@ -1,0 +1,100 @@
+// Renderer: draws the 3D world the engine holds, from the first live
+// Camera: the terrain (in culled chunks) with its road, every live
+// MeshRenderer (one instanced draw per shape), the sky with its sun,
+// glowing shapes, and rain while the rain particle system plays. A
+// solid body that has no MeshRenderer anywhere under it is drawn as its
+// box colliders, so nothing in the world is invisible. Meshes and
+// programs are made in Init(); a terrain's meshes the first frame it is
+// live (its level's start). Depends on OpenGL (libepoxy) and engine/.
+#pragma once
+
+#include <epoxy/gl.h>
+
+#include <array>
+#include <glm/glm.hpp>
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+#include "runtime/shaders.h"
+
+namespace engine {
+class Engine;
+class GameObject;
+class Terrain;
+class Camera;
+class ParticleSystem;
+}  // namespace engine
+
+namespace runtime {
+
+struct RenderStats {
+  int drawCalls = 0;
+  int instances = 0;
+  int culled = 0;
+  int terrainChunks = 0;
+};
+
+class Renderer {
+ public:
+  Renderer();
+  ~Renderer();
+  Renderer(const Renderer&) = delete;
+  Renderer& operator=(const Renderer&) = delete;
+
+  // Programs, unit meshes and buffers; false (with a log line) on a GL failure.
+  bool Init();
+  // Draws the world into the current framebuffer of `viewport` pixels.
+  void Render(engine::Engine& engine, glm::ivec2 viewport, float realDelta);
+
+  // The terrain drawn in the last frame (for the minimap), or null.
+  const engine::Terrain* ActiveTerrain() const { return activeTerrain; }
+  const RenderStats& Stats() const { return stats; }
+
+ private:
+  struct Instance {
+    glm::vec4 position;  // xyz; w unused
+    glm::vec4 rotation;  // quaternion x, y, z, w
+    glm::vec4 scale;     // xyz full extents; w unused
+    glm::vec4 color;
+  };
+  struct ShapeMesh {
+    GLuint vao = 0, vbo = 0, ibo = 0;
+    GLsizei indexCount = 0;
+  };
+  struct GpuTerrain;
+  struct Gathered;
+
+  void Gather(engine::GameObject& object, Gathered& out);
+  void AddBodyFallback(engine::GameObject& body, Gathered& out);
+  GpuTerrain& TerrainFor(const engine::Terrain& terrain);
+  void DrawTerrain(const engine::Terrain& terrain, const glm::mat4& viewProjection);
+  void DrawInstances(std::vector<Instance> (&lists)[3], bool glow, const glm::mat4& viewProjection, const glm::vec3& eye);
+  void DrawBatch(const ShapeMesh& mesh, size_t first, size_t count);
+  void DrawRain(const engine::ParticleSystem& rain, const glm::mat4& viewProjection, const glm::vec3& eye);
+  void SetShading(ShaderProgram& program, const glm::vec3& eye);
+
+  ShaderProgram meshProgram, terrainProgram, glowProgram, skyProgram, rainProgram;
+  // Box, cylinder, sphere (the MeshRenderer::Shape order), each near and far: far
+  // away, round shapes are drawn with fewer sides.
+  std::array<std::array<ShapeMesh, 2>, 3> shapes;
+  GLuint instanceBuffer = 0;
+  GLuint emptyVao = 0;
+  GLuint rainVao = 0, rainBuffer = 0;
+  GLsizei rainVertices = 0;
+  std::unordered_map<const engine::Terrain*, std::unique_ptr<GpuTerrain>> terrains;
+  int sceneLoads = -1;
+  const engine::Terrain* activeTerrain = nullptr;
+
+  // The environment of this frame, eased towards overcast while it rains.
+  float wetness = 0.0f;
+  double rainClock = 0.0;
+  struct Environment {
+    glm::vec3 zenith, horizon, sunDir, sunColor, skyAmbient, groundAmbient;
+    glm::vec2 fog;
+  } env{};
+  std::array<glm::vec4, 6> frustum{};
+  RenderStats stats;
+};
+
+}  // namespace runtime

@@ -1,0 +1,257 @@
+// Shader sources and program building.
+#include "runtime/shaders.h"
+
+#include <fmt/format.h>
+#include <vector>
+
+#include "engine/log.h"
+
+namespace runtime {
+namespace {
+
+// Desktop GL; a phone build swaps in "#version 300 es" with default precisions.
+constexpr const char* kHeader = "#version 330 core\n";
+
+GLuint Compile(const std::string& name, GLenum kind, const char* body) {
+  const GLuint shader = glCreateShader(kind);
+  const char* parts[] = {kHeader, body};
+  glShaderSource(shader, 2, parts, nullptr);
+  glCompileShader(shader);
+  GLint ok = 0;
+  glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
+  if (!ok) {
+    GLint length = 0;
+    glGetShaderiv(shader, GL_INFO_LOG_LENGTH, &length);
+    std::vector<char> log(static_cast<size_t>(std::max(length, 1)));
+    glGetShaderInfoLog(shader, length, nullptr, log.data());
+    engine::LogError("gl", name, fmt::format("{} shader does not compile: {}",
+                                             kind == GL_VERTEX_SHADER ? "vertex" : "fragment", log.data()));
+    glDeleteShader(shader);
+    return 0;
+  }
+  return shader;
+}
+
+// Lighting and fog, shared by the lit vertex shaders.
+#define HAULWAY_SHADE                                                                  \
+  "uniform vec3 uSunDir;\n"                                                            \
+  "uniform vec3 uSunColor;\n"                                                          \
+  "uniform vec3 uSkyAmbient;\n"                                                        \
+  "uniform vec3 uGroundAmbient;\n"                                                     \
+  "uniform vec3 uFogColor;\n"                                                          \
+  "uniform vec2 uFog;\n"                                                               \
+  "uniform vec3 uEye;\n"                                                               \
+  "vec3 Shade(vec3 albedo, vec3 n, vec3 world) {\n"                                    \
+  "  float diffuse = max(dot(n, -uSunDir), 0.0);\n"                                    \
+  "  vec3 ambient = mix(uGroundAmbient, uSkyAmbient, n.y * 0.5 + 0.5);\n"              \
+  "  vec3 lit = albedo * (ambient + uSunColor * diffuse);\n"                           \
+  "  float f = clamp((distance(world, uEye) - uFog.x) / (uFog.y - uFog.x), 0.0, 1.0);\n" \
+  "  return mix(lit, uFogColor, f * (2.0 - f));\n"                                     \
+  "}\n"
+
+#define HAULWAY_ROTATE \
+  "vec3 Rotate(vec4 q, vec3 v) { return v + 2.0 * cross(q.xyz, cross(q.xyz, v) + q.w * v); }\n"
+
+}  // namespace
+
+ShaderProgram::~ShaderProgram() {
+  if (id) glDeleteProgram(id);
+}
+
+bool ShaderProgram::Build(const std::string& name, const char* vertexBody, const char* fragmentBody) {
+  const GLuint vs = Compile(name, GL_VERTEX_SHADER, vertexBody);
+  const GLuint fs = Compile(name, GL_FRAGMENT_SHADER, fragmentBody);
+  if (!vs || !fs) {
+    if (vs) glDeleteShader(vs);
+    if (fs) glDeleteShader(fs);
+    return false;
+  }
+  id = glCreateProgram();
+  glAttachShader(id, vs);
+  glAttachShader(id, fs);
+  glLinkProgram(id);
+  glDeleteShader(vs);
+  glDeleteShader(fs);
+  GLint ok = 0;
+  glGetProgramiv(id, GL_LINK_STATUS, &ok);
+  if (!ok) {
+    char log[1024] = {};
+    glGetProgramInfoLog(id, sizeof log, nullptr, log);
+    engine::LogError("gl", name, fmt::format("program does not link: {}", log));
+    glDeleteProgram(id);
+    id = 0;
+    return false;
+  }
+  return true;
+}
+
+GLint ShaderProgram::Uniform(const char* uniformName) {
+  auto it = uniforms.find(uniformName);
+  if (it != uniforms.end()) return it->second;
+  const GLint location = glGetUniformLocation(id, uniformName);
+  uniforms.emplace(uniformName, location);
+  return location;
+}
+
+namespace shaders {
+
+const char* const kMeshVertex =
+    "layout(location = 0) in vec3 aPosition;\n"
+    "layout(location = 1) in vec3 aNormal;\n"
+    "layout(location = 2) in vec4 iPosition;\n"
+    "layout(location = 3) in vec4 iRotation;\n"
+    "layout(location = 4) in vec4 iScale;\n"
+    "layout(location = 5) in vec4 iColor;\n"
+    "uniform mat4 uViewProjection;\n" HAULWAY_SHADE HAULWAY_ROTATE
+    "out vec4 vColor;\n"
+    "void main() {\n"
+    "  vec3 world = iPosition.xyz + Rotate(iRotation, aPosition * iScale.xyz);\n"
+    "  vec3 n = normalize(Rotate(iRotation, aNormal / max(abs(iScale.xyz), vec3(1e-4))));\n"
+    "  vColor = vec4(Shade(iColor.rgb, n, world), iColor.a);\n"
+    "  gl_Position = uViewProjection * vec4(world, 1.0);\n"
+    "}\n";
+
+const char* const kTerrainVertex =
+    "layout(location = 0) in vec3 aPosition;\n"
+    "layout(location = 1) in vec3 aNormal;\n"
+    "layout(location = 2) in vec4 aColor;\n"
+    "uniform mat4 uViewProjection;\n"
+    "uniform vec3 uOrigin;\n" HAULWAY_SHADE
+    "out vec4 vColor;\n"
+    "void main() {\n"
+    "  vec3 world = uOrigin + aPosition;\n"
+    "  vColor = vec4(Shade(aColor.rgb, normalize(aNormal), world), 1.0);\n"
+    "  gl_Position = uViewProjection * vec4(world, 1.0);\n"
+    "}\n";
+
+const char* const kColorFragment =
+    "in vec4 vColor;\n"
+    "layout(location = 0) out vec4 fragColor;\n"
+    "void main() { fragColor = vColor; }\n";
+
+const char* const kGlowVertex =
+    "layout(location = 0) in vec3 aPosition;\n"
+    "layout(location = 2) in vec4 iPosition;\n"
+    "layout(location = 3) in vec4 iRotation;\n"
+    "layout(location = 4) in vec4 iScale;\n"
+    "layout(location = 5) in vec4 iColor;\n"
+    "uniform mat4 uViewProjection;\n"
+    "uniform vec3 uAxis;\n"      // the shape's long axis, along which a column fades
+    "uniform float uFade;\n"     // 1: fade out towards the top; 0: even glow
+    "uniform vec3 uEye;\n"
+    "uniform vec2 uFog;\n" HAULWAY_ROTATE
+    "out vec4 vColor;\n"
+    "void main() {\n"
+    "  vec3 world = iPosition.xyz + Rotate(iRotation, aPosition * iScale.xyz);\n"
+    "  float t = clamp(dot(aPosition, uAxis) + 0.5, 0.0, 1.0);\n"
+    "  float strength = mix(1.0, (1.0 - t) * (1.0 - t) * 0.9 + 0.05, uFade);\n"
+    // Glow cuts through fog, so a beacon shows from far off.
+    "  float f = clamp((distance(world, uEye) - uFog.x) / (uFog.y - uFog.x), 0.0, 1.0);\n"
+    "  vColor = vec4(iColor.rgb * strength * iColor.a * (1.0 - 0.5 * f), 1.0);\n"
+    "  gl_Position = uViewProjection * vec4(world, 1.0);\n"
+    "}\n";
+
+const char* const kGlowFragment =
+    "in vec4 vColor;\n"
+    "layout(location = 0) out vec4 fragColor;\n"
+    "void main() { fragColor = vColor; }\n";
+
+const char* const kSkyVertex =
+    "uniform mat4 uInverseViewProjection;\n"
+    "uniform vec3 uEye;\n"
+    "out vec3 vDirection;\n"
+    "void main() {\n"
+    "  vec2 corner = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2)) * 2.0 - 1.0;\n"
+    "  vec4 far = uInverseViewProjection * vec4(corner, 1.0, 1.0);\n"
+    "  vDirection = far.xyz / far.w - uEye;\n"
+    "  gl_Position = vec4(corner, 1.0, 1.0);\n"
+    "}\n";
+
+const char* const kSkyFragment =
+    "in vec3 vDirection;\n"
+    "uniform vec3 uHorizon;\n"
+    "uniform vec3 uZenith;\n"
+    "uniform vec3 uSunDir;\n"
+    "uniform vec3 uSunColor;\n"
+    "layout(location = 0) out vec4 fragColor;\n"
+    "void main() {\n"
+    "  vec3 d = normalize(vDirection);\n"
+    "  float up = clamp(d.y, 0.0, 1.0);\n"
+    "  vec3 color = mix(uHorizon, uZenith, sqrt(up));\n"
+    "  float sun = max(dot(d, -uSunDir), 0.0);\n"
+    "  color += uSunColor * (pow(sun, 600.0) * 1.2 + pow(sun, 12.0) * 0.18);\n"
+    "  fragColor = vec4(color, 1.0);\n"
+    "}\n";
+
+const char* const kRainVertex =
+    "layout(location = 0) in vec4 aSeed;\n"   // xyz: place in the box 0..1; w: 0 head, 1 tail
+    "uniform mat4 uViewProjection;\n"
+    "uniform vec3 uEye;\n"
+    "uniform vec3 uArea;\n"
+    "uniform vec3 uFall;\n"                   // metres per second, wind included
+    "uniform float uTime;\n"
+    "uniform float uStreak;\n"                // seconds of fall one streak shows
+    "uniform vec4 uColor;\n"
+    "out vec4 vColor;\n"
+    "void main() {\n"
+    "  vec3 p = aSeed.xyz * uArea + uFall * uTime;\n"
+    "  vec3 around = mod(p - uEye + uArea * 0.5, uArea) - uArea * 0.5;\n"
+    "  vec3 world = uEye + around - uFall * uStreak * aSeed.w;\n"
+    "  float near = 1.0 - clamp(length(around) / (0.5 * length(uArea)), 0.0, 1.0);\n"
+    "  vColor = vec4(uColor.rgb, uColor.a * near * (1.0 - 0.6 * aSeed.w));\n"
+    "  gl_Position = uViewProjection * vec4(world, 1.0);\n"
+    "}\n";
+
+const char* const kRainFragment =
+    "in vec4 vColor;\n"
+    "layout(location = 0) out vec4 fragColor;\n"
+    "void main() { fragColor = vColor; }\n";
+
+const char* const kUiVertex =
+    "layout(location = 0) in vec2 aPosition;\n"
+    "layout(location = 1) in vec2 aUv;\n"
+    "layout(location = 2) in vec4 aColor;\n"
+    "layout(location = 3) in vec4 aShape;\n"   // xy: place from the rectangle's centre; zw: half size
+    "layout(location = 4) in vec4 aStyle;\n"   // x: corner radius, y: mode, z: edge softness
+    "uniform vec2 uScreen;\n"
+    "out vec2 vUv;\n"
+    "out vec4 vColor;\n"
+    "out vec4 vShape;\n"
+    "out vec4 vStyle;\n"
+    "void main() {\n"
+    "  vUv = aUv;\n"
+    "  vColor = aColor;\n"
+    "  vShape = aShape;\n"
+    "  vStyle = aStyle;\n"
+    "  vec2 ndc = aPosition / uScreen * 2.0 - 1.0;\n"
+    "  gl_Position = vec4(ndc.x, -ndc.y, 0.0, 1.0);\n"
+    "}\n";
+
+// Modes: 0 a rounded rectangle, 1 a texture inside a rounded rectangle, 2 text.
+const char* const kUiFragment =
+    "in vec2 vUv;\n"
+    "in vec4 vColor;\n"
+    "in vec4 vShape;\n"
+    "in vec4 vStyle;\n"
+    "uniform sampler2D uTexture;\n"
+    "layout(location = 0) out vec4 fragColor;\n"
+    "void main() {\n"
+    "  vec4 color = vColor;\n"
+    "  if (vStyle.y > 1.5) {\n"
+    "    float d = texture(uTexture, vUv).r;\n"
+    "    float w = max(fwidth(d) * 0.7, 0.01);\n"
+    "    float fill = smoothstep(0.5 - w, 0.5 + w, d);\n"
+    "    float outline = smoothstep(0.22, 0.46, d) * 0.55;\n"
+    "    fragColor = vec4(color.rgb * fill, color.a * max(fill, outline));\n"
+    "    return;\n"
+    "  }\n"
+    "  if (vStyle.y > 0.5) color *= texture(uTexture, vUv);\n"
+    "  float r = vStyle.x;\n"
+    "  vec2 q = abs(vShape.xy) - (vShape.zw - vec2(r));\n"
+    "  float dist = length(max(q, 0.0)) + min(max(q.x, q.y), 0.0) - r;\n"
+    "  float soft = max(vStyle.z, 0.5);\n"
+    "  fragColor = vec4(color.rgb, color.a * (1.0 - smoothstep(-soft, soft, dist)));\n"
+    "}\n";
+
+}  // namespace shaders
+}  // namespace runtime

@@ -1,0 +1,54 @@
+// Shaders: the GLSL programs of the desktop renderer and the helper that
+// builds them. Sources are written once in the common subset of GLSL 3.30
+// core and GLSL ES 3.00; Build() puts the right version line in front.
+// Lighting and fog are worked out per vertex, so the pixel work stays
+// tiny on software renderers. Depends on libepoxy (OpenGL loading).
+#pragma once
+
+#include <epoxy/gl.h>
+
+#include <string>
+#include <unordered_map>
+
+namespace runtime {
+
+class ShaderProgram {
+ public:
+  ShaderProgram() = default;
+  ~ShaderProgram();
+  ShaderProgram(const ShaderProgram&) = delete;
+  ShaderProgram& operator=(const ShaderProgram&) = delete;
+
+  // Compiles and links; false (with a log line naming `name`) on a GL error.
+  bool Build(const std::string& name, const char* vertexBody, const char* fragmentBody);
+  void Use() const { glUseProgram(id); }
+  GLint Uniform(const char* uniformName);
+  GLuint Id() const { return id; }
+
+ private:
+  GLuint id = 0;
+  std::unordered_map<std::string, GLint> uniforms;
+};
+
+namespace shaders {
+// Instanced primitives (boxes, cylinders, spheres), lit and fogged.
+extern const char* const kMeshVertex;
+// Terrain and road: per-vertex colour, lit and fogged.
+extern const char* const kTerrainVertex;
+// Shared by the two above: the colour worked out per vertex.
+extern const char* const kColorFragment;
+// Glowing primitives: unlit, additive, columns fading out upwards.
+extern const char* const kGlowVertex;
+extern const char* const kGlowFragment;
+// Sky: a gradient from the horizon (the fog colour) to the zenith, and the sun.
+extern const char* const kSkyVertex;
+extern const char* const kSkyFragment;
+// Rain streaks wrapped round the eye.
+extern const char* const kRainVertex;
+extern const char* const kRainFragment;
+// UI: rounded rectangles, textured quads and distance-field text.
+extern const char* const kUiVertex;
+extern const char* const kUiFragment;
+}  // namespace shaders
+
+}  // namespace runtime

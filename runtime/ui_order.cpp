@@ -1,0 +1,41 @@
+// UI order and pointer hits.
+#include "runtime/ui_order.h"
+
+#include "engine/engine.h"
+#include "engine/ui_button.h"
+#include "engine/ui_image.h"
+#include "engine/ui_layout.h"
+#include "engine/ui_rect.h"
+
+namespace runtime {
+namespace {
+
+void TopmostUnder(engine::GameObject& object, const glm::vec2& point, engine::GameObject*& top) {
+  if (!object.ActiveSelf()) return;
+  if (TakesPointer(object) && engine::LayoutRect(object).Contains(point)) top = &object;
+  for (engine::GameObject* child : object.Children()) TopmostUnder(*child, point, top);
+}
+
+}  // namespace
+
+void VisitDrawOrder(engine::GameObject& object, const std::function<void(engine::GameObject&)>& visit) {
+  visit(object);
+  for (engine::GameObject* child : object.Children()) VisitDrawOrder(*child, visit);
+}
+
+bool TakesPointer(const engine::GameObject& object) {
+  if (object.GetComponent<engine::UIButton>() || object.GetComponent<engine::UIImage>()) return true;
+  const auto* rect = object.GetComponent<engine::UIRect>();
+  return rect && rect->color.a > 0.0f;
+}
+
+engine::UIButton* ButtonAt(const engine::Engine& engine, const glm::vec2& point) {
+  engine::GameObject* top = nullptr;
+  for (engine::GameObject* root : engine.Roots()) TopmostUnder(*root, point, top);
+  for (engine::GameObject* o = top; o; o = o->Parent())
+    if (auto* button = o->GetComponent<engine::UIButton>())
+      return button->interactable && button->IsActiveAndEnabled() ? button : nullptr;
+  return nullptr;
+}
+
+}  // namespace runtime

@@ -1,0 +1,412 @@
+// UiRenderer: the UI walk and its geometry.
+#include "runtime/ui_renderer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <random>
+
+#include "engine/animator.h"
+#include "engine/engine.h"
+#include "engine/particle_system.h"
+#include "engine/terrain.h"
+#include "engine/ui_button.h"
+#include "engine/ui_image.h"
+#include "engine/ui_layout.h"
+#include "engine/ui_rect.h"
+#include "engine/ui_text.h"
+#include "minimap/map_marker.h"
+#include "minimap/minimap.h"
+#include "runtime/meshes.h"
+#include "runtime/rich_text.h"
+
+namespace runtime {
+namespace {
+
+constexpr float kModeShape = 0.0f, kModeTexture = 1.0f, kModeText = 2.0f;
+constexpr float kFadeSeconds = 0.3f;
+constexpr int kMapImageSize = 512;
+// Texts this large and up are set in the bold face: headings and button labels.
+constexpr float kBoldFrom = 26.0f;
+
+glm::vec4 WithAlpha(glm::vec4 c, float alpha) {
+  c.a *= alpha;
+  return c;
+}
+
+glm::vec4 Shade(const glm::vec4& c, float factor) {
+  return {std::min(c.r * factor, 1.0f), std::min(c.g * factor, 1.0f), std::min(c.b * factor, 1.0f), c.a};
+}
+
+void PutColor(uint8_t out[4], const glm::vec4& c) {
+  for (int i = 0; i < 4; ++i) out[i] = static_cast<uint8_t>(std::clamp(c[i], 0.0f, 1.0f) * 255.0f + 0.5f);
+}
+
+}  // namespace
+
+UiRenderer::~UiRenderer() {
+  glDeleteBuffers(1, &vbo);
+  glDeleteVertexArrays(1, &vao);
+  glDeleteTextures(1, &atlas);
+  glDeleteTextures(1, &mapTexture);
+}
+
+bool UiRenderer::Init(const Font& loaded) {
+  font = &loaded;
+  if (!program.Build("ui", shaders::kUiVertex, shaders::kUiFragment)) return false;
+  glGenTextures(1, &atlas);
+  glBindTexture(GL_TEXTURE_2D, atlas);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, font->atlasWidth, font->atlasHeight, 0, GL_RED, GL_UNSIGNED_BYTE,
+               font->atlas.data());
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+
+  glGenVertexArrays(1, &vao);
+  glBindVertexArray(vao);
+  glGenBuffers(1, &vbo);
+  glBindBuffer(GL_ARRAY_BUFFER, vbo);
+  const auto attribute = [](GLuint index, GLint size, GLenum type, GLboolean normalized, size_t offset) {
+    glEnableVertexAttribArray(index);
+    glVertexAttribPointer(index, size, type, normalized, sizeof(Vertex), reinterpret_cast<void*>(offset));
+  };
+  attribute(0, 2, GL_FLOAT, GL_FALSE, offsetof(Vertex, position));
+  attribute(1, 2, GL_FLOAT, GL_FALSE, offsetof(Vertex, uv));
+  attribute(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, offsetof(Vertex, color));
+  attribute(3, 4, GL_FLOAT, GL_FALSE, offsetof(Vertex, shape));
+  attribute(4, 4, GL_FLOAT, GL_FALSE, offsetof(Vertex, style));
+  glBindVertexArray(0);
+  return glGetError() == GL_NO_ERROR;
+}
+
+void UiRenderer::BeginFrame(glm::ivec2 size) {
+  viewport = size;
+  scale = glm::vec2(size) / engine::kCanvasSize;
+  uniformScale = std::min(scale.x, scale.y);
+  vertices.clear();
+  batches.clear();
+  drawCalls = 0;
+}
+
+void UiRenderer::Push(const Vertex (&corners)[4], GLuint texture) {
+  if (batches.empty() || (texture && batches.back().texture && batches.back().texture != texture))
+    batches.push_back({texture, static_cast<GLsizei>(vertices.size()), 0});
+  if (texture) batches.back().texture = texture;
+  for (int i : {0, 1, 2, 0, 2, 3}) vertices.push_back(corners[i]);
+  batches.back().count += 6;
+}
+
+void UiRenderer::Rect(glm::vec2 min, glm::vec2 max, const glm::vec4& top, const glm::vec4& bottom, float radius,
+                      float softness) {
+  if (max.x <= min.x || max.y <= min.y) return;
+  const glm::vec2 center = (min + max) * 0.5f, half = (max - min) * 0.5f;
+  radius = std::clamp(radius, 0.0f, std::min(half.x, half.y));
+  const float pad = softness + 1.0f;
+  min -= pad;
+  max += pad;
+  const glm::vec2 points[4] = {min, {max.x, min.y}, max, {min.x, max.y}};
+  Vertex corners[4];
+  for (int i = 0; i < 4; ++i) {
+    corners[i] = Vertex{points[i], {0.0f, 0.0f}, {}, glm::vec4(points[i] - center, half), {radius, kModeShape, softness, 0.0f}};
+    PutColor(corners[i].color, i < 2 ? top : bottom);
+  }
+  Push(corners, 0);
+}
+
+void UiRenderer::Triangle(const glm::vec2 (&points)[3], const glm::vec4& color) {
+  if (batches.empty()) batches.push_back({0, static_cast<GLsizei>(vertices.size()), 0});
+  for (const glm::vec2& p : points) {
+    Vertex v{p, {0.0f, 0.0f}, {}, {0.0f, 0.0f, 1e5f, 1e5f}, {0.0f, kModeShape, 0.5f, 0.0f}};
+    PutColor(v.color, color);
+    vertices.push_back(v);
+  }
+  batches.back().count += 3;
+}
+
+void UiRenderer::Flush() {
+  if (vertices.empty()) return;
+  glViewport(0, 0, viewport.x, viewport.y);
+  glDisable(GL_DEPTH_TEST);
+  glDisable(GL_CULL_FACE);
+  glEnable(GL_BLEND);
+  glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+  program.Use();
+  glUniform2f(program.Uniform("uScreen"), static_cast<float>(viewport.x), static_cast<float>(viewport.y));
+  glUniform1i(program.Uniform("uTexture"), 0);
+  glActiveTexture(GL_TEXTURE0);
+  glBindVertexArray(vao);
+  glBindBuffer(GL_ARRAY_BUFFER, vbo);
+  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size() * sizeof(Vertex)), vertices.data(), GL_STREAM_DRAW);
+  for (const Batch& b : batches) {
+    if (!b.count) continue;
+    glBindTexture(GL_TEXTURE_2D, b.texture ? b.texture : atlas);
+    glDrawArrays(GL_TRIANGLES, b.first, b.count);
+    ++drawCalls;
+  }
+  glBindVertexArray(0);
+  glDisable(GL_BLEND);
+  vertices.clear();
+  batches.clear();
+}
+
+float UiRenderer::FadeOf(const engine::Animator& animator, float realDelta) {
+  auto parameter = animator.parameters.find("FadeIn");
+  if (parameter == animator.parameters.end()) return 1.0f;
+  Fade& fade = fades[&animator];
+  // Switched on again after a while: the look starts over from clear, as the animator does.
+  if (fade.lastFrame + 1 != frame) fade.alpha = 0.0f;
+  fade.lastFrame = frame;
+  const float target = parameter->second ? 1.0f : 0.0f;
+  const float step = realDelta / kFadeSeconds;
+  fade.alpha = fade.alpha < target ? std::min(target, fade.alpha + step) : std::max(target, fade.alpha - step);
+  return fade.alpha;
+}
+
+void UiRenderer::Collect(engine::GameObject& object, float opacity, float realDelta) {
+  if (!object.ActiveSelf()) return;
+  if (auto* animator = object.GetComponent<engine::Animator>(); animator && animator->enabled())
+    opacity *= FadeOf(*animator, realDelta);
+  bool draws = false;
+  for (const auto& c : object.Components()) {
+    if (!c->enabled()) continue;
+    if (auto* marker = dynamic_cast<const minimap::MapMarker*>(c.get())) {
+      markers.push_back(marker);
+    } else if (dynamic_cast<const engine::UIRect*>(c.get()) || dynamic_cast<const engine::UIImage*>(c.get()) ||
+               dynamic_cast<const engine::UIText*>(c.get()) || dynamic_cast<const minimap::Minimap*>(c.get())) {
+      draws = true;
+    } else if (auto* particles = dynamic_cast<const engine::ParticleSystem*>(c.get())) {
+      draws = draws || particles->look == engine::ParticleSystem::Look::Coins;
+    }
+  }
+  if (draws) entries.push_back({&object, opacity});
+  for (engine::GameObject* child : object.Children()) Collect(*child, opacity, realDelta);
+}
+
+void UiRenderer::Render(engine::Engine& engine, glm::ivec2 size, const PointerState& pointer,
+                        const engine::Terrain* terrain, float realDelta) {
+  if (engine.scenes.LoadCount() != sceneLoads) {
+    sceneLoads = engine.scenes.LoadCount();
+    fades.clear();
+    showers.clear();
+  }
+  ++frame;
+  BeginFrame(size);
+  entries.clear();
+  markers.clear();
+  for (engine::GameObject* root : engine.Roots()) Collect(*root, 1.0f, realDelta);
+  mapTerrain = terrain;
+  for (const Entry& entry : entries) DrawEntry(entry, pointer, realDelta);
+  Flush();
+}
+
+void UiRenderer::RenderLoading(glm::ivec2 size) {
+  BeginFrame(size);
+  Rect({0.0f, 0.0f}, glm::vec2(size), {0.05f, 0.05f, 0.08f, 1.0f}, 0.0f);
+  DrawText("Loading...", 36.0f, glm::vec4(1.0f), 1, glm::vec2(0.0f), glm::vec2(size));
+  Flush();
+}
+
+void UiRenderer::DrawText(const std::string& text, float fontSize, const glm::vec4& color, int align,
+                          const glm::vec2& min, const glm::vec2& max) {
+  if (text.empty() || color.a <= 0.0f) return;
+  const std::vector<StyledChar> chars = ParseRichText(text, color);
+  const auto quads = LayoutText(*font, chars, fontSize * uniformScale, fontSize >= kBoldFrom,
+                                engine::ScreenRect{min, max}, static_cast<TextAlign>(align));
+  for (const GlyphQuad& q : quads) {
+    const glm::vec2 points[4] = {q.min, {q.max.x, q.min.y}, q.max, {q.min.x, q.max.y}};
+    const glm::vec2 uvs[4] = {q.uvMin, {q.uvMax.x, q.uvMin.y}, q.uvMax, {q.uvMin.x, q.uvMax.y}};
+    Vertex corners[4];
+    for (int i = 0; i < 4; ++i) {
+      corners[i] = Vertex{points[i], uvs[i], {}, glm::vec4(0.0f), {0.0f, kModeText, 0.0f, 0.0f}};
+      PutColor(corners[i].color, q.color);
+    }
+    Push(corners, atlas);
+  }
+}
+
+void UiRenderer::DrawEntry(const Entry& entry, const PointerState& pointer, float realDelta) {
+  engine::GameObject& o = *entry.object;
+  const float opacity = entry.opacity;
+  const engine::ScreenRect layout = engine::LayoutRect(o);
+  const glm::vec2 min = layout.min * scale, max = layout.max * scale;
+  const float s = uniformScale;
+  const bool fullScreen = layout.Size().x >= engine::kCanvasSize.x - 1.0f && layout.Size().y >= engine::kCanvasSize.y - 1.0f;
+  const auto* button = o.GetComponent<engine::UIButton>();
+
+  if (opacity > 0.002f) {
+    if (const auto* rect = o.GetComponent<engine::UIRect>(); rect && rect->enabled() && rect->color.a > 0.0f) {
+      glm::vec4 color = WithAlpha(rect->color, opacity);
+      if (button && button->enabled()) {
+        glm::vec2 offset{0.0f};
+        if (!button->interactable) {
+          const float grey = glm::dot(glm::vec3(color), glm::vec3(0.3f, 0.59f, 0.11f));
+          color = glm::vec4(glm::mix(glm::vec3(color), glm::vec3(grey), 0.7f), color.a * 0.6f);
+        } else if (pointer.held == button && pointer.hovered == button) {
+          color = Shade(color, 0.8f);
+          offset.y = 2.0f * s;
+        } else if (pointer.hovered == button) {
+          color = Shade(color, 1.12f);
+        }
+        const float radius = std::min(14.0f * s, (max.y - min.y) * 0.5f);
+        Rect(min + glm::vec2(0.0f, 4.0f * s), max + glm::vec2(0.0f, 4.0f * s), {0, 0, 0, 0.3f * color.a}, radius, 5.0f * s);
+        Rect(min + offset, max + offset, Shade(color, 1.1f), Shade(color, 0.88f), radius);
+      } else if (fullScreen) {
+        Rect(min, max, color, 0.0f);
+      } else {
+        const float radius = std::min(16.0f * s, (max.y - min.y) * 0.5f);
+        if (color.a > 0.5f) Rect(min + glm::vec2(0.0f, 6.0f * s), max + glm::vec2(0.0f, 6.0f * s), {0, 0, 0, 0.25f * color.a}, radius, 10.0f * s);
+        Rect(min, max, color, radius);
+      }
+    }
+    if (const auto* image = o.GetComponent<engine::UIImage>(); image && image->enabled()) {
+      const float fill = std::clamp(image->fillAmount, 0.0f, 1.0f);
+      if (fill > 0.0f) {
+        const glm::vec2 cut{min.x + (max.x - min.x) * fill, max.y};
+        const glm::vec4 color = WithAlpha(image->color, opacity);
+        Rect(min, cut, Shade(color, 1.12f), Shade(color, 0.9f), std::min(6.0f * s, (max.y - min.y) * 0.5f));
+      }
+    }
+    if (const auto* text = o.GetComponent<engine::UIText>(); text && text->enabled())
+      DrawText(text->text, text->fontSize, WithAlpha(text->color, opacity), static_cast<int>(text->align), min, max);
+    if (const auto* map = o.GetComponent<minimap::Minimap>(); map && map->enabled()) DrawMinimap(*map, opacity);
+  }
+  if (auto* particles = o.GetComponent<engine::ParticleSystem>();
+      particles && particles->enabled() && particles->look == engine::ParticleSystem::Look::Coins)
+    DrawCoins(*particles, min, max, opacity, realDelta);
+}
+
+GLuint UiRenderer::MapTexture(const engine::Terrain& terrain) {
+  if (mapTexture && mapBuiltTerrain == &terrain && mapBuiltLoads == sceneLoads) return mapTexture;
+  const std::vector<uint8_t> image = BuildMapImage(terrain, kMapImageSize);
+  if (!mapTexture) glGenTextures(1, &mapTexture);
+  glBindTexture(GL_TEXTURE_2D, mapTexture);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, kMapImageSize, kMapImageSize, 0, GL_RGBA, GL_UNSIGNED_BYTE, image.data());
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  mapBuiltTerrain = &terrain;
+  mapBuiltLoads = sceneLoads;
+  return mapTexture;
+}
+
+void UiRenderer::DrawMinimap(const minimap::Minimap& map, float opacity) {
+  const float s = uniformScale;
+  const glm::vec2 center = map.screenCenter * scale;
+  const float radius = map.screenSize * 0.5f * s;
+  const glm::vec2 extent{radius, radius};
+  Rect(center - extent + glm::vec2(0.0f, 5.0f * s), center + extent + glm::vec2(0.0f, 5.0f * s),
+       {0, 0, 0, 0.3f * opacity}, radius, 8.0f * s);
+  const glm::vec2 rim{radius + 4.0f * s};
+  Rect(center - rim, center + rim, WithAlpha(map.rimColor, opacity), rim.x);
+
+  // Map axes on the ground: up is the target's heading (or +Z), right is its right hand.
+  glm::vec3 origin{0.0f};
+  glm::vec2 forward{0.0f, 1.0f};
+  if (map.target && !map.target->IsDestroyed()) {
+    const engine::Pose pose = map.target->WorldPose();
+    origin = pose.position;
+    if (map.rotateWithTarget) {
+      const glm::vec3 f = pose.rotation * glm::vec3(0.0f, 0.0f, 1.0f);
+      if (glm::length(glm::vec2(f.x, f.z)) > 1e-3f) forward = glm::normalize(glm::vec2(f.x, f.z));
+    }
+  }
+  const glm::vec2 right{-forward.y, forward.x};
+  const float metresPerPixel = std::max(map.range, 1.0f) / (2.0f * radius);
+  const auto toGround = [&](const glm::vec2& offset) {
+    return glm::vec2(origin.x, origin.z) + (right * offset.x - forward * offset.y) * metresPerPixel;
+  };
+
+  const glm::vec4 tint{1.0f, 1.0f, 1.0f, opacity};
+  Vertex corners[4];
+  const glm::vec2 offsets[4] = {{-radius, -radius}, {radius, -radius}, {radius, radius}, {-radius, radius}};
+  glm::vec3 terrainOrigin{0.0f};
+  float terrainSize = 1.0f;
+  if (mapTerrain) {
+    terrainOrigin = mapTerrain->gameObject().Position();
+    terrainSize = mapTerrain->size;
+  }
+  for (int i = 0; i < 4; ++i) {
+    const glm::vec2 ground = toGround(offsets[i]);
+    const glm::vec2 uv = (ground - glm::vec2(terrainOrigin.x, terrainOrigin.z)) / terrainSize + 0.5f;
+    corners[i] = Vertex{center + offsets[i], uv, {}, glm::vec4(offsets[i], extent), {radius, kModeTexture, 0.75f, 0.0f}};
+    PutColor(corners[i].color, mapTerrain ? tint : glm::vec4(0.3f, 0.45f, 0.25f, opacity));
+  }
+  Push(corners, mapTerrain ? MapTexture(*mapTerrain) : atlas);
+  if (!mapTerrain) {
+    // No ground to show: the texture path would sample the font atlas, so cover it plainly.
+    Rect(center - extent, center + extent, {0.3f, 0.45f, 0.25f, opacity}, radius);
+  }
+
+  // Markers; those out of range sit on the rim in their direction.
+  for (const minimap::MapMarker* marker : markers) {
+    const glm::vec3 p = marker->gameObject().Position() - origin;
+    const glm::vec2 ground{p.x, p.z};
+    glm::vec2 offset{glm::dot(ground, right) / metresPerPixel, -glm::dot(ground, forward) / metresPerPixel};
+    const float dot = marker->size * 0.5f * s;
+    const float reach = radius - dot - 3.0f * s;
+    if (glm::length(offset) > reach) offset = glm::normalize(offset) * reach;
+    const glm::vec2 at = center + offset;
+    Rect(at - glm::vec2(dot + 2.0f * s), at + glm::vec2(dot + 2.0f * s), {1, 1, 1, opacity}, dot + 2.0f * s);
+    Rect(at - glm::vec2(dot), at + glm::vec2(dot), WithAlpha(marker->color, opacity), dot);
+  }
+
+  // The target: an arrow along its heading.
+  if (map.target) {
+    glm::vec2 up{0.0f, -1.0f};
+    if (!map.rotateWithTarget) {
+      const glm::vec3 f = map.target->WorldPose().rotation * glm::vec3(0.0f, 0.0f, 1.0f);
+      glm::vec2 g{f.x, f.z};
+      if (glm::length(g) > 1e-3f) {
+        g = glm::normalize(g);
+        up = {glm::dot(g, right), -glm::dot(g, forward)};
+      }
+    }
+    const glm::vec2 side{-up.y, up.x};
+    const float a = 11.0f * s;
+    const glm::vec2 outline[3] = {center + up * (a + 3.0f * s), center - up * a * 0.7f + side * (a * 0.85f + 3.0f * s),
+                                  center - up * a * 0.7f - side * (a * 0.85f + 3.0f * s)};
+    Triangle(outline, {0.05f, 0.05f, 0.05f, 0.8f * opacity});
+    const glm::vec2 arrow[3] = {center + up * a, center - up * a * 0.55f + side * a * 0.75f,
+                                center - up * a * 0.55f - side * a * 0.75f};
+    Triangle(arrow, WithAlpha(map.targetColor, opacity));
+  }
+}
+
+void UiRenderer::DrawCoins(engine::ParticleSystem& system, const glm::vec2& min, const glm::vec2& max, float opacity,
+                           float realDelta) {
+  Shower& shower = showers[&system];
+  const float s = uniformScale;
+  if (system.playCount != shower.seenPlays) {
+    // A new burst: coins dropping in from above the top edge, spinning as they fall.
+    shower.seenPlays = system.playCount;
+    std::mt19937 random(static_cast<uint32_t>(system.playCount * 7919));
+    std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+    for (int i = 0; i < 60; ++i) {
+      Coin coin;
+      coin.position = {min.x + (max.x - min.x) * unit(random), min.y - (40.0f + 400.0f * unit(random)) * s};
+      coin.velocity = {(unit(random) - 0.5f) * 120.0f * s, (60.0f + 160.0f * unit(random)) * s};
+      coin.spin = unit(random) * 6.28f;
+      coin.spinRate = 4.0f + 6.0f * unit(random);
+      coin.size = (26.0f + 14.0f * unit(random)) * s;
+      shower.coins.push_back(coin);
+    }
+  }
+  for (Coin& coin : shower.coins) {
+    coin.velocity.y += 900.0f * s * realDelta;
+    coin.position += coin.velocity * realDelta;
+    coin.spin += coin.spinRate * realDelta;
+  }
+  std::erase_if(shower.coins, [&](const Coin& c) { return c.position.y > max.y + c.size; });
+  for (const Coin& coin : shower.coins) {
+    const glm::vec2 half{std::max(std::abs(std::cos(coin.spin)), 0.12f) * coin.size * 0.5f, coin.size * 0.5f};
+    Rect(coin.position - half, coin.position + half, {0.66f, 0.45f, 0.05f, opacity}, half.x);
+    const glm::vec2 inner = glm::max(half - glm::vec2(2.5f * s), glm::vec2(0.5f));
+    Rect(coin.position - inner, coin.position + inner, {1.0f, 0.85f, 0.25f, opacity}, {0.93f, 0.68f, 0.12f, opacity}, inner.x);
+  }
+}
+
+}  // namespace runtime

@@ -1,0 +1,132 @@
+// UiRenderer: draws the engine's UI over the 3D view in the one UI draw
+// order (runtime/ui_order.h): rectangles and panels with rounded corners,
+// images with their tint and fill amount, buttons (lit when the pointer is
+// over them, darker while held, greyed when not interactable), texts with
+// colour tags, animator fades ("FadeIn"), the coin shower of a Coins
+// particle system, and the corner minimap. Everything shares one font
+// atlas, so a frame is a handful of draw calls. The 1280x720 reference
+// canvas is stretched to the window; text and corners scale uniformly.
+// Depends on OpenGL (libepoxy), engine/ and minimap/.
+#pragma once
+
+#include <epoxy/gl.h>
+
+#include <cstdint>
+#include <glm/glm.hpp>
+#include <unordered_map>
+#include <vector>
+
+#include "runtime/font.h"
+#include "runtime/shaders.h"
+
+namespace engine {
+class Animator;
+class Engine;
+class GameObject;
+class ParticleSystem;
+class Terrain;
+class UIButton;
+}  // namespace engine
+namespace minimap {
+class Minimap;
+class MapMarker;
+}  // namespace minimap
+
+namespace runtime {
+
+class UiRenderer {
+ public:
+  struct PointerState {
+    const engine::UIButton* hovered = nullptr;
+    const engine::UIButton* held = nullptr;
+  };
+
+  UiRenderer() = default;
+  ~UiRenderer();
+  UiRenderer(const UiRenderer&) = delete;
+  UiRenderer& operator=(const UiRenderer&) = delete;
+
+  // Uploads the font atlas and builds the program; false (with a log line) on failure.
+  bool Init(const Font& font);
+  // Draws the UI of `engine` over whatever is in the framebuffer. `terrain`
+  // is the ground the minimap shows (null: a plain map).
+  void Render(engine::Engine& engine, glm::ivec2 viewport, const PointerState& pointer,
+              const engine::Terrain* terrain, float realDelta);
+  // The runtime's own "Loading..." screen, for before the first scene is built.
+  void RenderLoading(glm::ivec2 viewport);
+
+  int DrawCalls() const { return drawCalls; }
+
+ private:
+  struct Vertex {
+    glm::vec2 position;
+    glm::vec2 uv;
+    uint8_t color[4];
+    glm::vec4 shape;  // place from the rectangle's centre, half size
+    glm::vec4 style;  // corner radius, mode, softness
+  };
+  struct Batch {
+    GLuint texture;
+    GLsizei first, count;
+  };
+  struct Entry {
+    engine::GameObject* object;
+    float opacity;
+  };
+  struct Coin {
+    glm::vec2 position, velocity;
+    float spin, spinRate, size;
+  };
+  struct Shower {
+    int seenPlays = 0;
+    std::vector<Coin> coins;
+  };
+
+  void BeginFrame(glm::ivec2 viewport);
+  void Collect(engine::GameObject& object, float opacity, float realDelta);
+  void DrawEntry(const Entry& entry, const PointerState& pointer, float realDelta);
+  void DrawMinimap(const minimap::Minimap& map, float opacity);
+  void DrawCoins(engine::ParticleSystem& system, const glm::vec2& min, const glm::vec2& max, float opacity, float realDelta);
+  void DrawText(const std::string& text, float fontSize, const glm::vec4& color, int align, const glm::vec2& min,
+                const glm::vec2& max);
+  float FadeOf(const engine::Animator& animator, float realDelta);
+  GLuint MapTexture(const engine::Terrain& terrain);
+
+  // Geometry, in window pixels.
+  void Rect(glm::vec2 min, glm::vec2 max, const glm::vec4& top, const glm::vec4& bottom, float radius,
+            float softness = 0.5f);
+  void Rect(glm::vec2 min, glm::vec2 max, const glm::vec4& color, float radius, float softness = 0.5f) {
+    Rect(min, max, color, color, radius, softness);
+  }
+  void Push(const Vertex (&corners)[4], GLuint texture);
+  void Triangle(const glm::vec2 (&points)[3], const glm::vec4& color);
+  void Flush();
+
+  ShaderProgram program;
+  GLuint vao = 0, vbo = 0, atlas = 0;
+  const Font* font = nullptr;
+  std::vector<Vertex> vertices;
+  std::vector<Batch> batches;
+  glm::ivec2 viewport{0};
+  glm::vec2 scale{1.0f};   // reference pixels to window pixels, each way
+  float uniformScale = 1.0f;
+  int drawCalls = 0;
+
+  // Per-scene state, dropped when a scene loads.
+  int sceneLoads = -1;
+  std::vector<Entry> entries;
+  std::vector<const minimap::MapMarker*> markers;
+  struct Fade {
+    float alpha = 0.0f;
+    uint64_t lastFrame = 0;
+  };
+  uint64_t frame = 0;
+  std::unordered_map<const engine::Animator*, Fade> fades;
+  std::unordered_map<const engine::ParticleSystem*, Shower> showers;
+  const engine::Terrain* mapTerrain = nullptr;  // the ground of this frame's minimap
+  GLuint mapTexture = 0;
+  const engine::Terrain* mapBuiltTerrain = nullptr;  // what mapTexture shows
+  int mapBuiltLoads = -1;
+};
+
+}  // namespace runtime

@@ -1,0 +1,90 @@
+// Rich text colour tags and the text layout of the UI.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <set>
+#include <string>
+
+#include "runtime/font.h"
+#include "runtime/rich_text.h"
+
+namespace {
+
+using runtime::ParseRichText;
+
+std::u32string Codes(const std::vector<runtime::StyledChar>& chars) {
+  std::u32string out;
+  for (const auto& c : chars) out.push_back(c.code);
+  return out;
+}
+
+TEST(RichText, ColourTagsColourTheirTextAndLeaveTheRestAlone) {
+  const glm::vec4 white{1.0f}, half{1.0f, 1.0f, 1.0f, 0.5f};
+  const glm::vec4 gold{1.0f, 0.8f, 0.0f, 1.0f}, red{1.0f, 0.0f, 0.0f, 1.0f};
+  struct Case {
+    std::string text;
+    glm::vec4 base;
+    std::u32string shown;
+    std::vector<glm::vec4> colors;  // one per shown character
+  } cases[] = {
+      {"a<color=#ffcc00>b</color>c", white, U"abc", {white, gold, white}},
+      {"<color=red>x<color=#ffcc00>y</color>z</color>", white, U"xyz", {red, gold, red}},
+      {"<color=#f00>r</color>", white, U"r", {red}},
+      {"<color=#ff000080>r</color>", white, U"r", {{1, 0, 0, 128.0f / 255.0f}}},
+      {"<color=\"#ffcc00\">q</color>", half, U"q", {{1.0f, 0.8f, 0.0f, 0.5f}}},  // the base alpha fades tagged text too
+      {"<b>bold</b>", white, U"bold", {white, white, white, white}},
+      {"1 < 2 <color=nope>", white, U"1 < 2 <color=nope>", std::vector<glm::vec4>(18, white)},
+      {"</color>", white, U"", {}},  // a stray close tag does nothing
+      {"caf\xc3\xa9 \xe2\x82\xac", white, U"caf\u00e9 \u20ac", std::vector<glm::vec4>(6, white)},
+      {"bad\xff\xc3", white, U"bad\ufffd\ufffd", std::vector<glm::vec4>(5, white)},
+  };
+  for (const Case& c : cases) {
+    const auto chars = ParseRichText(c.text, c.base);
+    EXPECT_EQ(Codes(chars), c.shown) << c.text;
+    ASSERT_EQ(chars.size(), c.colors.size()) << c.text;
+    for (size_t i = 0; i < chars.size(); ++i)
+      for (int k = 0; k < 4; ++k) EXPECT_NEAR(chars[i].color[k], c.colors[i][k], 1e-3f) << c.text << " char " << i;
+  }
+}
+
+class Layout : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    font = new runtime::Font;
+    ASSERT_TRUE(font->Load(HAULWAY_FONT_DIR "/DejaVuSans.ttf", HAULWAY_FONT_DIR "/DejaVuSans-Bold.ttf"));
+  }
+  static void TearDownTestSuite() { delete font; }
+  static runtime::Font* font;
+};
+runtime::Font* Layout::font = nullptr;
+
+TEST_F(Layout, WrapsAtSpacesAlignsAndCentresVertically) {
+  const engine::ScreenRect rect{{100.0f, 100.0f}, {300.0f, 300.0f}};
+  const auto text = ParseRichText("Load the wood onto the truck", glm::vec4(1.0f));
+  const auto left = runtime::LayoutText(*font, text, 24.0f, false, rect, runtime::TextAlign::Left);
+  ASSERT_FALSE(left.empty());
+  float top = 1e9f, bottom = -1e9f, minX = 1e9f, maxX = -1e9f;
+  std::set<int> rows;
+  for (const auto& q : left) {
+    top = std::min(top, q.min.y);
+    bottom = std::max(bottom, q.max.y);
+    minX = std::min(minX, q.min.x);
+    maxX = std::max(maxX, q.max.x);
+    rows.insert(static_cast<int>(std::lround(q.max.y / 10.0f)));
+  }
+  EXPECT_GE(rows.size(), 2u) << "too wide for one line";
+  EXPECT_LT(maxX, rect.max.x + 8.0f) << "wrapped lines stay inside the rectangle";
+  EXPECT_NEAR(minX, rect.min.x, 8.0f);
+  EXPECT_NEAR((top + bottom) * 0.5f, rect.Center().y, 8.0f);
+
+  const auto right = runtime::LayoutText(*font, ParseRichText("OK", glm::vec4(1.0f)), 24.0f, true, rect,
+                                         runtime::TextAlign::Right);
+  const auto centred = runtime::LayoutText(*font, ParseRichText("OK", glm::vec4(1.0f)), 24.0f, true, rect,
+                                           runtime::TextAlign::Center);
+  ASSERT_EQ(right.size(), 2u);
+  ASSERT_EQ(centred.size(), 2u);
+  EXPECT_NEAR(right.back().max.x, rect.max.x, 8.0f);
+  EXPECT_NEAR((centred.front().min.x + centred.back().max.x) * 0.5f, rect.Center().x, 6.0f);
+}
+
+}  // namespace

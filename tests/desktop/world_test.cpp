@@ -1,0 +1,106 @@
+// The gameplay world: every level's route is drivable (flat at the spawn
+// point, checkpoints and leave positions, nothing solid on the road), each
+// checkpoint carries a beacon seen from afar, and the camera chases the
+// truck, following a teleport at once.
+#include <gtest/gtest.h>
+
+#include "core/settings_keys.h"
+#include "engine/box_collider.h"
+#include "engine/camera.h"
+#include "engine/engine.h"
+#include "engine/log.h"
+#include "engine/mesh_renderer.h"
+#include "engine/settings_store.h"
+#include "engine/terrain.h"
+#include "gameplay/game_manager.h"
+#include "gameplay/level_manager.h"
+#include "scenes/scenes.h"
+#include "vehicle/chase_camera.h"
+
+namespace {
+
+constexpr double kFrame = 1.0 / 60.0;
+
+class World : public ::testing::Test {
+ protected:
+  World() {
+    engine::SetLogSink({});
+    scenes::RegisterAll(e);
+  }
+  ~World() override { engine::SetLogSink(engine::StderrSink()); }
+  gameplay::GameManager& Start(int level) {
+    e.store().SetInt(core::keys::SelectedLevel, level);
+    e.LoadSceneNow("Gameplay");
+    e.Frame(kFrame);
+    return *gameplay::GameManager::instance;
+  }
+  engine::Engine e;
+};
+
+glm::vec2 Flat(const glm::vec3& p) { return {p.x, p.z}; }
+
+TEST_F(World, EveryRouteIsLevelAndClearWithABeaconAtEachCheckpoint) {
+  gameplay::GameManager& gm = Start(0);
+  ASSERT_EQ(gm.levels.size(), 20u);
+  for (size_t i = 0; i < gm.levels.size(); ++i) {
+    engine::GameObject& level = *gm.levels[i];
+    auto* manager = level.GetComponent<gameplay::LevelManager>();
+    engine::Terrain* terrain = level.GetComponentInChildren<engine::Terrain>();
+    ASSERT_NE(terrain, nullptr) << level.name;
+    EXPECT_EQ(terrain->gameObject().tag, "Ground");
+    ASSERT_EQ(terrain->heights.size(), static_cast<size_t>(terrain->resolution * terrain->resolution));
+    ASSERT_GE(terrain->road.size(), 2u);
+
+    std::vector<glm::vec3> mustBeLevel{manager->playerSpawnPoint->Position()};
+    for (engine::GameObject* cp : manager->checkpoints) {
+      mustBeLevel.push_back(cp->Position());
+      ASSERT_NE(cp->FindChild("leavePosition"), nullptr);
+      ASSERT_NE(cp->FindChild("minimapItem"), nullptr);
+      mustBeLevel.push_back(cp->FindChild("leavePosition")->Position());
+      std::vector<engine::MeshRenderer*> looks;
+      cp->GetComponentsInChildren(looks);
+      const bool beacon = std::any_of(looks.begin(), looks.end(), [](const engine::MeshRenderer* m) {
+        return m->glow && m->shape == engine::MeshRenderer::Shape::Cylinder && m->size.x >= 40.0f;
+      });
+      EXPECT_TRUE(beacon) << level.name << " " << cp->name;
+    }
+    for (const glm::vec3& p : mustBeLevel) EXPECT_NEAR(terrain->HeightAt(p.x, p.z), 0.0f, 1e-3f) << level.name;
+
+    std::vector<engine::BoxCollider*> solids;
+    level.GetComponentsInChildren(solids);
+    for (const engine::BoxCollider* solid : solids) {
+      if (solid->isTrigger) continue;
+      const glm::vec2 at = Flat(solid->gameObject().Position());
+      for (const glm::vec2& road : terrain->road)
+        ASSERT_GT(glm::distance(at, road), 8.0f) << level.name << ": " << solid->gameObject().name << " on the road";
+    }
+  }
+}
+
+TEST_F(World, TheCameraChasesTheTruckAndFollowsATeleport) {
+  gameplay::GameManager& gm = Start(4);
+  auto cameras = e.FindComponents<engine::Camera>();
+  ASSERT_EQ(cameras.size(), 1u);
+  engine::GameObject& camera = cameras[0]->gameObject();
+  ASSERT_NE(camera.GetComponent<vehicle::ChaseCamera>(), nullptr);
+
+  const auto expectBehindAndLooking = [&](const char* when) {
+    const engine::Pose truck = gm.playerClone->WorldPose();
+    const glm::vec3 toTruck = truck.position - camera.Position();
+    const glm::vec3 truckForward = truck.rotation * glm::vec3(0, 0, 1);
+    const glm::vec3 cameraForward = camera.Rotation() * glm::vec3(0, 0, 1);
+    EXPECT_LT(glm::length(toTruck), 20.0f) << when;
+    EXPECT_GT(glm::dot(glm::normalize(Flat(toTruck)), glm::normalize(Flat(truckForward))), 0.9f) << when << ": behind";
+    EXPECT_GT(camera.Position().y, truck.position.y + 1.5f) << when << ": above";
+    EXPECT_GT(glm::dot(glm::normalize(toTruck), cameraForward), 0.95f) << when << ": looking at it";
+  };
+  for (int i = 0; i < 120; ++i) e.Frame(kFrame);
+  expectBehindAndLooking("after two seconds");
+
+  // A checkpoint sets the truck down elsewhere: the camera is there in the next frame.
+  gm.playerClone->SetPosition(gm.playerClone->Position() + glm::vec3(100.0f, 0.0f, 40.0f));
+  e.Frame(kFrame);
+  expectBehindAndLooking("after a teleport");
+}
+
+}  // namespace
