@@ -78,7 +78,8 @@ struct Renderer::GpuTerrain {
 
 struct Renderer::Gathered {
   engine::Camera* camera = nullptr;
-  std::vector<Instance> opaque[3], glow[3];
+  std::vector<Instance> opaque[3], glow[3], shadows[3];
+  std::vector<engine::GameObject*> bodies;
   std::vector<const engine::Terrain*> terrains;
   const engine::ParticleSystem* rain = nullptr;
 };
@@ -174,6 +175,7 @@ void Renderer::Gather(engine::GameObject& object, Gathered& out) {
     } else if (auto* particles = dynamic_cast<engine::ParticleSystem*>(c)) {
       if (particles->look == engine::ParticleSystem::Look::Rain && particles->IsPlaying()) out.rain = particles;
     } else if (dynamic_cast<engine::RigidBody*>(c)) {
+      out.bodies.push_back(&object);
       if (!object.GetComponentInChildren<engine::MeshRenderer>()) AddBodyFallback(object, out);
     }
   }
@@ -188,6 +190,47 @@ void Renderer::AddBodyFallback(engine::GameObject& body, Gathered& out) {
     const engine::Pose pose = box->gameObject().WorldPose();
     out.opaque[0].push_back({glm::vec4(pose.Apply(box->center), 0.0f), QuatVec(pose.rotation),
                              glm::vec4(box->size, 0.0f), kBodyFallbackColor});
+  }
+}
+
+void Renderer::AddShadows(Gathered& out) {
+  for (engine::GameObject* body : out.bodies) {
+    // The footprint of the body's solid boxes, in its own axes.
+    const engine::Pose pose = body->WorldPose();
+    const engine::Pose toBody = pose.Inverse();
+    std::vector<engine::BoxCollider*> boxes;
+    body->GetComponentsInChildren(boxes);
+    glm::vec2 lo(1e9f), hi(-1e9f);
+    for (engine::BoxCollider* box : boxes) {
+      if (box->isTrigger || !box->IsActiveAndEnabled()) continue;
+      const engine::Pose local = toBody * box->gameObject().WorldPose();
+      for (float sx : {-0.5f, 0.5f})
+        for (float sz : {-0.5f, 0.5f}) {
+          const glm::vec3 corner = local.Apply(box->center + box->size * glm::vec3(sx, 0.0f, sz));
+          lo = glm::min(lo, glm::vec2(corner.x, corner.z));
+          hi = glm::max(hi, glm::vec2(corner.x, corner.z));
+        }
+    }
+    if (lo.x > hi.x) continue;
+    const glm::vec2 mid = (lo + hi) * 0.5f, size = hi - lo;
+    glm::vec3 at = pose.Apply(glm::vec3(mid.x, 0.0f, mid.y));
+    float ground = 0.0f;
+    if (activeTerrain) {
+      const glm::vec3 origin = activeTerrain->gameObject().Position();
+      ground = origin.y + activeTerrain->HeightAt(at.x - origin.x, at.z - origin.z);
+    }
+    const float lift = at.y - ground;
+    if (lift > 6.0f || lift < -1.0f) continue;  // airborne, or sunk through: no shadow
+    const glm::vec3 forward = pose.rotation * glm::vec3(0.0f, 0.0f, 1.0f);
+    const glm::quat yaw = glm::angleAxis(std::atan2(forward.x, forward.z), glm::vec3(0.0f, 1.0f, 0.0f));
+    at.y = ground + 0.1f;
+    const float fade = 1.0f - std::clamp(lift / 6.0f, 0.0f, 1.0f);
+    // Two layers, the wider one paler, for a soft edge.
+    for (float grow : {1.35f, 1.1f}) {
+      const float shade = 1.0f - 0.28f * fade;
+      out.shadows[2].push_back({glm::vec4(at, 0.0f), QuatVec(yaw), glm::vec4(size.x * grow, 0.12f, size.y * grow, 0.0f),
+                                glm::vec4(shade, shade, shade, 1.0f)});
+    }
   }
 }
 
@@ -328,6 +371,7 @@ void Renderer::Render(engine::Engine& engine, glm::ivec2 viewport, float realDel
   Gathered scene;
   for (engine::GameObject* root : engine.Roots()) Gather(*root, scene);
   activeTerrain = scene.terrains.empty() ? nullptr : scene.terrains.front();
+  AddShadows(scene);
 
   glViewport(0, 0, viewport.x, viewport.y);
   glDepthMask(GL_TRUE);
@@ -343,9 +387,9 @@ void Renderer::Render(engine::Engine& engine, glm::ivec2 viewport, float realDel
   env.zenith = glm::mix(glm::vec3(camera.skyColor), glm::vec3(0.46f, 0.5f, 0.56f), wet);
   env.horizon = glm::mix(glm::vec3(camera.fogColor), glm::vec3(0.63f, 0.66f, 0.7f), wet);
   env.sunDir = glm::normalize(camera.sunDirection);
-  env.sunColor = glm::vec3(camera.sunColor) * (1.0f - 0.55f * wet);
-  env.skyAmbient = glm::mix(env.horizon * 0.62f, env.horizon * 0.75f, wet);
-  env.groundAmbient = glm::vec3(0.3f, 0.27f, 0.22f) * (1.0f - 0.2f * wet);
+  env.sunColor = glm::vec3(camera.sunColor) * (0.85f - 0.45f * wet);
+  env.skyAmbient = glm::mix(env.horizon * 0.68f, env.horizon * 0.8f, wet);
+  env.groundAmbient = glm::vec3(0.42f, 0.39f, 0.33f) * (1.0f - 0.15f * wet);
   const float viewDistance = camera.ViewDistance() * (1.0f - 0.35f * wet);
   env.fog = glm::vec2(camera.fogStart * (1.0f - 0.5f * wet), std::max(viewDistance, camera.fogStart + 1.0f));
 
@@ -355,7 +399,7 @@ void Renderer::Render(engine::Engine& engine, glm::ivec2 viewport, float realDel
   frustum = FrustumPlanes(viewProjection);
 
   // Cull instances outside the view (and beyond the fog) before they are uploaded.
-  for (auto* lists : {&scene.opaque, &scene.glow})
+  for (auto* lists : {&scene.opaque, &scene.glow, &scene.shadows})
     for (std::vector<Instance>& list : *lists)
       std::erase_if(list, [&](const Instance& i) {
         const bool out = !SphereVisible(frustum, glm::vec3(i.position), 0.5f * glm::length(glm::vec3(i.scale)));
@@ -378,6 +422,20 @@ void Renderer::Render(engine::Engine& engine, glm::ivec2 viewport, float realDel
   SetShading(meshProgram, eye);
   DrawInstances(scene.opaque, false, viewProjection, eye);
 
+  // Shadows darken what lies under the bodies: a multiply over the ground, top faces only.
+  glEnable(GL_BLEND);
+  glBlendFunc(GL_DST_COLOR, GL_ZERO);
+  glDepthMask(GL_FALSE);
+  glDepthFunc(GL_LEQUAL);
+  glEnable(GL_POLYGON_OFFSET_FILL);
+  glPolygonOffset(-2.0f, -4.0f);
+  glowProgram.Use();
+  SetVec3(glowProgram, "uEye", eye);
+  glUniform2f(glowProgram.Uniform("uFog"), env.fog.x, env.fog.y);
+  DrawInstances(scene.shadows, true, viewProjection, eye);
+  glDisable(GL_POLYGON_OFFSET_FILL);
+  glDisable(GL_BLEND);
+
   // Sky last among the solids: it only fills what nothing else covered.
   glDepthFunc(GL_LEQUAL);
   glDepthMask(GL_FALSE);
@@ -396,10 +454,8 @@ void Renderer::Render(engine::Engine& engine, glm::ivec2 viewport, float realDel
   glDepthFunc(GL_LESS);
   glEnable(GL_BLEND);
   glDisable(GL_CULL_FACE);
-  glBlendFunc(GL_ONE, GL_ONE);
+  glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
   glowProgram.Use();
-  SetVec3(glowProgram, "uEye", eye);
-  glUniform2f(glowProgram.Uniform("uFog"), env.fog.x, env.fog.y);
   DrawInstances(scene.glow, true, viewProjection, eye);
 
   if (scene.rain) {

@@ -1,7 +1,8 @@
 // Renderer: draws the 3D world the engine holds, from the first live
 // Camera: the terrain (in culled chunks) with its road, every live
-// MeshRenderer (one instanced draw per shape), the sky with its sun,
-// glowing shapes, and rain while the rain particle system plays. A
+// MeshRenderer (one instanced draw per shape), a soft shadow under every
+// rigid body, the sky with its sun, glowing shapes, and rain while the
+// rain particle system plays. A
 // solid body that has no MeshRenderer anywhere under it is drawn as its
 // box colliders, so nothing in the world is invisible. Meshes and
 // programs are made in Init(); a terrain's meshes the first frame it is
@@ -67,6 +68,7 @@ class Renderer {
 
   void Gather(engine::GameObject& object, Gathered& out);
   void AddBodyFallback(engine::GameObject& body, Gathered& out);
+  void AddShadows(Gathered& out);
   GpuTerrain& TerrainFor(const engine::Terrain& terrain);
   void DrawTerrain(const engine::Terrain& terrain, const glm::mat4& viewProjection);
   void DrawInstances(std::vector<Instance> (&lists)[3], bool glow, const glm::mat4& viewProjection, const glm::vec3& eye);

@@ -147,7 +147,9 @@ const char* const kGlowVertex =
     "  float strength = mix(1.0, (1.0 - t) * (1.0 - t) * 0.9 + 0.05, uFade);\n"
     // Glow cuts through fog, so a beacon shows from far off.
     "  float f = clamp((distance(world, uEye) - uFog.x) / (uFog.y - uFog.x), 0.0, 1.0);\n"
-    "  vColor = vec4(iColor.rgb * strength * iColor.a * (1.0 - 0.5 * f), 1.0);\n"
+    "  float k = strength * iColor.a * (1.0 - 0.5 * f);\n"
+    // Premultiplied: mostly added light, partly covering what is behind, so it stays golden against a bright sky.
+    "  vColor = vec4(iColor.rgb * k, 0.7 * k);\n"
     "  gl_Position = uViewProjection * vec4(world, 1.0);\n"
     "}\n";
 

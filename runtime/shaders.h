@@ -37,7 +37,8 @@ extern const char* const kMeshVertex;
 extern const char* const kTerrainVertex;
 // Shared by the two above: the colour worked out per vertex.
 extern const char* const kColorFragment;
-// Glowing primitives: unlit, additive, columns fading out upwards.
+// Glowing primitives: unlit light laid over the scene, columns fading out
+// upwards. Also the soft shadows under bodies, drawn as a multiply.
 extern const char* const kGlowVertex;
 extern const char* const kGlowFragment;
 // Sky: a gradient from the horizon (the fog colour) to the zenith, and the sun.

@@ -37,7 +37,7 @@ constexpr float kCheckpointSpacing = 60.0f;  // metres between checkpoints along
 // the road (leave positions included) rests at height 0 between grid points.
 constexpr float kFlat = 22.0f;
 constexpr float kTreeClearance = 13.0f;      // no tree nearer the road's centre line
-constexpr glm::vec4 kBeaconColor{1.0f, 0.74f, 0.16f, 1.0f};
+constexpr glm::vec4 kBeaconColor{1.0f, 0.62f, 0.1f, 0.75f};
 
 // Value noise on a 1 m lattice scaled by `cell`, 0..1, repeatable per seed.
 float Lattice(int x, int z, uint32_t seed) {
@@ -164,9 +164,9 @@ void Beacon(Engine& e, GameObject& checkpoint) {
   auto& beacon = e.CreateObject("Beacon", &checkpoint);
   beacon.SetLocalRotation(engine::Euler(0.0f, 0.0f, 90.0f));
   Shape(beacon, MeshRenderer::Shape::Cylinder, {80.0f, 5.0f, 5.0f}, {40.0f, 0.0f, 0.0f}, kBeaconColor, true);
-  Shape(beacon, MeshRenderer::Shape::Cylinder, {80.0f, 1.4f, 1.4f}, {40.0f, 0.0f, 0.0f}, {1.0f, 0.95f, 0.7f, 1.0f}, true);
+  Shape(beacon, MeshRenderer::Shape::Cylinder, {80.0f, 1.4f, 1.4f}, {40.0f, 0.0f, 0.0f}, {1.0f, 0.88f, 0.55f, 0.55f}, true);
   auto& ring = e.CreateObject("BeaconRing", &checkpoint);
-  Shape(ring, MeshRenderer::Shape::Sphere, {10.0f, 0.25f, 10.0f}, {0.0f, 0.05f, 0.0f}, {1.0f, 0.74f, 0.16f, 0.55f}, true);
+  Shape(ring, MeshRenderer::Shape::Sphere, {10.0f, 0.25f, 10.0f}, {0.0f, 0.05f, 0.0f}, {1.0f, 0.66f, 0.12f, 0.6f}, true);
 }
 
 GameObject& Checkpoint(Engine& e, GameObject& level, int index, const glm::vec3& at) {
