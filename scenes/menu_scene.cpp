@@ -31,6 +31,7 @@ constexpr glm::vec4 kBackdrop{0.1f, 0.16f, 0.22f, 1.0f};
 constexpr glm::vec4 kBox{0.07f, 0.09f, 0.12f, 0.95f};
 constexpr glm::vec4 kBar{0.05f, 0.07f, 0.1f, 0.85f};
 constexpr glm::vec4 kClear{0.0f, 0.0f, 0.0f, 0.0f};
+constexpr glm::vec4 kDim{0.0f, 0.0f, 0.0f, 0.55f};
 constexpr glm::vec4 kLevelColor{0.95f, 0.62f, 0.1f, 1.0f};
 constexpr glm::vec4 kNewestLevelColor{0.3f, 0.85f, 0.35f, 1.0f};
 constexpr glm::vec4 kShade{0.15f, 0.15f, 0.15f, 0.7f};
@@ -39,6 +40,13 @@ constexpr glm::vec4 kCoin{0.98f, 0.8f, 0.15f, 1.0f};
 constexpr float kStandHeight = 0.3f;
 constexpr float kWheelRadius = 0.55f;
 constexpr float kWheelWidth = 0.45f;
+
+// A panel over the others: the screen dimmed (and closed to presses
+// below), with a box of `size` in the middle. Returns the box.
+GameObject& Dialog(Engine& e, const char* name, GameObject& canvas, glm::vec2 size, GameObject*& field) {
+  field = &ui::FullPanel(e, name, canvas, kDim);
+  return ui::Panel(e, fmt::format("{}Box", name), *field, {{0.5f, 0.5f}, {0, 0}, size}, kBox, true);
+}
 
 engine::UIButton& Button(Engine& e, const char* name, GameObject& parent, glm::vec2 anchor, const char* label,
                          std::function<void()> onClick, glm::vec2 size = {260, 64}) {
@@ -164,24 +172,21 @@ void BuildCoinBar(Engine& e, GameObject& canvas, MainMenuManager& menu) {
 }
 
 void BuildSettingsPanel(Engine& e, GameObject& canvas, MainMenuManager& menu, engine::AudioSource& music) {
-  auto& panel = ui::Panel(e, "settingsPanel", canvas, {{0.5f, 0.5f}, {0, 0}, {620, 600}}, kBox);
-  menu.settingsPanel = &panel;
-  ui::Text(e, "SettingsHeading", panel, {{0.5f, 0.93f}, {0, 0}, {500, 56}}, "Settings", 40.0f);
-  AddPauseSettings(e, panel, {{0.5f, 0.5f}, {0, 0}, {560, 400}}, &music);
-  Button(e, "GotoMainMenu", panel, {0.5f, 0.08f}, "Close", [&menu] { menu.GotoMainMenu(); }, {220, 60});
+  auto& box = Dialog(e, "settingsPanel", canvas, {620, 600}, menu.settingsPanel);
+  ui::Text(e, "SettingsHeading", box, {{0.5f, 0.93f}, {0, 0}, {500, 56}}, "Settings", 40.0f);
+  AddPauseSettings(e, *menu.settingsPanel, {{0.5f, 0.5f}, {0, 0}, {560, 400}}, &music);
+  Button(e, "GotoMainMenu", box, {0.5f, 0.08f}, "Close", [&menu] { menu.GotoMainMenu(); }, {220, 60});
 }
 
 void BuildNotices(Engine& e, GameObject& canvas, MainMenuManager& menu) {
-  auto& money = ui::Panel(e, "notEnoughMoneyPanel", canvas, {{0.5f, 0.5f}, {0, 0}, {560, 240}}, kBox);
-  menu.notEnoughMoneyPanel = &money;
+  auto& money = Dialog(e, "notEnoughMoneyPanel", canvas, {560, 240}, menu.notEnoughMoneyPanel);
   ui::Text(e, "NotEnoughMoneyText", money, {{0.5f, 0.68f}, {0, 0}, {520, 60}}, "Not enough coins", 36.0f);
-  Button(e, "CloseNotEnoughMoney", money, {0.5f, 0.24f}, "OK", [&menu, &money] {
-    money.SetActive(false);
+  Button(e, "CloseNotEnoughMoney", money, {0.5f, 0.24f}, "OK", [&menu] {
+    menu.notEnoughMoneyPanel->SetActive(false);
     menu.ButtonClick();
   }, {200, 60});
 
-  auto& exit = ui::Panel(e, "exitPanel", canvas, {{0.5f, 0.5f}, {0, 0}, {560, 240}}, kBox);
-  menu.exitPanel = &exit;
+  auto& exit = Dialog(e, "exitPanel", canvas, {560, 240}, menu.exitPanel);
   ui::Text(e, "ExitText", exit, {{0.5f, 0.68f}, {0, 0}, {520, 60}}, "Quit the game?", 36.0f);
   Button(e, "Exit", exit, {0.3f, 0.24f}, "Yes", [&menu] { menu.Exit(); }, {200, 60});
   Button(e, "CloseExit", exit, {0.7f, 0.24f}, "No", [&menu] { menu.CloseExit(); }, {200, 60});
