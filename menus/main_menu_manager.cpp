@@ -1,7 +1,6 @@
 // MainMenuManager: menu start, panels, level buttons, trucks and coins.
 #include "menus/main_menu_manager.h"
 
-#include <algorithm>
 #include <fmt/format.h>
 
 #include "ads/ads_inapp_manager.h"

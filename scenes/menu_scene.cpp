@@ -41,8 +41,8 @@ constexpr float kStandHeight = 0.3f;
 constexpr float kWheelRadius = 0.55f;
 constexpr float kWheelWidth = 0.45f;
 
-// A panel over the others: the screen dimmed (and closed to presses
-// below), with a box of `size` in the middle. Returns the box.
+// A panel over the others: the screen dimmed behind a box of `size` in
+// the middle. Returns the box.
 GameObject& Dialog(Engine& e, const char* name, GameObject& canvas, glm::vec2 size, GameObject*& field) {
   field = &ui::FullPanel(e, name, canvas, kDim);
   return ui::Panel(e, fmt::format("{}Box", name), *field, {{0.5f, 0.5f}, {0, 0}, size}, kBox, true);
@@ -133,8 +133,10 @@ void BuildLevelPanel(Engine& e, GameObject& canvas, MainMenuManager& menu) {
 }
 
 void BuildVehiclePanel(Engine& e, GameObject& canvas, MainMenuManager& menu) {
-  // Clear in the middle, so the truck on its stand shows through.
-  auto& panel = ui::FullPanel(e, "vehicleSelectionPanel", canvas, kClear);
+  // No rectangle of its own, so the truck on its stand shows through
+  // between the bars.
+  auto& panel = e.CreateObject("vehicleSelectionPanel", &canvas);
+  panel.SetActive(false);
   menu.vehicleSelectionPanel = &panel;
   ui::Panel(e, "TopBar", panel, {{0.5f, 1.0f}, {0, -50}, {1280, 100}}, kBar, true);
   ui::Panel(e, "BottomBar", panel, {{0.5f, 0.0f}, {0, 80}, {1280, 160}}, kBar, true);
@@ -192,11 +194,11 @@ void BuildNotices(Engine& e, GameObject& canvas, MainMenuManager& menu) {
   Button(e, "CloseExit", exit, {0.7f, 0.24f}, "No", [&menu] { menu.CloseExit(); }, {200, 60});
 
   // Rewarded-ad overlays: the marker objects stay active, their first child is the overlay.
-  auto& loadingAd = ui::FullPanel(e, "LoadingAdPanel", canvas, kClear, true);
+  auto& loadingAd = e.CreateObject("LoadingAdPanel", &canvas);
   loadingAd.AddComponent<ads::LoadingAdPanel>();
   auto& loadingAdOverlay = ui::FullPanel(e, "loadingAdOverlay", loadingAd, kBox);
   ui::Text(e, "LoadingAdText", loadingAdOverlay, {{0.5f, 0.5f}, {0, 0}, {600, 60}}, "Loading ad...", 36.0f);
-  auto& noAd = ui::FullPanel(e, "NoAdPanel", canvas, kClear, true);
+  auto& noAd = e.CreateObject("NoAdPanel", &canvas);
   noAd.AddComponent<ads::NoAdPanel>();
   auto& noAdOverlay = ui::FullPanel(e, "noAdOverlay", noAd, kBox);
   ui::Text(e, "NoAdText", noAdOverlay, {{0.5f, 0.5f}, {0, 0}, {700, 60}}, "No ad available right now", 36.0f);
