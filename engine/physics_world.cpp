@@ -54,6 +54,8 @@ struct BodyRec {
   glm::vec3 velocityBefore{0.0f};  // at the start of the step, before contacts stopped it
   bool dirty = true;
   bool kinematic = false;
+  float drag = -1.0f, angularDrag = -1.0f;  // what the damping was last set from
+  double dampingStep = 0.0;
   bool gravity = true;
 };
 
@@ -96,10 +98,16 @@ struct PhysicsWorld::Impl {
   std::vector<std::unique_ptr<SoloRec>> solos;
   std::vector<Pair> previous;
   std::unordered_set<PairKey, PairHash> previousKeys;
+  std::vector<Pair> spare;
+  std::unordered_set<PairKey, PairHash> spareKeys;
   uint64_t steps = 0;
   double lastStep = 1.0 / 60.0;
 
-  explicit Impl(Engine& e) : engine(e) { world.setGravity(btVector3(0, -9.81f, 0)); }
+  explicit Impl(Engine& e) : engine(e) {
+    world.setGravity(btVector3(0, -9.81f, 0));
+    // Statics update their bounds when they move (PushPoses); only bodies need it every step.
+    world.setForceUpdateAllAabbs(false);
+  }
   ~Impl() {
     for (auto& b : bodies)
       if (b->body) world.removeRigidBody(b->body.get());
@@ -203,6 +211,7 @@ struct PhysicsWorld::Impl {
       rec.body->setAngularVelocity(spin);
     }
     rec.lastPose = bodyPose;
+    rec.dampingStep = 0.0;  // a new Bullet body takes its damping at the next step
     rec.dirty = false;
     rb.body = rec.body.get();
   }
@@ -220,7 +229,12 @@ struct PhysicsWorld::Impl {
         rec.body->setInterpolationWorldTransform(t);
         rec.lastPose = pose;
       }
-      rec.body->setDamping(DampingFor(rb.drag, step), DampingFor(rb.angularDrag, step));
+      if (rb.drag != rec.drag || rb.angularDrag != rec.angularDrag || step != rec.dampingStep) {
+        rec.body->setDamping(DampingFor(rb.drag, step), DampingFor(rb.angularDrag, step));
+        rec.drag = rb.drag;
+        rec.angularDrag = rb.angularDrag;
+        rec.dampingStep = step;
+      }
       rec.velocityBefore = ToGlm(rec.body->getLinearVelocity());
     }
     for (auto& s : solos) {
@@ -251,8 +265,11 @@ struct PhysicsWorld::Impl {
   }
 
   void Events() {
-    std::vector<Pair> current;
-    std::unordered_set<PairKey, PairHash> keys;
+    // Reused every step: last step's containers, emptied.
+    std::vector<Pair> current = std::move(spare);
+    std::unordered_set<PairKey, PairHash> keys = std::move(spareKeys);
+    current.clear();
+    keys.clear();
     const int manifolds = dispatcher.getNumManifolds();
     for (int i = 0; i < manifolds; ++i) {
       const btPersistentManifold* m = dispatcher.getManifoldByIndexInternal(i);
@@ -278,6 +295,8 @@ struct PhysicsWorld::Impl {
     for (const Pair& p : current) (previousKeys.count(PairKey{p.a, p.b}) ? stayed : entered).push_back(p);
     for (const Pair& p : previous)
       if (!keys.count(PairKey{p.a, p.b}) && p.trigger) exited.push_back(p);
+    spare = std::move(previous);
+    spareKeys = std::move(previousKeys);
     previous = std::move(current);
     previousKeys = std::move(keys);
 
@@ -356,7 +375,9 @@ void PhysicsWorld::ColliderAdded(Collider& c) {
   }
   if (onBody)
     if (BodyRec* rec = impl->FindBody(rb)) {
-      rec->dirty = true;
+      // A body that went live just before its colliders already holds them.
+      const auto& parts = rec->parts.colliders;
+      if (std::find(parts.begin(), parts.end(), &c) == parts.end()) rec->dirty = true;
       return;
     }
   // Static until a body gathers it (a body that goes live later takes it over).
