@@ -22,8 +22,8 @@ class EngineSound : public engine::ComponentOf<EngineSound> {
   std::string clip = "engine";
   float minPitch = 0.6f;
   float maxPitch = 2.0f;
-  float minVolume = 0.55f;
-  float maxVolume = 0.9f;
+  float minVolume = 0.45f;
+  float maxVolume = 0.8f;
   float response = 0.08f;  // seconds the note takes to follow the revs; smooths the step-wise RPM
 
   // The pitch the note heads for at this engine speed.

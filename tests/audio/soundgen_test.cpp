@@ -30,6 +30,7 @@ struct ClipCase {
   double seconds;
   bool loop;
 };
+void PrintTo(const ClipCase& c, std::ostream* os) { *os << c.name; }
 
 // The clip names the game's code and scenes use (the sound service's table
 // in ClipsList order first).
@@ -74,14 +75,19 @@ TEST_P(GeneratedClip, IsAnAudibleUnclippedWavOfItsLengthThatStartsAndEndsCleanly
   EXPECT_GT(rms, 0.02 * 32768) << "too quiet";
   EXPECT_LT(peak, 0.9 * 32768) << "too close to clipping";
 
-  // Every step from one sample to the next, sorted: what an ordinary jump is.
-  std::vector<int> steps;
-  for (size_t i = 1; i < s.size(); ++i) steps.push_back(std::abs(s[i] - s[i - 1]));
-  std::sort(steps.begin(), steps.end());
-  const int ordinary = steps[steps.size() * 999 / 1000];
   if (c.loop) {
-    const int seam = std::abs(s.front() - s.back());
-    EXPECT_LE(seam, ordinary) << "the loop clicks where it starts over";
+    // Played round and round, a seamless loop is as smooth across its seam
+    // as anywhere inside: compare how far each sample strays from the line
+    // through the two before it (a click strays far).
+    const size_t n = s.size();
+    auto stray = [&](size_t i) {
+      return std::abs(s[i % n] - 2 * s[(i + n - 1) % n] + s[(i + n - 2) % n]);
+    };
+    std::vector<int> inside;
+    for (size_t i = 2; i < n; ++i) inside.push_back(stray(i));
+    std::sort(inside.begin(), inside.end());
+    const int ordinary = inside[inside.size() * 999 / 1000];
+    EXPECT_LE(std::max(stray(0), stray(1)), ordinary) << "the loop clicks where it starts over";
   } else {
     EXPECT_LT(std::abs(s.front()), 200) << "starts with a click";
     EXPECT_LT(std::abs(s.back()), 200) << "ends with a click";

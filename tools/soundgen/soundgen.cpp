@@ -113,8 +113,7 @@ Clip Reward() {
 Clip Refuel() {
   Clip c(2.0, true);
   Rng rng(53);
-  Samples rush = WhiteNoise(c.samples.size(), rng);
-  FilterPeriodic(rush, Biquad::LowPass(900, 0.7));
+  Samples rush = PeriodicNoise(c.samples.size(), Biquad::LowPass(900, 0.7), rng);
   c.Mix(0.0, rush, 0.8);
   c.Shape([](double t) { return 0.8 + 0.2 * std::sin(kTwoPi * 4.0 * t); });  // 8 swells a loop
   for (int i = 0; i < 16; ++i) {
@@ -142,14 +141,13 @@ Clip Engine() {
   }
   // Half-speed rumble: a four-stroke fires each cylinder every other turn.
   c.Shape([f0](double t) { return 1.0 + 0.2 * std::sin(kTwoPi * f0 / 2.0 * t); });
-  Samples rasp = WhiteNoise(c.samples.size(), rng);
-  FilterPeriodic(rasp, Biquad::LowPass(500, 0.7));
+  Samples rasp = PeriodicNoise(c.samples.size(), Biquad::LowPass(500, 0.7), rng);
   for (size_t i = 0; i < rasp.size(); ++i) {
     const double pulse = std::pow(std::abs(std::sin(kPi * f0 * static_cast<double>(i) / kRate)), 6.0);
     rasp[i] *= static_cast<float>(pulse);
   }
   c.Mix(0.0, rasp, 2.5);
-  c.Finish(0.5);
+  c.Finish(0.4);  // a steady drone: kept below the music
   return c;
 }
 
@@ -157,10 +155,8 @@ Clip Engine() {
 Clip Ambience() {
   Clip c(12.0, true);
   Rng rng(71);
-  Samples low = WhiteNoise(c.samples.size(), rng);
-  FilterPeriodic(low, Biquad::LowPass(450, 0.7));
-  Samples whistle = WhiteNoise(c.samples.size(), rng);
-  FilterPeriodic(whistle, Biquad::BandPass(1100, 2.0));
+  Samples low = PeriodicNoise(c.samples.size(), Biquad::LowPass(450, 0.7), rng);
+  Samples whistle = PeriodicNoise(c.samples.size(), Biquad::BandPass(1100, 2.0), rng);
   c.Mix(0.0, low);
   c.Mix(0.0, whistle, 0.5);
   // Gusts: slow swells with whole cycles in the loop.
@@ -183,10 +179,8 @@ Clip Ambience() {
 Clip Rain() {
   Clip c(6.0, true);
   Rng rng(83);
-  Samples hiss = WhiteNoise(c.samples.size(), rng);
-  FilterPeriodic(hiss, Biquad::BandPass(2500, 0.5));
-  Samples body = WhiteNoise(c.samples.size(), rng);
-  FilterPeriodic(body, Biquad::LowPass(600, 0.7));
+  Samples hiss = PeriodicNoise(c.samples.size(), Biquad::BandPass(2500, 0.5), rng);
+  Samples body = PeriodicNoise(c.samples.size(), Biquad::LowPass(600, 0.7), rng);
   c.Mix(0.0, hiss);
   c.Mix(0.0, body, 0.6);
   c.Shape([](double t) { return 0.9 + 0.1 * std::sin(kTwoPi * 2.0 * t / 6.0); });

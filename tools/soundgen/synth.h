@@ -140,16 +140,19 @@ class Biquad {
   double x1 = 0, x2 = 0, y1 = 0, y2 = 0;
 };
 
-// Filters a periodic signal as if it had always been repeating: the first
-// pass only settles the filter, so the result is periodic too.
-inline void FilterPeriodic(Samples& s, Biquad filter) {
-  for (float x : s) filter.Run(x);
-  for (float& x : s) x = filter.Run(x);
-}
-
 inline Samples WhiteNoise(size_t n, Rng& rng) {
   Samples out(n);
   for (float& x : out) x = rng.Signed();
+  return out;
+}
+
+// Filtered noise that repeats every `n` samples without a seam: the noise
+// is filtered as if it had always been repeating (the first pass only
+// settles the filter).
+inline Samples PeriodicNoise(size_t n, Biquad filter, Rng& rng) {
+  Samples out = WhiteNoise(n, rng);
+  for (float x : out) filter.Run(x);
+  for (float& x : out) x = filter.Run(x);
   return out;
 }
 
