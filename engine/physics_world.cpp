@@ -51,6 +51,7 @@ struct BodyRec {
   std::unique_ptr<btCompoundShape> compound;
   std::unique_ptr<btRigidBody> body;
   Pose lastPose;
+  glm::vec3 velocityBefore{0.0f};  // at the start of the step, before contacts stopped it
   bool dirty = true;
   bool kinematic = false;
   bool gravity = true;
@@ -220,6 +221,7 @@ struct PhysicsWorld::Impl {
         rec.lastPose = pose;
       }
       rec.body->setDamping(DampingFor(rb.drag, step), DampingFor(rb.angularDrag, step));
+      rec.velocityBefore = ToGlm(rec.body->getLinearVelocity());
     }
     for (auto& s : solos) {
       const Pose pose = s->collider->gameObject().WorldPose();
@@ -243,6 +245,10 @@ struct PhysicsWorld::Impl {
     const auto* parts = static_cast<const Parts*>(o->getUserPointer());
     return parts ? parts->At(index) : nullptr;
   }
+  static const RigidBody* BodyOf(const btCollisionObject* o) {
+    const auto* parts = static_cast<const Parts*>(o->getUserPointer());
+    return parts ? parts->body : nullptr;
+  }
 
   void Events() {
     std::vector<Pair> current;
@@ -250,6 +256,9 @@ struct PhysicsWorld::Impl {
     const int manifolds = dispatcher.getNumManifolds();
     for (int i = 0; i < manifolds; ++i) {
       const btPersistentManifold* m = dispatcher.getManifoldByIndexInternal(i);
+      // A trigger riding on a body overlaps that body's own shape: not an event.
+      const RigidBody* body0 = BodyOf(m->getBody0());
+      if (body0 && body0 == BodyOf(m->getBody1())) continue;
       for (int j = 0; j < m->getNumContacts(); ++j) {
         const btManifoldPoint& pt = m->getContactPoint(j);
         Collider* a = PartOf(m->getBody0(), pt.m_index0);
@@ -282,6 +291,11 @@ struct PhysicsWorld::Impl {
 
   static bool Live(const Collider* c) { return c->IsActiveAndEnabled(); }
 
+  glm::vec3 VelocityBefore(const RigidBody* rb) {
+    const BodyRec* rec = rb ? FindBody(rb) : nullptr;
+    return rec ? rec->velocityBefore : glm::vec3(0.0f);
+  }
+
   void Deliver(const Pair& p, Kind kind) {
     SendTo(*p.a, *p.b, p, kind);
     SendTo(*p.b, *p.a, p, kind);
@@ -298,10 +312,8 @@ struct PhysicsWorld::Impl {
       collision.gameObject = &other.gameObject();
       collision.rigidbody = other.AttachedRigidbody();
       collision.point = p.point;
-      const RigidBody* mine = self.AttachedRigidbody();
-      const glm::vec3 v0 = mine ? mine->Velocity() : glm::vec3(0.0f);
-      const glm::vec3 v1 = collision.rigidbody ? collision.rigidbody->Velocity() : glm::vec3(0.0f);
-      collision.relativeVelocity = v1 - v0;
+      // The speeds they met at: after the step the solver has already stopped them.
+      collision.relativeVelocity = VelocityBefore(collision.rigidbody) - VelocityBefore(self.AttachedRigidbody());
     }
     for (GameObject* target : targets) {
       if (!target) continue;
