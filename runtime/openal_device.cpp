@@ -138,30 +138,28 @@ class OpenalDevice final : public AudioDevice {
         s.oneShots.clear();
         return;
       }
-      alSourcei(v.source, AL_BUFFER, static_cast<ALint>(Buffer(v.clip = s.clip)));
+      Bind(v, s.clip);
     }
     const ALuint src = v.source;
     v.applied.Apply(src, v.gain, v.pitch);
-    if (s.loop != v.loop) alSourcei(src, AL_LOOPING, (v.loop = s.loop) ? AL_TRUE : AL_FALSE);
+    if (s.loop != v.loop) {
+      v.loop = s.loop;
+      alSourcei(src, AL_LOOPING, v.loop ? AL_TRUE : AL_FALSE);
+    }
     if (s.clip != v.clip) {
-      alSourceStop(src);
-      alSourcei(src, AL_BUFFER, static_cast<ALint>(Buffer(v.clip = s.clip)));
+      alSourceStop(src);  // a source takes a new buffer only when stopped
+      Bind(v, s.clip);
       v.started = false;
     }
 
-    if (!wanted) {
-      if (v.started) alSourceStop(src);
-      v.started = false;
-    } else if (restart && v.started) {
-      alSourceStop(src);  // back to the top; it starts below, or at the end of the pause
+    if ((!wanted || restart) && v.started) {  // stopped, or to start again from the top
+      alSourceStop(src);
       v.started = false;
     }
-    if (wanted && !v.started) {
-      if (!paused) {
-        alSourcePlay(src);
-        v.started = true;
-      }
-    } else if (wanted) {
+    if (wanted && !v.started && !paused) {  // during a pause: once it ends
+      alSourcePlay(src);
+      v.started = true;
+    } else if (wanted && v.started) {
       const ALint state = State(src);
       if (paused && state == AL_PLAYING) {
         alSourcePause(src);
@@ -181,6 +179,11 @@ class OpenalDevice final : public AudioDevice {
           if (ALuint buffer = Buffer(clip)) StartOneShot(s.CreationOrder(), v, buffer);
       s.oneShots.clear();
     }
+  }
+
+  void Bind(Voice& v, const std::string& clip) {
+    v.clip = clip;
+    alSourcei(v.source, AL_BUFFER, static_cast<ALint>(Buffer(clip)));
   }
 
   void StartOneShot(uint64_t owner, const Voice& v, ALuint buffer) {

@@ -3,6 +3,7 @@
 // in and out, loops joining without a click; a second run gives the same
 // bytes; and every clip the scenes ask for is there.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -16,8 +17,10 @@
 #include "core/audio_manager.h"
 #include "engine/audio_source.h"
 #include "engine/engine.h"
+#include "engine/log.h"
 #include "runtime/openal_wav.h"
 #include "scenes/scenes.h"
+#include "vehicle/engine_sound.h"
 
 namespace {
 
@@ -113,19 +116,22 @@ TEST(Soundgen, WritesExactlyTheGameClipsAndTheSameBytesOnEveryRun) {
   fs::remove_all(again);
 }
 
-// The clips the scenes name (their sources and the sound service's table) all exist.
-TEST(Soundgen, EveryClipTheScenesNameExists) {
+// The clips the scenes name (their sources and the sound service's table)
+// and the truck's engine note all exist.
+TEST(Soundgen, EveryClipTheGameNamesExists) {
+  engine::SetLogSink({});
   engine::Engine e;
   scenes::RegisterAll(e);
-  std::set<std::string> named;
+  std::set<std::string> named{vehicle::EngineSound{}.clip};
   for (const char* scene : {"Splash", "MainMenu", "Gameplay"}) {
     e.LoadSceneNow(scene);
     for (auto* source : e.FindComponents<engine::AudioSource>())
       if (!source->clip.empty()) named.insert(source->clip);
     for (auto* service : e.FindComponents<core::AudioManager>()) named.insert(service->clips.begin(), service->clips.end());
   }
-  EXPECT_GE(named.size(), 11u);
+  EXPECT_GE(named.size(), 12u);
   for (const std::string& clip : named) EXPECT_TRUE(fs::exists(kSounds / (clip + ".wav"))) << clip;
+  engine::SetLogSink(engine::StderrSink());
 }
 
 }  // namespace
