@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <iostream>
 
+#include "menus/developer_switches.h"
 #include "runtime/desktop_runtime.h"
 #include "runtime/headless.h"
 #include "scenes/scenes.h"
@@ -50,6 +51,11 @@ int main(int argc, char** argv) {
   app.add_flag("--report-frame-times", reportFrameTimes, "Window: print frame-time median and 99th percentile at the end");
   app.add_option("--screenshot", screenshot, "Window: save the last frame as a PNG (with --frames)");
   app.add_flag("--demo-drive", demoDrive, "Window: the truck drives by itself (tests)")->group("");
+  auto& dev = menus::DeveloperSwitches::Current();
+  app.add_option("--give-money", dev.giveMoney, "Developer: the coin balance at every menu start")->check(CLI::NonNegativeNumber);
+  app.add_flag("--unlock-all-levels", dev.unlockAllLevels, "Developer: open every level at menu start");
+  app.add_flag("--unlock-all-vehicles", dev.unlockAllVehicles, "Developer: own every truck at menu start");
+  app.add_flag("--delete-stored-settings", dev.deleteStoredSettings, "Developer: clear the save store at every menu start");
   CLI11_PARSE(app, argc, argv);
 
   const std::filesystem::path data = dataDir.empty() ? DefaultDataDir() : std::filesystem::path(dataDir);

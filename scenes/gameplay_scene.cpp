@@ -8,6 +8,7 @@
 #include "engine/particle_system.h"
 #include "gameplay/game_manager.h"
 #include "minimap/minimap.h"
+#include "scenes/pause_settings.h"
 #include "scenes/scene_parts.h"
 #include "scenes/scenes.h"
 #include "scenes/trucks.h"
@@ -126,6 +127,7 @@ void BuildGameplay(Engine& e) {
   Button(e, "LevelResume", pause, {0.5f, 0.55f}, "Resume", [&gm] { gm.LevelResume(); });
   Button(e, "LevelRestart", pause, {0.5f, 0.42f}, "Restart", [&gm] { gm.LevelRestart(); });
   Button(e, "GotoMainMenu", pause, {0.5f, 0.29f}, "Menu", [&gm] { gm.GotoMainMenu(); });
+  AddPauseSettings(e, pause, {{0.8f, 0.45f}, {0, 0}, {400, 420}}, &music);
 
   gm.loadingPanel = &ui::FullPanel(e, "loadingPanel", canvas, {0.05f, 0.05f, 0.08f, 1.0f});
   ui::Text(e, "LoadingText", *gm.loadingPanel, {{0.5f, 0.5f}, {0, 0}, {400, 60}}, "Loading...", 36.0f);

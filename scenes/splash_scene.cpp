@@ -1,4 +1,6 @@
 // The splash scene: the game's name and a loading marker, then the menu.
+#include "core/audio_manager.h"
+#include "engine/audio_source.h"
 #include "engine/engine.h"
 #include "menus/splash_manager.h"
 #include "scenes/scene_timer.h"
@@ -8,6 +10,12 @@
 namespace scenes {
 
 void BuildSplash(engine::Engine& e) {
+  // The sound service lives here, the first scene, and stays for the whole run.
+  auto& sound = e.CreateObject("AudioManager");
+  sound.AddComponent<engine::AudioSource>();
+  sound.AddComponent<core::AudioManager>().clips = {"button_click", "victory", "loss",          "gas",
+                                                    "refuel",       "popup",   "coins_falling", "reward"};
+
   auto& canvas = ui::Canvas(e);
   ui::FullPanel(e, "Background", canvas, {0.08f, 0.1f, 0.14f, 1.0f}, true);
   ui::Text(e, "Title", canvas, {{0.5f, 0.6f}, {0, 0}, {800, 120}}, "HAULWAY", 96.0f);
