@@ -49,7 +49,7 @@ int main(int argc, char** argv) {
   app.add_option("--frames", frames, "Window: run exactly this many frames of 1/60 s, then quit")
       ->check(CLI::PositiveNumber);
   app.add_flag("--report-frame-times", reportFrameTimes, "Window: print frame-time median and 99th percentile at the end");
-  app.add_option("--screenshot", screenshot, "Window: save the last frame as a PNG (with --frames)");
+  app.add_option("--screenshot", screenshot, "Window: save the last frame as a PNG");
   app.add_flag("--demo-drive", demoDrive, "Window: the truck drives by itself (tests)")->group("");
   auto& dev = menus::DeveloperSwitches::Current();
   app.add_option("--give-money", dev.giveMoney, "Developer: the coin balance at every menu start")->check(CLI::NonNegativeNumber);

@@ -216,7 +216,8 @@ std::optional<int> RunDesktop(const DesktopOptions& options) {
     const auto simulated = Clock::now();
 
     const glm::ivec2 drawable = DrawableSize(window.window);
-    const bool lastFrame = fixedFrames && frame + 1 >= options.frames;
+    // The frame in which the window was closed (or the set number ran out) is still drawn.
+    const bool lastFrame = !running || (fixedFrames && frame + 1 >= options.frames);
     if (!minimized) {
       UiRenderer::PointerState pointer;
       if (glm::vec2 mouse; input.MousePosition(mouse)) pointer.hovered = ButtonAt(engine, mouse);

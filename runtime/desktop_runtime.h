@@ -22,7 +22,7 @@ struct DesktopOptions {
   std::optional<QuickPlay> quickPlay;
   long frames = 0;                 // > 0: exactly this many frames of 1/60 s, then quit
   bool reportFrameTimes = false;   // print frame-time median and 99th percentile at the end
-  std::optional<std::filesystem::path> screenshot;  // PNG of the last frame
+  std::optional<std::filesystem::path> screenshot;  // PNG of the last frame, however the run ends
   bool demoDrive = false;
 };
 

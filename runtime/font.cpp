@@ -131,8 +131,17 @@ std::vector<GlyphQuad> LayoutText(const Font& font, const std::vector<StyledChar
   std::vector<GlyphQuad> quads;
   if (text.empty() || pixelSize <= 0.0f) return quads;
   const Font::Face& face = font.FaceFor(bold);
+  const float maxWidth = std::max(rect.Size().x, 1.0f);
+  // A word wider than the rectangle makes the whole text smaller (down to half
+  // size) rather than being split; lines still wrap between words.
+  float widestWord = 0.0f, word = 0.0f;
+  for (const StyledChar& c : text) {
+    word = (c.code == ' ' || c.code == '\n') ? 0.0f : word + font.Find(face, c.code).advance;
+    widestWord = std::max(widestWord, word);
+  }
+  widestWord *= pixelSize / Font::kBakeSize;
+  if (widestWord > maxWidth) pixelSize *= std::max(maxWidth / widestWord, 0.5f);
   const float s = pixelSize / Font::kBakeSize;
-  const float maxWidth = std::max(rect.Size().x, pixelSize);
   const auto advanceOf = [&](size_t i) { return font.Find(face, text[i].code).advance * s; };
 
   struct Line {
@@ -157,17 +166,11 @@ std::vector<GlyphQuad> LayoutText(const Font& font, const std::vector<StyledChar
     if (c == ' ') {
       lastSpace = i;
       widthAtSpace = x;
-    } else if (x + advance > maxWidth && i > lineBegin) {
-      if (lastSpace != SIZE_MAX && lastSpace >= lineBegin) {
-        lines.push_back({lineBegin, lastSpace, widthAtSpace});
-        lineBegin = lastSpace + 1;
-        x = 0.0f;
-        for (size_t j = lineBegin; j < i; ++j) x += advanceOf(j);
-      } else {
-        lines.push_back({lineBegin, i, x});
-        lineBegin = i;
-        x = 0.0f;
-      }
+    } else if (x + advance > maxWidth && lastSpace != SIZE_MAX) {
+      lines.push_back({lineBegin, lastSpace, widthAtSpace});
+      lineBegin = lastSpace + 1;
+      x = 0.0f;
+      for (size_t j = lineBegin; j < i; ++j) x += advanceOf(j);
       lastSpace = SIZE_MAX;
     }
     x += advance;

@@ -1,7 +1,7 @@
 // Font: DejaVu Sans (regular and bold) baked once at start-up into one
 // atlas of signed distance fields, so text stays sharp at every size with
 // a single texture; and the layout of a UI text into glyph quads (word
-// wrap, alignment, vertical centring). The atlas is plain pixels here; the
+// wrap, shrinking to fit, alignment, vertical centring). The atlas is plain pixels here; the
 // UI renderer uploads it. Depends on stb_truetype and stb_rect_pack.
 #pragma once
 
@@ -54,8 +54,9 @@ struct GlyphQuad {
 
 enum class TextAlign { Left, Center, Right };
 
-// Lays `text` out inside `rect` at `pixelSize`, wrapping at spaces (or
-// anywhere in a word longer than a line), centred vertically.
+// Lays `text` out inside `rect` at `pixelSize`, wrapping at spaces and
+// centred vertically; a word wider than the rectangle shrinks the text
+// until it fits (to half size at most, then it overflows).
 std::vector<GlyphQuad> LayoutText(const Font& font, const std::vector<StyledChar>& text, float pixelSize, bool bold,
                                   const engine::ScreenRect& rect, TextAlign align);
 

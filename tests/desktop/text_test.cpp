@@ -87,4 +87,19 @@ TEST_F(Layout, WrapsAtSpacesAlignsAndCentresVertically) {
   EXPECT_NEAR((centred.front().min.x + centred.back().max.x) * 0.5f, rect.Center().x, 6.0f);
 }
 
+TEST_F(Layout, AWordWiderThanItsButtonShrinksInsteadOfBreaking) {
+  const engine::ScreenRect button{{0.0f, 0.0f}, {100.0f, 60.0f}};
+  const auto quads = runtime::LayoutText(*font, ParseRichText("Steering", glm::vec4(1.0f)), 26.0f, true, button,
+                                         runtime::TextAlign::Center);
+  ASSERT_EQ(quads.size(), 8u);
+  float top = 1e9f, bottom = -1e9f;
+  for (const auto& q : quads) {
+    top = std::min(top, q.min.y);
+    bottom = std::max(bottom, q.max.y);
+    EXPECT_GE(q.min.x, button.min.x - 3.0f);
+    EXPECT_LE(q.max.x, button.max.x + 3.0f);
+  }
+  EXPECT_LT(bottom - top, 26.0f * 1.6f) << "one line";
+}
+
 }  // namespace

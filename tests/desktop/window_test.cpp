@@ -1,106 +1,124 @@
-// The real game window under its own Xvfb: a few seconds of scripted
-// driving in the first level, then the last frame is checked: not blank,
-// the HUD where the layout puts it, and the truck moved. The screenshot
-// stays in the build folder for a look.
+// The real game window under an Xvfb of its own. A few seconds of
+// scripted driving in the first level, after which the last frame must
+// show the world (many colours) with the HUD where the layout puts it,
+// and the truck must have moved; and a real mouse click (through the X
+// server's test extension) on the pause button must pause the game. The
+// screenshots stay in the build folder for a look.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <stb/stb_image.h>
-
-#include <csignal>
-#include <cstdio>
-#include <cstdlib>
-#include <filesystem>
-#include <optional>
-#include <fcntl.h>
-#include <regex>
-#include <set>
-#include <string>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <optional>
+#include <regex>
+#include <set>
+#include <string>
+#include <thread>
+
 #include "engine/ui_layout.h"
+
+// Last: Xlib's macros (None, True, Bool) would clash with the headers above.
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
 
 namespace {
 
 namespace fs = std::filesystem;
+using namespace std::chrono_literals;
 
 std::optional<fs::path> FindProgram(const std::string& name) {
   const char* path = std::getenv("PATH");
-  std::string dirs = path ? path : "/usr/bin:/bin";
+  const std::string dirs = path ? path : "/usr/bin:/bin";
   size_t start = 0;
-  while (start <= dirs.size()) {
+  while (true) {
     const size_t end = dirs.find(':', start);
     const fs::path candidate = fs::path(dirs.substr(start, end - start)) / name;
     if (access(candidate.c_str(), X_OK) == 0) return candidate;
-    if (end == std::string::npos) break;
+    if (end == std::string::npos) return std::nullopt;
     start = end + 1;
   }
-  return std::nullopt;
 }
 
-// An X server of our own: Xvfb picks a free display number and writes it to a pipe once it is ready.
-class Xvfb {
+// A child process whose output (stdout and stderr) is collected through a pipe.
+class Process {
  public:
-  explicit Xvfb(const fs::path& program) {
+  // `display` empty: Xvfb itself, which reports its display number on the pipe.
+  Process(const std::vector<std::string>& argv, const std::string& display) {
     int fds[2];
     if (pipe(fds) != 0) return;
     pid = fork();
     if (pid == 0) {
       close(fds[0]);
-      const int devnull = open("/dev/null", O_WRONLY);
-      dup2(devnull, STDOUT_FILENO);
-      dup2(devnull, STDERR_FILENO);
-      const std::string fd = std::to_string(fds[1]);
-      execl(program.c_str(), "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x720x24", "-nolisten", "tcp",
-            static_cast<char*>(nullptr));
+      if (display.empty()) {
+        const int devnull = open("/dev/null", O_WRONLY);
+        dup2(devnull, STDOUT_FILENO);
+        dup2(devnull, STDERR_FILENO);
+      } else {
+        setenv("DISPLAY", display.c_str(), 1);
+        dup2(fds[1], STDOUT_FILENO);
+        dup2(fds[1], STDERR_FILENO);
+      }
+      std::vector<std::string> args = argv;
+      if (display.empty()) args.insert(args.begin() + 1, {"-displayfd", std::to_string(fds[1])});
+      std::vector<char*> raw;
+      for (auto& a : args) raw.push_back(a.data());
+      raw.push_back(nullptr);
+      execv(raw[0], raw.data());
       _exit(127);
     }
     close(fds[1]);
-    char buffer[32] = {};
-    ssize_t got = 0, n = 0;
-    while (got < static_cast<ssize_t>(sizeof buffer) - 1 && (n = read(fds[0], buffer + got, sizeof buffer - 1 - got)) > 0) {
-      got += n;
-      if (buffer[got - 1] == '\n') break;
-    }
-    close(fds[0]);
-    if (got > 0) display = ":" + std::string(buffer, static_cast<size_t>(got - (buffer[got - 1] == '\n')));
+    out = fds[0];
   }
-  ~Xvfb() {
-    if (pid > 0) {
-      kill(pid, SIGTERM);
-      waitpid(pid, nullptr, 0);
-    }
+  ~Process() {
+    Stop();
+    if (out >= 0) close(out);
   }
-  Xvfb(const Xvfb&) = delete;
-  Xvfb& operator=(const Xvfb&) = delete;
+  Process(const Process&) = delete;
+  Process& operator=(const Process&) = delete;
 
-  std::string display;  // empty when the server did not come up
+  // Reads until the pipe closes (or a line is complete, when `oneLine`).
+  std::string Read(bool oneLine = false) {
+    std::string text;
+    char buffer[4096];
+    ssize_t n = 0;
+    while (out >= 0 && (n = read(out, buffer, oneLine ? 1 : sizeof buffer)) > 0) {
+      text.append(buffer, static_cast<size_t>(n));
+      if (oneLine && text.back() == '\n') break;
+    }
+    return text;
+  }
+  void Signal(int sig) const {
+    if (pid > 0) kill(pid, sig);
+  }
+  // The exit code once it has ended, or -1.
+  int Wait() {
+    if (pid <= 0) return -1;
+    int status = 0;
+    waitpid(pid, &status, 0);
+    pid = -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+  void Stop() {
+    Signal(SIGTERM);
+    Wait();
+  }
 
  private:
   pid_t pid = -1;
+  int out = -1;
 };
-
-struct GameRun {
-  int exitCode = -1;
-  std::string output;
-};
-
-GameRun RunGame(const std::string& display, const std::string& arguments) {
-  const std::string command = "DISPLAY=" + display + " '" + HAULWAY_BINARY + "' " + arguments + " 2>&1";
-  GameRun run;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (!pipe) return run;
-  char buffer[4096];
-  while (size_t n = fread(buffer, 1, sizeof buffer, pipe)) run.output.append(buffer, n);
-  const int status = pclose(pipe);
-  run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return run;
-}
 
 struct Image {
   int width = 0, height = 0;
   std::vector<unsigned char> rgb;
-  glm::ivec3 At(float x, float y) const {
-    const size_t i = (static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)) * 3;
+  glm::ivec3 At(glm::vec2 p) const {
+    const size_t i = (static_cast<size_t>(p.y) * static_cast<size_t>(width) + static_cast<size_t>(p.x)) * 3;
     return {rgb[i], rgb[i + 1], rgb[i + 2]};
   }
 };
@@ -115,31 +133,98 @@ Image Load(const fs::path& path) {
   return image;
 }
 
-// The reference-canvas place of the HUD's pause button and fuel gauge (scenes/gameplay_scene.cpp).
-glm::vec2 Anchored(glm::vec2 anchor) { return {anchor.x * engine::kCanvasSize.x, (1.0f - anchor.y) * engine::kCanvasSize.y}; }
+// Where an anchor of the HUD (scenes/gameplay_scene.cpp) lands on the 1280x720 window.
+glm::vec2 Anchored(glm::vec2 anchor, glm::vec2 offset = {0.0f, 0.0f}) {
+  return glm::vec2(anchor.x * engine::kCanvasSize.x, (1.0f - anchor.y) * engine::kCanvasSize.y) + offset;
+}
+const glm::vec2 kPauseButton = Anchored({0.95f, 0.92f});
+const glm::vec2 kFuelGauge = Anchored({0.12f, 0.92f}, {-80.0f, 0.0f});
 
-TEST(GameWindow, DrivesTheFirstLevelAndDrawsTheWorldAndTheHud) {
-  const auto xvfb = FindProgram("Xvfb");
-  if (!xvfb) GTEST_SKIP() << "Xvfb is not installed";
-  Xvfb server(*xvfb);
-  ASSERT_FALSE(server.display.empty()) << "Xvfb did not start";
+Window FindWindow(Display* display, Window under, const char* title) {
+  char* name = nullptr;
+  if (XFetchName(display, under, &name) && name) {
+    const bool match = std::strcmp(name, title) == 0;
+    XFree(name);
+    if (match) return under;
+  }
+  Window root = 0, parent = 0, *children = nullptr;
+  unsigned count = 0;
+  if (!XQueryTree(display, under, &root, &parent, &children, &count)) return 0;
+  Window found = 0;
+  for (unsigned i = 0; i < count && !found; ++i) found = FindWindow(display, children[i], title);
+  if (children) XFree(children);
+  return found;
+}
 
-  const fs::path shot = fs::path(HAULWAY_BUILD_DIR) / "tests" / "desktop" / "first_level.png";
-  const fs::path data = fs::temp_directory_path() / ("haulway-window-" + std::to_string(getpid()));
-  fs::remove_all(data);
-  fs::remove(shot);
-  const GameRun run = RunGame(server.display, "--data-dir '" + data.string() + "' --seed 1 --level 1 --truck 1 "
-                                          "--demo-drive --frames 300 --screenshot '" + shot.string() + "'");
-  fs::remove_all(data);
-  ASSERT_EQ(run.exitCode, 0) << run.output;
+// Moves the X server's pointer onto `at` of the game's window and clicks there, as a mouse would.
+bool ClickInGameWindow(const std::string& displayName, glm::vec2 at, std::chrono::milliseconds settle) {
+  Display* display = XOpenDisplay(displayName.c_str());
+  if (!display) return false;
+  Window window = 0;
+  for (int i = 0; i < 600 && !window; ++i) {
+    window = FindWindow(display, DefaultRootWindow(display), "Haulway");
+    if (!window) std::this_thread::sleep_for(50ms);
+  }
+  if (window) {
+    std::this_thread::sleep_for(settle);
+    int x = 0, y = 0;
+    Window child = 0;
+    XTranslateCoordinates(display, window, DefaultRootWindow(display), static_cast<int>(at.x), static_cast<int>(at.y), &x,
+                          &y, &child);
+    XTestFakeMotionEvent(display, -1, x, y, CurrentTime);
+    XFlush(display);
+    std::this_thread::sleep_for(100ms);
+    XTestFakeButtonEvent(display, 1, True, CurrentTime);
+    XFlush(display);
+    std::this_thread::sleep_for(100ms);
+    XTestFakeButtonEvent(display, 1, False, CurrentTime);
+    XFlush(display);
+  }
+  XCloseDisplay(display);
+  return window != 0;
+}
 
-  // The truck drove off from the spawn point.
+class GameWindow : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const auto xvfb = FindProgram("Xvfb");
+    if (!xvfb) GTEST_SKIP() << "Xvfb is not installed";
+    server = std::make_unique<Process>(std::vector<std::string>{xvfb->string(), "-screen", "0", "1280x720x24", "-nolisten", "tcp"}, "");
+    const std::string number = server->Read(true);
+    ASSERT_FALSE(number.empty()) << "Xvfb did not start";
+    display = ":" + number.substr(0, number.find('\n'));
+    data = fs::temp_directory_path() / ("haulway-window-" + std::to_string(getpid()));
+    fs::remove_all(data);
+  }
+  void TearDown() override {
+    if (!data.empty()) fs::remove_all(data);
+  }
+  std::unique_ptr<Process> Game(const std::vector<std::string>& extra, const fs::path& shot) {
+    fs::remove(shot);
+    std::vector<std::string> argv{HAULWAY_BINARY, "--data-dir", data.string(), "--seed", "1", "--level", "1",
+                                  "--truck", "1", "--screenshot", shot.string()};
+    argv.insert(argv.end(), extra.begin(), extra.end());
+    return std::make_unique<Process>(argv, display);
+  }
+  static fs::path Shot(const char* name) { return fs::path(HAULWAY_BUILD_DIR) / "tests" / "desktop" / name; }
+
+  std::unique_ptr<Process> server;
+  std::string display;
+  fs::path data;
+};
+
+TEST_F(GameWindow, DrivesTheFirstLevelAndDrawsTheWorldAndTheHud) {
+  const fs::path shot = Shot("first_level.png");
+  auto game = Game({"--demo-drive", "--frames", "300"}, shot);
+  const std::string output = game->Read();
+  ASSERT_EQ(game->Wait(), 0) << output;
+
   std::smatch moved;
-  ASSERT_TRUE(std::regex_search(run.output, moved, std::regex(R"(moved ([0-9.]+) m)"))) << run.output;
-  EXPECT_GT(std::stod(moved[1]), 5.0) << run.output;
+  ASSERT_TRUE(std::regex_search(output, moved, std::regex(R"(moved ([0-9.]+) m)"))) << output;
+  EXPECT_GT(std::stod(moved[1]), 5.0) << output;
 
   const Image image = Load(shot);
-  ASSERT_EQ(image.width, 1280) << run.output;
+  ASSERT_EQ(image.width, 1280) << output;
   ASSERT_EQ(image.height, 720);
   // A drawn world has many colours; a blank or failed frame has a handful.
   std::set<int> colours;
@@ -147,14 +232,35 @@ TEST(GameWindow, DrivesTheFirstLevelAndDrawsTheWorldAndTheHud) {
     colours.insert((image.rgb[i] >> 3) << 10 | (image.rgb[i + 1] >> 3) << 5 | (image.rgb[i + 2] >> 3));
   EXPECT_GT(colours.size(), 400u);
 
-  // The HUD over it: the orange pause button (left of its label) and the green fuel gauge, full at the start.
-  const glm::ivec3 pause = image.At(Anchored({0.95f, 0.92f}).x - 26.0f, Anchored({0.95f, 0.92f}).y);
+  // The HUD over it: the orange pause button (left of its label) and the fuel gauge, nearly full.
+  const glm::ivec3 pause = image.At(kPauseButton + glm::vec2(-26.0f, 0.0f));
   EXPECT_GT(pause.r, 200);
   EXPECT_TRUE(pause.g > 110 && pause.g < 190) << pause.g;
   EXPECT_LT(pause.b, 80);
-  const glm::ivec3 gauge = image.At(Anchored({0.12f, 0.92f}).x - 80.0f, Anchored({0.12f, 0.92f}).y);
+  const glm::ivec3 gauge = image.At(kFuelGauge);
   EXPECT_GT(gauge.g, 160);
   EXPECT_LT(gauge.r, 120);
+}
+
+TEST_F(GameWindow, AMouseClickOnThePauseButtonPausesTheGame) {
+  const fs::path shot = Shot("paused.png");
+  auto game = Game({}, shot);
+  std::string output;
+  std::thread reader([&] { output = game->Read(); });
+  const bool clicked = ClickInGameWindow(display, kPauseButton, 1500ms);
+  std::this_thread::sleep_for(700ms);
+  game->Signal(SIGTERM);  // closes the window as the window manager would: the last frame is saved
+  reader.join();
+  ASSERT_EQ(game->Wait(), 0) << output;
+  ASSERT_TRUE(clicked) << "no game window showed up\n" << output;
+
+  const Image image = Load(shot);
+  ASSERT_EQ(image.width, 1280) << output;
+  // The pause panel covers everything in dark blue-grey: the roadside, the fuel gauge, the pause button.
+  for (glm::vec2 p : {glm::vec2(80.0f, 650.0f), kFuelGauge, kPauseButton + glm::vec2(-26.0f, 0.0f)}) {
+    const glm::ivec3 c = image.At(p);
+    EXPECT_TRUE(c.r < 70 && c.g < 70 && c.b < 80) << p.x << "," << p.y << ": " << c.r << " " << c.g << " " << c.b;
+  }
 }
 
 }  // namespace
