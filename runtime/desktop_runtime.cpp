@@ -5,6 +5,7 @@
 #include <epoxy/gl.h>
 #include <stb/stb_image_write.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <fmt/format.h>
@@ -171,7 +172,7 @@ std::optional<int> RunDesktop(const DesktopOptions& options) {
   InputMapper input;
   PointerButtons buttons;
   DemoDrive demo;
-  std::vector<double> frameTimes, engineTimes, drawTimes;
+  std::vector<double> frameTimes, engineTimes, drawTimes, warmUpTimes;
   bool running = true, minimized = false, focused = true, appPaused = false;
   long frame = 0;
   auto last = Clock::now();
@@ -211,14 +212,18 @@ std::optional<int> RunDesktop(const DesktopOptions& options) {
     input.Fill(engine.input, windowSize);
     if (options.demoDrive) demo.Apply(engine, delta);
     buttons.Dispatch(engine, input.PointerEvents());
+    const int loadsBefore = engine.scenes.LoadCount();
     engine.Frame(delta);
     audio->Sync(engine);
+    // A frame that ended in a scene load is not shown: the new scene's objects
+    // only come alive in the next frame, and until then the old loading screen stays up.
+    const bool justLoaded = engine.scenes.LoadCount() != loadsBefore;
     const auto simulated = Clock::now();
 
     const glm::ivec2 drawable = DrawableSize(window.window);
     // The frame in which the window was closed (or the set number ran out) is still drawn.
     const bool lastFrame = !running || (fixedFrames && frame + 1 >= options.frames);
-    if (!minimized) {
+    if (!minimized && (!justLoaded || lastFrame)) {
       UiRenderer::PointerState pointer;
       if (glm::vec2 mouse; input.MousePosition(mouse)) pointer.hovered = ButtonAt(engine, mouse);
       pointer.held = buttons.Held(0);
@@ -233,6 +238,7 @@ std::optional<int> RunDesktop(const DesktopOptions& options) {
       if (options.reportFrameTimes) glFinish();  // the frame is only done once the (software) GPU has drawn it
     }
     const auto end = Clock::now() - excluded;
+    if (frame < kWarmUpFrames) warmUpTimes.push_back(Milliseconds(end - begin));
     if (frame >= kWarmUpFrames) {
       frameTimes.push_back(Milliseconds(end - begin));
       engineTimes.push_back(Milliseconds(simulated - begin));
@@ -254,6 +260,10 @@ std::optional<int> RunDesktop(const DesktopOptions& options) {
                 all.count, size.x, size.y, kWarmUpFrames, all.median, all.p99, all.worst);
     std::printf("  game frame median %.2f ms (p99 %.2f); drawing median %.2f ms (p99 %.2f)\n", sim.median, sim.p99,
                 draw.median, draw.p99);
+    if (!warmUpTimes.empty())
+      std::printf("  warm-up: first frame %.2f ms (the level's meshes and map are built in it), worst after it %.2f ms\n",
+                  warmUpTimes.front(),
+                  warmUpTimes.size() > 1 ? *std::max_element(warmUpTimes.begin() + 1, warmUpTimes.end()) : 0.0);
     const RenderStats& stats = renderer.Stats();
     std::printf("  last frame: %d draw calls for the world, %d for the UI; %d instances drawn, %d culled; %d terrain chunks\n",
                 stats.drawCalls, ui.DrawCalls(), stats.instances, stats.culled, stats.terrainChunks);

@@ -21,6 +21,7 @@ namespace runtime {
 namespace {
 
 constexpr int kRainDrops = 3000;
+constexpr float kFixedWarmStep = 1.0f / 60.0f;
 constexpr float kFarDetail = 70.0f;  // metres from the eye beyond which round shapes use fewer sides
 // A solid body with no look of its own (a truck before its model is built).
 constexpr glm::vec4 kBodyFallbackColor{0.78f, 0.3f, 0.2f, 1.0f};
@@ -148,7 +149,42 @@ bool Renderer::Init() {
 
   glGenVertexArrays(1, &emptyVao);
   glBindVertexArray(0);
+  if (glGetError() != GL_NO_ERROR) return false;
+  Prewarm();
   return glGetError() == GL_NO_ERROR;
+}
+
+void Renderer::Prewarm() {
+  // A tiny world with one of everything, drawn once off to the side: drivers
+  // (software ones above all) build each pipeline the first time it draws,
+  // and that should happen now, not when a beacon first comes into view.
+  engine::Engine scratch;
+  auto& eye = scratch.CreateObject("camera");
+  eye.AddComponent<engine::Camera>();
+  auto& ground = scratch.CreateObject("ground");
+  auto& terrain = ground.AddComponent<engine::Terrain>();
+  terrain.resolution = 3;
+  terrain.size = 40.0f;
+  terrain.heights.assign(9, 0.0f);
+  terrain.road = {{0.0f, 0.0f}, {0.0f, 20.0f}};
+  for (const auto shape : {engine::MeshRenderer::Shape::Box, engine::MeshRenderer::Shape::Cylinder,
+                           engine::MeshRenderer::Shape::Sphere})
+    for (bool glow : {false, true}) {
+      auto& thing = scratch.CreateObject("thing");
+      thing.SetLocalPosition({0.0f, 1.0f, 10.0f});
+      auto& mesh = thing.AddComponent<engine::MeshRenderer>();
+      mesh.shape = shape;
+      mesh.glow = glow;
+    }
+  auto& body = scratch.CreateObject("body");
+  body.SetLocalPosition({0.0f, 0.5f, 8.0f});
+  body.AddComponent<engine::RigidBody>();
+  body.AddComponent<engine::BoxCollider>();
+  scratch.CreateObject("rain").AddComponent<engine::ParticleSystem>().Play();
+  Render(scratch, {64, 64}, kFixedWarmStep);
+  glFinish();
+  terrains.clear();
+  activeTerrain = nullptr;
 }
 
 void Renderer::Gather(engine::GameObject& object, Gathered& out) {

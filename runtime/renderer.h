@@ -5,8 +5,9 @@
 // rain particle system plays. A
 // solid body that has no MeshRenderer anywhere under it is drawn as its
 // box colliders, so nothing in the world is invisible. Meshes and
-// programs are made in Init(); a terrain's meshes the first frame it is
-// live (its level's start). Depends on OpenGL (libepoxy) and engine/.
+// programs are made, and every pipeline drawn once, in Init(); a terrain's
+// meshes the first frame it is live (its level's start). Depends on
+// OpenGL (libepoxy) and engine/.
 #pragma once
 
 #include <epoxy/gl.h>
@@ -66,6 +67,7 @@ class Renderer {
   struct GpuTerrain;
   struct Gathered;
 
+  void Prewarm();
   void Gather(engine::GameObject& object, Gathered& out);
   void AddBodyFallback(engine::GameObject& body, Gathered& out);
   void AddShadows(Gathered& out);

@@ -78,6 +78,17 @@ bool UiRenderer::Init(const Font& loaded) {
   attribute(3, 4, GL_FLOAT, GL_FALSE, offsetof(Vertex, shape));
   attribute(4, 4, GL_FLOAT, GL_FALSE, offsetof(Vertex, style));
   glBindVertexArray(0);
+
+  // The map's picture is the one colour texture; draw with one once so its pipeline is ready too.
+  glGenTextures(1, &mapTexture);
+  glBindTexture(GL_TEXTURE_2D, mapTexture);
+  const uint8_t pixel[4] = {0, 0, 0, 0};
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixel);
+  BeginFrame({64, 64});
+  Vertex corners[4];
+  for (Vertex& v : corners) v = Vertex{{0.0f, 0.0f}, {0.0f, 0.0f}, {}, glm::vec4(0.0f, 0.0f, 1.0f, 1.0f), {0.0f, kModeTexture, 0.5f, 0.0f}};
+  Push(corners, mapTexture);
+  Flush();
   return glGetError() == GL_NO_ERROR;
 }
 
@@ -280,7 +291,6 @@ void UiRenderer::DrawEntry(const Entry& entry, const PointerState& pointer, floa
 GLuint UiRenderer::MapTexture(const engine::Terrain& terrain) {
   if (mapTexture && mapBuiltTerrain == &terrain && mapBuiltLoads == sceneLoads) return mapTexture;
   const std::vector<uint8_t> image = BuildMapImage(terrain, kMapImageSize);
-  if (!mapTexture) glGenTextures(1, &mapTexture);
   glBindTexture(GL_TEXTURE_2D, mapTexture);
   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
   glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, kMapImageSize, kMapImageSize, 0, GL_RGBA, GL_UNSIGNED_BYTE, image.data());
