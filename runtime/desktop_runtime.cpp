@@ -137,6 +137,66 @@ class PointerButtons {
   int loads = -1;
 };
 
+// The window's state as its events leave it.
+struct WindowState {
+  bool open = true;
+  bool minimized = false;
+  bool focused = true;
+  bool Paused() const { return minimized || !focused; }
+};
+
+void HandleWindowEvent(const SDL_Event& e, SDL_Window* window, WindowState& state) {
+  if (e.type == SDL_QUIT) state.open = false;
+  if (e.type == SDL_KEYDOWN && e.key.keysym.sym == SDLK_F11 && !e.key.repeat) {
+    const bool full = SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN_DESKTOP;
+    SDL_SetWindowFullscreen(window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+  }
+  if (e.type == SDL_WINDOWEVENT) {
+    switch (e.window.event) {
+      case SDL_WINDOWEVENT_MINIMIZED: state.minimized = true; break;
+      case SDL_WINDOWEVENT_RESTORED:
+      case SDL_WINDOWEVENT_SHOWN: state.minimized = false; break;
+      case SDL_WINDOWEVENT_FOCUS_LOST: state.focused = false; break;
+      case SDL_WINDOWEVENT_FOCUS_GAINED: state.focused = true; break;
+      default: break;
+    }
+  }
+  // Phones: the app goes to the background and comes back.
+  if (e.type == SDL_APP_WILLENTERBACKGROUND) state.minimized = true;
+  if (e.type == SDL_APP_DIDENTERFOREGROUND) state.minimized = false;
+}
+
+// Frame times of a run, for --report-frame-times.
+class FrameTimes {
+ public:
+  void Add(long frame, double totalMs, double gameMs) {
+    if (frame < kWarmUpFrames) {
+      warmUp.push_back(totalMs);
+      return;
+    }
+    total.push_back(totalMs);
+    game.push_back(gameMs);
+    drawing.push_back(totalMs - gameMs);
+  }
+  void Print(glm::ivec2 size, const RenderStats& world, int uiDrawCalls) const {
+    const FrameStats all = Summarize(total), sim = Summarize(game), draw = Summarize(drawing);
+    std::printf("frame times over %zu frames at %dx%d (after %ld warm-up frames): median %.2f ms, p99 %.2f ms, worst %.2f ms\n",
+                all.count, size.x, size.y, kWarmUpFrames, all.median, all.p99, all.worst);
+    std::printf("  game frame median %.2f ms (p99 %.2f); drawing median %.2f ms (p99 %.2f)\n", sim.median, sim.p99,
+                draw.median, draw.p99);
+    if (!warmUp.empty())
+      std::printf("  warm-up: first frame %.2f ms (the level's meshes and map are built in it), worst after it %.2f ms\n",
+                  warmUp.front(), warmUp.size() > 1 ? *std::max_element(warmUp.begin() + 1, warmUp.end()) : 0.0);
+    std::printf("  last frame: %d draw calls for the world, %d for the UI; %d instances drawn, %d culled; %d terrain chunks\n",
+                world.drawCalls, uiDrawCalls, world.instances, world.culled, world.terrainChunks);
+    std::printf("  renderer: %s\n", reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
+    std::fflush(stdout);
+  }
+
+ private:
+  std::vector<double> warmUp, total, game, drawing;
+};
+
 }  // namespace
 
 std::optional<int> RunDesktop(const DesktopOptions& options) {
@@ -148,6 +208,7 @@ std::optional<int> RunDesktop(const DesktopOptions& options) {
   if (fixedFrames) SDL_GL_SetSwapInterval(0);
   SDL_DisplayMode mode{};
   const double refresh = SDL_GetCurrentDisplayMode(0, &mode) == 0 && mode.refresh_rate > 0 ? mode.refresh_rate : 60.0;
+  const auto displayFrame = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / refresh));
 
   Font font;
   Renderer renderer;
@@ -172,13 +233,12 @@ std::optional<int> RunDesktop(const DesktopOptions& options) {
   InputMapper input;
   PointerButtons buttons;
   DemoDrive demo;
-  std::vector<double> frameTimes, engineTimes, drawTimes, warmUpTimes;
-  bool running = true, minimized = false, focused = true, appPaused = false;
-  long frame = 0;
+  FrameTimes times;
+  WindowState state;
+  bool appPaused = false;
   auto last = Clock::now();
-  while (running) {
+  for (long frame = 0; state.open && !engine.platform.quitRequested; ++frame) {
     const auto begin = Clock::now();
-    Clock::duration excluded{};  // time spent on work that is not part of a frame
     double delta = std::chrono::duration<double>(begin - last).count();
     last = begin;
     if (fixedFrames)
@@ -187,25 +247,12 @@ std::optional<int> RunDesktop(const DesktopOptions& options) {
       delta = 1.0 / refresh;  // whole display frames: physics steps stay even, no judder
 
     const glm::vec2 windowSize = WindowSize(window.window);
-    SDL_Event e;
-    while (SDL_PollEvent(&e)) {
-      if (e.type == SDL_QUIT) running = false;
-      if (e.type == SDL_KEYDOWN && e.key.keysym.sym == SDLK_F11 && !e.key.repeat) {
-        const bool full = SDL_GetWindowFlags(window.window) & SDL_WINDOW_FULLSCREEN_DESKTOP;
-        SDL_SetWindowFullscreen(window.window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
-      }
-      if (e.type == SDL_WINDOWEVENT) {
-        if (e.window.event == SDL_WINDOWEVENT_MINIMIZED) minimized = true;
-        if (e.window.event == SDL_WINDOWEVENT_RESTORED || e.window.event == SDL_WINDOWEVENT_SHOWN) minimized = false;
-        if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) focused = false;
-        if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) focused = true;
-      }
-      if (e.type == SDL_APP_WILLENTERBACKGROUND) minimized = true;
-      if (e.type == SDL_APP_DIDENTERFOREGROUND) minimized = false;
+    for (SDL_Event e; SDL_PollEvent(&e);) {
+      HandleWindowEvent(e, window.window, state);
       input.Handle(e, windowSize);
     }
-    if ((minimized || !focused) != appPaused) {
-      appPaused = minimized || !focused;
+    if (state.Paused() != appPaused) {
+      appPaused = state.Paused();
       engine.SetAppPaused(appPaused);
     }
 
@@ -215,15 +262,16 @@ std::optional<int> RunDesktop(const DesktopOptions& options) {
     const int loadsBefore = engine.scenes.LoadCount();
     engine.Frame(delta);
     audio->Sync(engine);
-    // A frame that ended in a scene load is not shown: the new scene's objects
-    // only come alive in the next frame, and until then the old loading screen stays up.
-    const bool justLoaded = engine.scenes.LoadCount() != loadsBefore;
     const auto simulated = Clock::now();
 
-    const glm::ivec2 drawable = DrawableSize(window.window);
-    // The frame in which the window was closed (or the set number ran out) is still drawn.
-    const bool lastFrame = !running || (fixedFrames && frame + 1 >= options.frames);
-    if (!minimized && (!justLoaded || lastFrame)) {
+    // The frame in which the window was closed (or the set number ran out) is still drawn. A
+    // frame that ended in a scene load is not: the new scene's objects only come alive in the
+    // next frame, and until then the old loading screen stays up.
+    const bool lastFrame = !state.open || engine.platform.quitRequested || (fixedFrames && frame + 1 >= options.frames);
+    const bool justLoaded = engine.scenes.LoadCount() != loadsBefore;
+    Clock::duration excluded{};  // writing a screenshot is not part of the frame
+    if (!state.minimized && (!justLoaded || lastFrame)) {
+      const glm::ivec2 drawable = DrawableSize(window.window);
       UiRenderer::PointerState pointer;
       if (glm::vec2 mouse; input.MousePosition(mouse)) pointer.hovered = ButtonAt(engine, mouse);
       pointer.held = buttons.Held(0);
@@ -232,44 +280,20 @@ std::optional<int> RunDesktop(const DesktopOptions& options) {
       if (lastFrame && options.screenshot) {
         const auto shot = Clock::now();
         SaveScreenshot(*options.screenshot, drawable);
-        excluded += Clock::now() - shot;
+        excluded = Clock::now() - shot;
       }
       SDL_GL_SwapWindow(window.window);
       if (options.reportFrameTimes) glFinish();  // the frame is only done once the (software) GPU has drawn it
     }
-    const auto end = Clock::now() - excluded;
-    if (frame < kWarmUpFrames) warmUpTimes.push_back(Milliseconds(end - begin));
-    if (frame >= kWarmUpFrames) {
-      frameTimes.push_back(Milliseconds(end - begin));
-      engineTimes.push_back(Milliseconds(simulated - begin));
-      drawTimes.push_back(Milliseconds(end - simulated));
-    }
+    times.Add(frame, Milliseconds(Clock::now() - begin - excluded), Milliseconds(simulated - begin));
     input.EndFrame();
-    ++frame;
-    if (engine.platform.quitRequested || lastFrame) running = false;
+    if (lastFrame) break;
     // Without vsync (or while minimised) the loop keeps to the display's pace by itself.
-    if (!fixedFrames && (!vsync || minimized))
-      std::this_thread::sleep_until(begin + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / refresh)));
+    if (!fixedFrames && (!vsync || state.minimized)) std::this_thread::sleep_until(begin + displayFrame);
   }
 
   if (options.demoDrive) demo.Report();
-  if (options.reportFrameTimes) {
-    const FrameStats all = Summarize(frameTimes), sim = Summarize(engineTimes), draw = Summarize(drawTimes);
-    const glm::ivec2 size = DrawableSize(window.window);
-    std::printf("frame times over %zu frames at %dx%d (after %ld warm-up frames): median %.2f ms, p99 %.2f ms, worst %.2f ms\n",
-                all.count, size.x, size.y, kWarmUpFrames, all.median, all.p99, all.worst);
-    std::printf("  game frame median %.2f ms (p99 %.2f); drawing median %.2f ms (p99 %.2f)\n", sim.median, sim.p99,
-                draw.median, draw.p99);
-    if (!warmUpTimes.empty())
-      std::printf("  warm-up: first frame %.2f ms (the level's meshes and map are built in it), worst after it %.2f ms\n",
-                  warmUpTimes.front(),
-                  warmUpTimes.size() > 1 ? *std::max_element(warmUpTimes.begin() + 1, warmUpTimes.end()) : 0.0);
-    const RenderStats& stats = renderer.Stats();
-    std::printf("  last frame: %d draw calls for the world, %d for the UI; %d instances drawn, %d culled; %d terrain chunks\n",
-                stats.drawCalls, ui.DrawCalls(), stats.instances, stats.culled, stats.terrainChunks);
-    std::printf("  renderer: %s\n", reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
-    std::fflush(stdout);
-  }
+  if (options.reportFrameTimes) times.Print(DrawableSize(window.window), renderer.Stats(), ui.DrawCalls());
   return 0;
 }
 

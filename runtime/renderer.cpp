@@ -398,11 +398,12 @@ void Renderer::DrawRain(const engine::ParticleSystem& rain, const glm::mat4& vie
 
 void Renderer::Render(engine::Engine& engine, glm::ivec2 viewport, float realDelta) {
   stats = {};
+  bool newScene = false;
   if (engine.scenes.LoadCount() != sceneLoads) {
-    // A new scene: the old scene's terrains are gone.
+    // A new scene: the old scene's terrains are gone, and its weather is there from the start.
     terrains.clear();
     sceneLoads = engine.scenes.LoadCount();
-    wetness = 0.0f;
+    newScene = true;
   }
   Gathered scene;
   for (engine::GameObject* root : engine.Roots()) Gather(*root, scene);
@@ -418,7 +419,7 @@ void Renderer::Render(engine::Engine& engine, glm::ivec2 viewport, float realDel
   const engine::Camera& camera = *scene.camera;
   rainClock += engine.time.deltaTime;
   const float wetTarget = scene.rain ? 1.0f : 0.0f;
-  wetness += (wetTarget - wetness) * std::min(1.0f, realDelta * 0.8f);
+  wetness = newScene ? wetTarget : wetness + (wetTarget - wetness) * std::min(1.0f, realDelta * 0.8f);
   const float wet = wetness;
   env.zenith = glm::mix(glm::vec3(camera.skyColor), glm::vec3(0.46f, 0.5f, 0.56f), wet);
   env.horizon = glm::mix(glm::vec3(camera.fogColor), glm::vec3(0.63f, 0.66f, 0.7f), wet);

@@ -296,7 +296,7 @@ GameObject& BuildLevel(Engine& e, int index) {
   route.forward = glm::normalize(glm::vec2(forward.x, forward.z));
   route.side = {route.forward.y, -route.forward.x};
   route.length = kCheckpointSpacing * static_cast<float>(count);
-  route.bow = 5.0f + 2.0f * static_cast<float>(index % 3);
+  route.bow = 4.0f + 1.5f * static_cast<float>(index % 3);
   Landscape(e, level, index, route, points);
 
   level.SetActive(false);
