@@ -1,12 +1,21 @@
 // The gameplay scene's world: the ground and the twenty levels, each a
-// spawn point and a chain of checkpoints with trigger volumes.
+// spawn point and a chain of checkpoints with trigger volumes; and what
+// each level asks of the player (tasks, a fuel station, hazards).
+#include <cmath>
 #include <fmt/format.h>
 
+#include "engine/animation.h"
 #include "engine/box_collider.h"
 #include "engine/engine.h"
+#include "engine/mesh_renderer.h"
+#include "engine/rigid_body.h"
+#include "gameplay/animal_animation_controller.h"
 #include "gameplay/level_manager.h"
+#include "gameplay/object_manager.h"
+#include "gameplay/pickup_system.h"
 #include "minimap/map_marker.h"
 #include "scenes/scene_parts.h"
+#include "vehicle/fuel_station.h"
 
 namespace scenes {
 
@@ -60,6 +69,126 @@ GameObject& BuildLevel(Engine& e, int index) {
   }
   level.SetActive(false);
   return level;
+}
+
+}  // namespace scenes
+
+// ---- What each level asks of the player ----
+// Tasks on the checkpoints, and the props beside the route, placed from the
+// level's spawn point and first checkpoint so they follow the route.
+
+
+namespace scenes {
+namespace {
+
+using Task = gameplay::PickupSystem::TaskType;
+using Cargo = gameplay::PickupSystem::PickupType;
+
+const char* CargoName(Cargo kind) {
+  switch (kind) {
+    case Cargo::Wood: return "logs";
+    case Cargo::Pipes: return "pipes";
+    case Cargo::Barrels: return "barrels";
+    case Cargo::Rocks: return "rocks";
+    case Cargo::Haystacks: return "haystacks";
+  }
+  return "cargo";
+}
+
+// One checkpoint's task. The truck is set down just past the checkpoint,
+// facing on along the route.
+void SetTask(GameObject& checkpoint, const glm::vec3& cameFrom, Task task, Cargo kind) {
+  auto& pickup = checkpoint.AddComponent<gameplay::PickupSystem>();
+  pickup.selectTaskType = task;
+  pickup.selectPickupType = kind;
+  if (task == Task::Pickup) {
+    pickup.checkpointHeader = "Pickup";
+    pickup.checkpointMessage = fmt::format("Drive into the marked yard to load the {}.", CargoName(kind));
+  } else {
+    pickup.checkpointHeader = "";  // shows the default heading
+    pickup.checkpointMessage = "Deliver your load to the marked yard to unload it.";
+  }
+  pickup.minimapItem = checkpoint.FindChild("minimapItem");
+  pickup.leavePosition = checkpoint.FindChild("leavePosition");
+  const glm::vec3 at = checkpoint.LocalPose().position;
+  glm::vec3 along = at - cameFrom;
+  along.y = 0.0f;
+  along = glm::length(along) > 0.01f ? glm::normalize(along) : glm::vec3(0.0f, 0.0f, 1.0f);
+  const float yaw = glm::degrees(std::atan2(along.x, along.z));
+  if (pickup.leavePosition)
+    pickup.leavePosition->SetLocalPose({along * 8.0f + glm::vec3(0.0f, 1.0f, 0.0f), engine::Euler(0.0f, yaw, 0.0f)});
+}
+
+GameObject& Prop(Engine& e, const char* name, GameObject& level, const glm::vec3& at, const glm::quat& facing) {
+  auto& prop = e.CreateObject(name, &level);
+  prop.SetLocalPose({at, facing});
+  return prop;
+}
+
+engine::MeshRenderer& Look(GameObject& o, glm::vec3 size, glm::vec4 color, glm::vec3 center = glm::vec3(0.0f)) {
+  auto& mesh = o.AddComponent<engine::MeshRenderer>();
+  mesh.size = size;
+  mesh.color = color;
+  mesh.center = center;
+  return mesh;
+}
+
+}  // namespace
+
+void AddLevelGameplay(Engine& e, GameObject& level, int index) {
+  auto* manager = level.GetComponent<gameplay::LevelManager>();
+  if (!manager || manager->checkpoints.empty() || !manager->playerSpawnPoint) return;
+  const engine::Pose spawn = manager->playerSpawnPoint->LocalPose();
+  const glm::vec3 base{spawn.position.x, manager->checkpoints.front()->LocalPose().position.y, spawn.position.z};
+  const glm::vec3 forward = spawn.rotation * glm::vec3(0.0f, 0.0f, 1.0f);
+  const glm::vec3 right = spawn.rotation * glm::vec3(1.0f, 0.0f, 0.0f);
+
+  // Pickups first, one drop at the end: three checkpoints load two kinds and unload both.
+  const auto& checkpoints = manager->checkpoints;
+  const size_t count = checkpoints.size();
+  glm::vec3 cameFrom = base;
+  for (size_t k = 0; k < count; ++k) {
+    const bool drop = count > 1 && k == count - 1;
+    const Cargo kind = static_cast<Cargo>((static_cast<size_t>(index) + 2 * k) % 5);
+    SetTask(*checkpoints[k], cameFrom, drop ? Task::Drop : Task::Pickup, kind);
+    cameFrom = checkpoints[k]->LocalPose().position;
+  }
+
+  // Fuel station on the right of the road.
+  auto& station = Prop(e, "FuelStation", level, base + forward * 25.0f + right * 10.0f, spawn.rotation);
+  auto& pumpVolume = station.AddComponent<engine::BoxCollider>();
+  pumpVolume.isTrigger = true;
+  pumpVolume.size = {9.0f, 4.0f, 9.0f};
+  pumpVolume.center = {0.0f, 2.0f, 0.0f};
+  station.AddComponent<vehicle::FuelStation>().refillSpeed = 10.0f;
+  Look(station, {9.0f, 0.3f, 9.0f}, {0.85f, 0.85f, 0.8f, 1.0f}, {0.0f, 4.6f, 0.0f});  // canopy
+  Look(Prop(e, "Pump", station, {3.6f, 0.0f, 0.0f}, {}), {0.8f, 1.8f, 0.6f}, {0.8f, 0.12f, 0.1f, 1.0f},
+       {0.0f, 0.9f, 0.0f});
+  Prop(e, "stationMarker", station, {}, {}).AddComponent<minimap::MapMarker>().color = {0.2f, 0.6f, 1.0f, 1.0f};
+
+  // A crate on a stand by the left of the road: knocked onto the ground, it fails the level.
+  auto& stand = Prop(e, "ObstacleStand", level, base + forward * 40.0f - right * 6.0f, spawn.rotation);
+  auto& standBox = stand.AddComponent<engine::BoxCollider>();
+  standBox.size = {2.0f, 1.2f, 2.0f};
+  standBox.center = {0.0f, 0.6f, 0.0f};
+  Look(stand, {2.0f, 1.2f, 2.0f}, {0.45f, 0.33f, 0.2f, 1.0f}, {0.0f, 0.6f, 0.0f});
+  auto& crate = Prop(e, "Obstacle", level, base + forward * 40.0f - right * 6.0f + glm::vec3(0.0f, 1.7f, 0.0f),
+                     spawn.rotation);
+  crate.AddComponent<engine::RigidBody>().mass = 150.0f;
+  crate.AddComponent<engine::BoxCollider>().size = {1.0f, 1.0f, 1.0f};
+  crate.AddComponent<gameplay::ObjectManager>();
+  Look(crate, {1.0f, 1.0f, 1.0f}, {0.75f, 0.55f, 0.25f, 1.0f});
+
+  // A cow grazing on the right shoulder.
+  auto& animal = Prop(e, "Animal", level, base + forward * 50.0f + right * 3.5f, spawn.rotation);
+  auto& body = animal.AddComponent<engine::BoxCollider>();
+  body.isTrigger = true;
+  body.size = {1.2f, 1.6f, 2.2f};
+  body.center = {0.0f, 0.8f, 0.0f};
+  auto& animation = animal.AddComponent<engine::Animation>();
+  animation.clip = "graze";
+  animal.AddComponent<gameplay::AnimalAnimationController>().deathAnim = "fall";
+  Look(animal, {0.9f, 1.2f, 2.0f}, {0.35f, 0.25f, 0.2f, 1.0f}, {0.0f, 0.8f, 0.0f});
 }
 
 }  // namespace scenes
