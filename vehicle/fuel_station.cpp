@@ -20,6 +20,9 @@ FuelStationHost* FuelStation::host = nullptr;
 namespace {
 
 constexpr float kRestingDrag = 0.01f;
+// The poured amount is a float sum of many small steps; this much drift
+// must not cost or give away a whole unit.
+constexpr double kUnitTolerance = 1e-4;
 
 VehicleController* VehicleOf(engine::Collider& collider) {
   for (engine::GameObject* o = &collider.gameObject(); o; o = o->Parent())
@@ -35,7 +38,7 @@ void SetDrag(VehicleController& truck, float drag) {
 
 int32_t FuelStation::PriceOf(float units) {
   if (!(units > 0.0f)) return 0;
-  const double price = std::floor(static_cast<double>(units)) * kCoinsPerUnit;
+  const double price = std::floor(static_cast<double>(units) + kUnitTolerance) * kCoinsPerUnit;
   return static_cast<int32_t>(std::min(price, 2147483647.0));
 }
 
@@ -61,7 +64,7 @@ void FuelStation::RefillStep(int32_t coins) {
   const float room = std::max(0.0f, truck.fuelTankCapacity - truck.fuelTank);
   const float pour = std::min(refillSpeed * static_cast<float>(engine().time.fixedStep), room);
   // Stop before a unit is started that the coins cannot pay for.
-  const double units = std::ceil(static_cast<double>(cost) + pour);
+  const double units = std::ceil(static_cast<double>(cost) + pour - kUnitTolerance);
   if (units * kCoinsPerUnit > static_cast<double>(coins)) {
     OutOfCoins(coins);
     return;
@@ -79,7 +82,7 @@ void FuelStation::RefillStep(int32_t coins) {
 void FuelStation::FinishRefill(int32_t coins) {
   host->RefillEnded();
   host->PlayCoinsFalling();
-  engine::Log(fmt::format("{}", static_cast<int64_t>(std::floor(cost))));
+  engine::Log(fmt::format("{}", PriceOf(cost) / kCoinsPerUnit));
   const int32_t charged = EndRefill(*targetVehicle, coins);
   host->ShowPopup("Fuel", fmt::format("Fuel Cost {0}$ Has Been Deducted", charged));
   host->CoinsFallingSound();
