@@ -3,6 +3,8 @@
 // places one yet, so every caller takes its no-ad-manager path.
 #pragma once
 
+#include <initializer_list>
+
 #include "engine/component.h"
 
 namespace ads {
@@ -24,6 +26,13 @@ class AdsInappManager : public engine::ComponentOf<AdsInappManager> {
 
   void Created() override;
   void Destroyed() override;
+
+  // A loaded tier of network A, else network B's rewarded flag.
+  bool IsRewardedAvailable() const {
+    for (const RewardedAd* ad : {rewardedAd, rewardedAd2, rewardedAd3})
+      if (ad && ad->IsLoaded()) return true;
+    return isNetworkBRewardedAdLoaded;
+  }
 
   void ShowInterstitial() {}
   void ShowRewardedAd() {}

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <iostream>
 
+#include "menus/developer_switches.h"
 #include "runtime/headless.h"
 
 namespace {
@@ -28,6 +29,11 @@ int main(int argc, char** argv) {
   app.add_option("--data-dir", dataDir, "Folder of the save store");
   app.add_option("--script", script, "Headless script to run")->check(CLI::ExistingFile);
   app.add_option("--seed", seed, "Seed of the game's random choices (weather)");
+  auto& dev = menus::DeveloperSwitches::Current();
+  app.add_option("--give-money", dev.giveMoney, "Developer: the coin balance at every menu start")->check(CLI::NonNegativeNumber);
+  app.add_flag("--unlock-all-levels", dev.unlockAllLevels, "Developer: open every level at menu start");
+  app.add_flag("--unlock-all-vehicles", dev.unlockAllVehicles, "Developer: own every truck at menu start");
+  app.add_flag("--delete-stored-settings", dev.deleteStoredSettings, "Developer: clear the save store at every menu start");
   CLI11_PARSE(app, argc, argv);
 
   runtime::HeadlessOptions options;

@@ -1,6 +1,9 @@
 // AudioSource: plays clips by content name. The desktop runtime hands the
-// state to the sound device; headless runs keep it for scripts and tests.
-// The engine's global pause (Engine::audioPaused) silences every source.
+// state to the sound device once a frame; headless runs keep it for scripts
+// and tests. The engine's global pause (Engine::audioPaused) silences every
+// source. Play() starts the main clip from its beginning (again, when it is
+// playing); PlayOneShot() mixes a clip once over it; mute keeps playing at
+// no volume.
 #pragma once
 
 #include <string>
@@ -29,7 +32,9 @@ class AudioSource : public ComponentOf<AudioSource> {
   }
   void Disabled() override { playing = false; }
 
-  // What was asked, for the sound device and for tests.
+  // What was asked, for the sound device and for tests. The sound device
+  // takes the one-shots out of `oneShots` as it plays them, and Stop()s a
+  // source whose clip ran to its end; without a device both stay as asked.
   int playCount = 0;
   std::vector<std::string> oneShots;
 

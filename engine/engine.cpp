@@ -23,9 +23,9 @@ Engine::Engine(const EngineConfig& config)
 }
 
 Engine::~Engine() {
-  for (GameObject* root : Roots()) DestroyImmediate(*root);
-  for (auto& o : objects)
-    if (!o->destroyed && !o->parent) DestroyImmediate(*o);  // templates
+  // By index: a hook may create objects while everything goes.
+  for (size_t i = 0; i < objects.size(); ++i)
+    if (!objects[i]->destroyed && !objects[i]->parent) DestroyImmediate(*objects[i]);
   FreeDestroyed();
 }
 
@@ -289,13 +289,18 @@ void Engine::ProcessSceneLoad() {
 }
 
 void Engine::BuildScene(size_t entry) {
-  for (auto& o : objects)
-    if (!o->destroyed && !o->parent && !o->survivesSceneChange) DestroyImmediate(*o);
+  // By index: Disabled() and Destroyed() hooks may create objects, which
+  // moves the vector; those go with the old scene too.
+  for (size_t i = 0; i < objects.size(); ++i) {
+    GameObject& o = *objects[i];
+    if (!o.destroyed && !o.parent && !o.survivesSceneChange) DestroyImmediate(o);
+  }
   pendingDestroy.clear();
   FreeDestroyed();
 
   const auto& scene = scenes.entries[entry];
   const size_t first = objects.size();
+  const uint64_t firstOrder = nextOrder;
   building = true;
   scene.builder(*this);
   building = false;
@@ -303,12 +308,14 @@ void Engine::BuildScene(size_t entry) {
   scenes.activeIndex = scene.buildIndex;
   ++scenes.loads;
 
+  // The tops of what the builder made: its roots, and objects it hung
+  // under one that survived the load.
   const size_t last = objects.size();
-  std::vector<GameObject*> roots;
+  std::vector<GameObject*> tops;
   for (size_t i = first; i < last; ++i)
-    if (!objects[i]->parent) roots.push_back(objects[i].get());
-  for (GameObject* root : roots)
-    if (root->ActiveInHierarchy()) Activate(*root);
+    if (!objects[i]->parent || objects[i]->parent->order < firstOrder) tops.push_back(objects[i].get());
+  for (GameObject* top : tops)
+    if (top->ActiveInHierarchy()) Activate(*top);
 }
 
 void Engine::FreeDestroyed() {

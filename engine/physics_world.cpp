@@ -51,8 +51,11 @@ struct BodyRec {
   std::unique_ptr<btCompoundShape> compound;
   std::unique_ptr<btRigidBody> body;
   Pose lastPose;
+  glm::vec3 velocityBefore{0.0f};  // at the start of the step, before contacts stopped it
   bool dirty = true;
   bool kinematic = false;
+  float drag = -1.0f, angularDrag = -1.0f;  // what the damping was last set from
+  double dampingStep = 0.0;
   bool gravity = true;
 };
 
@@ -95,10 +98,16 @@ struct PhysicsWorld::Impl {
   std::vector<std::unique_ptr<SoloRec>> solos;
   std::vector<Pair> previous;
   std::unordered_set<PairKey, PairHash> previousKeys;
+  std::vector<Pair> spare;
+  std::unordered_set<PairKey, PairHash> spareKeys;
   uint64_t steps = 0;
   double lastStep = 1.0 / 60.0;
 
-  explicit Impl(Engine& e) : engine(e) { world.setGravity(btVector3(0, -9.81f, 0)); }
+  explicit Impl(Engine& e) : engine(e) {
+    world.setGravity(btVector3(0, -9.81f, 0));
+    // Statics update their bounds when they move (PushPoses); only bodies need it every step.
+    world.setForceUpdateAllAabbs(false);
+  }
   ~Impl() {
     for (auto& b : bodies)
       if (b->body) world.removeRigidBody(b->body.get());
@@ -202,6 +211,7 @@ struct PhysicsWorld::Impl {
       rec.body->setAngularVelocity(spin);
     }
     rec.lastPose = bodyPose;
+    rec.dampingStep = 0.0;  // a new Bullet body takes its damping at the next step
     rec.dirty = false;
     rb.body = rec.body.get();
   }
@@ -219,7 +229,13 @@ struct PhysicsWorld::Impl {
         rec.body->setInterpolationWorldTransform(t);
         rec.lastPose = pose;
       }
-      rec.body->setDamping(DampingFor(rb.drag, step), DampingFor(rb.angularDrag, step));
+      if (rb.drag != rec.drag || rb.angularDrag != rec.angularDrag || step != rec.dampingStep) {
+        rec.body->setDamping(DampingFor(rb.drag, step), DampingFor(rb.angularDrag, step));
+        rec.drag = rb.drag;
+        rec.angularDrag = rb.angularDrag;
+        rec.dampingStep = step;
+      }
+      rec.velocityBefore = ToGlm(rec.body->getLinearVelocity());
     }
     for (auto& s : solos) {
       const Pose pose = s->collider->gameObject().WorldPose();
@@ -243,13 +259,23 @@ struct PhysicsWorld::Impl {
     const auto* parts = static_cast<const Parts*>(o->getUserPointer());
     return parts ? parts->At(index) : nullptr;
   }
+  static const RigidBody* BodyOf(const btCollisionObject* o) {
+    const auto* parts = static_cast<const Parts*>(o->getUserPointer());
+    return parts ? parts->body : nullptr;
+  }
 
   void Events() {
-    std::vector<Pair> current;
-    std::unordered_set<PairKey, PairHash> keys;
+    // Reused every step: last step's containers, emptied.
+    std::vector<Pair> current = std::move(spare);
+    std::unordered_set<PairKey, PairHash> keys = std::move(spareKeys);
+    current.clear();
+    keys.clear();
     const int manifolds = dispatcher.getNumManifolds();
     for (int i = 0; i < manifolds; ++i) {
       const btPersistentManifold* m = dispatcher.getManifoldByIndexInternal(i);
+      // A trigger riding on a body overlaps that body's own shape: not an event.
+      const RigidBody* body0 = BodyOf(m->getBody0());
+      if (body0 && body0 == BodyOf(m->getBody1())) continue;
       for (int j = 0; j < m->getNumContacts(); ++j) {
         const btManifoldPoint& pt = m->getContactPoint(j);
         Collider* a = PartOf(m->getBody0(), pt.m_index0);
@@ -269,6 +295,8 @@ struct PhysicsWorld::Impl {
     for (const Pair& p : current) (previousKeys.count(PairKey{p.a, p.b}) ? stayed : entered).push_back(p);
     for (const Pair& p : previous)
       if (!keys.count(PairKey{p.a, p.b}) && p.trigger) exited.push_back(p);
+    spare = std::move(previous);
+    spareKeys = std::move(previousKeys);
     previous = std::move(current);
     previousKeys = std::move(keys);
 
@@ -281,6 +309,11 @@ struct PhysicsWorld::Impl {
   enum class Kind { TriggerEnter, TriggerStay, TriggerExit, CollisionEnter };
 
   static bool Live(const Collider* c) { return c->IsActiveAndEnabled(); }
+
+  glm::vec3 VelocityBefore(const RigidBody* rb) {
+    const BodyRec* rec = rb ? FindBody(rb) : nullptr;
+    return rec ? rec->velocityBefore : glm::vec3(0.0f);
+  }
 
   void Deliver(const Pair& p, Kind kind) {
     SendTo(*p.a, *p.b, p, kind);
@@ -298,10 +331,8 @@ struct PhysicsWorld::Impl {
       collision.gameObject = &other.gameObject();
       collision.rigidbody = other.AttachedRigidbody();
       collision.point = p.point;
-      const RigidBody* mine = self.AttachedRigidbody();
-      const glm::vec3 v0 = mine ? mine->Velocity() : glm::vec3(0.0f);
-      const glm::vec3 v1 = collision.rigidbody ? collision.rigidbody->Velocity() : glm::vec3(0.0f);
-      collision.relativeVelocity = v1 - v0;
+      // The speeds they met at: after the step the solver has already stopped them.
+      collision.relativeVelocity = VelocityBefore(collision.rigidbody) - VelocityBefore(self.AttachedRigidbody());
     }
     for (GameObject* target : targets) {
       if (!target) continue;
@@ -344,7 +375,9 @@ void PhysicsWorld::ColliderAdded(Collider& c) {
   }
   if (onBody)
     if (BodyRec* rec = impl->FindBody(rb)) {
-      rec->dirty = true;
+      // A body that went live just before its colliders already holds them.
+      const auto& parts = rec->parts.colliders;
+      if (std::find(parts.begin(), parts.end(), &c) == parts.end()) rec->dirty = true;
       return;
     }
   // Static until a body gathers it (a body that goes live later takes it over).

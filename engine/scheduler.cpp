@@ -53,12 +53,10 @@ RoutineId Scheduler::Start(Component* owner, Routine routine) {
 }
 
 void Scheduler::Resume(size_t index) {
-  const uint64_t id = routines[index].id;
-  const uint64_t outer = running;
-  running = id;
+  routines[index].resuming = true;
   routines[index].handle.resume();
-  running = outer;
   Entry& e = routines[index];  // the vector may have grown meanwhile
+  e.resuming = false;
   if (e.handle && (e.stopped || e.handle.done())) {
     e.handle.destroy();
     e.handle = {};
@@ -70,8 +68,9 @@ void Scheduler::Stop(RoutineId id) {
   for (auto& e : routines) {
     if (e.id != id.value || e.stopped) continue;
     e.stopped = true;
-    // A routine that stops itself is destroyed once it has suspended.
-    if (e.id != running && e.handle) {
+    // A routine still on the call stack (the one running, or one that
+    // started it) is destroyed by Resume() once it has suspended.
+    if (!e.resuming && e.handle) {
       e.handle.destroy();
       e.handle = {};
     }
@@ -137,7 +136,13 @@ void Scheduler::Tick() {
         calls[i].due += calls[i].period;
       else
         calls[i].cancelled = true;
-      fn();
+      try {
+        fn();
+      } catch (const std::exception& e) {
+        LogError("schedule", "call", e.what());
+      } catch (...) {
+        LogError("schedule", "call", "unknown exception");
+      }
     }
   }
   Sweep();

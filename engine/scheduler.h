@@ -54,6 +54,7 @@ class Scheduler {
     Component* owner;
     Routine::Handle handle;
     bool stopped = false;
+    bool resuming = false;  // on the call stack: a stop waits until it suspends
   };
   struct Call {
     uint64_t id;
@@ -72,8 +73,6 @@ class Scheduler {
   double now = 0.0;
   uint64_t frame = 0;
   uint64_t nextId = 1;
-  uint64_t running = 0;  // id of the routine being resumed, 0 when none
-  bool walking = false;
 };
 
 }  // namespace engine

@@ -5,6 +5,8 @@
 #include <fmt/format.h>
 
 #include "ads/ads_inapp_manager.h"
+#include "ads/loading_ad_panel.h"
+#include "ads/no_ad_panel.h"
 #include "core/audio_manager.h"
 #include "core/saturating.h"
 #include "core/settings_keys.h"
@@ -46,10 +48,14 @@ vehicle::VehicleController* TruckOf(engine::GameObject* truck) {
   return truck ? truck->GetComponent<vehicle::VehicleController>() : nullptr;
 }
 
-// The overlay shown while a rewarded ad is awaited: the first child of the marked object.
-engine::GameObject* Overlay(engine::Engine& e, const char* marker) {
-  engine::GameObject* holder = e.Find(marker);
-  return holder && !holder->Children().empty() ? holder->Children().front() : nullptr;
+// A rewarded-ad overlay: the first child of the first active object carrying the marker T.
+template <class T>
+engine::GameObject* Overlay(const engine::Engine& e) {
+  for (T* marker : e.FindComponents<T>()) {
+    const engine::GameObject& holder = marker->gameObject();
+    if (holder.ActiveInHierarchy()) return holder.Children().empty() ? nullptr : holder.Children().front();
+  }
+  return nullptr;
 }
 
 void Show(engine::GameObject* object, bool shown) {
@@ -371,31 +377,23 @@ void GameManager::FailEnding() {
 
 // ---- rewarded ads ----
 
-bool GameManager::IsRewardedAdReady() const {
-  const ads::AdsInappManager* manager = Ads();
-  if (!manager) return false;
-  for (const ads::RewardedAd* ad : {manager->rewardedAd, manager->rewardedAd2, manager->rewardedAd3})
-    if (ad && ad->IsLoaded()) return true;
-  return manager->isNetworkBRewardedAdLoaded;
-}
-
 void GameManager::FetchandCheckRewarded() {
   ads::AdsInappManager* manager = Ads();
   if (!manager) return;
-  if (IsRewardedAdReady()) {
+  if (manager->IsRewardedAvailable()) {
     manager->ShowRewardedAd();
     return;
   }
   manager->RequestAdmobRewardedAd();
-  Show(Overlay(engine(), "LoadingAdPanel"), true);
+  Show(Overlay<ads::LoadingAdPanel>(engine()), true);
   StartRoutine(LoadingAd());
 }
 
 engine::Routine GameManager::LoadingAd() {
   co_await engine::wait(5.0);
-  engine::GameObject* loading = Overlay(engine(), "LoadingAdPanel");
-  engine::GameObject* noAd = Overlay(engine(), "NoAdPanel");
-  if (IsRewardedAdReady()) {
+  engine::GameObject* loading = Overlay<ads::LoadingAdPanel>(engine());
+  engine::GameObject* noAd = Overlay<ads::NoAdPanel>(engine());
+  if (Ads() && Ads()->IsRewardedAvailable()) {
     Ads()->ShowRewardedAd();
     Show(loading, false);
     Show(noAd, false);

@@ -132,7 +132,6 @@ class GameManager : public engine::ComponentOf<GameManager>, public vehicle::Fue
   void EndOutOfFuel();
   // A finished run has nothing left to rescue.
   void CloseOutOfFuel();
-  bool IsRewardedAdReady() const;
 
   engine::RoutineId dryCountdown;  // the one countdown of the current dry spell
 };

@@ -1,5 +1,6 @@
 // SplashManager: the splash scene's controller. It hides its loading
-// marker at start; LoadNextScene() shows it and loads the next scene by
+// marker at start and, as the app's first scene, applies the stored sound
+// setting; LoadNextScene() shows the marker and loads the next scene by
 // build index (the menu).
 #pragma once
 
@@ -14,6 +15,9 @@ class SplashManager : public engine::ComponentOf<SplashManager> {
 
   void Created() override;
   void LoadNextScene();
+
+ private:
+  engine::Routine LoadAfterOneFrame();
 };
 
 }  // namespace menus

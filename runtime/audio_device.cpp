@@ -1,19 +1,37 @@
-// The silent audio device: used until a sound device backend is built in.
+// Opening the sound device: OpenAL Soft where a device opens, otherwise a
+// silent device that ignores everything, announced by one log line.
 #include "runtime/audio_device.h"
 
+#include <system_error>
+
 #include "engine/log.h"
+#include "runtime/openal_device.h"
 
 namespace runtime {
 namespace {
+
 class SilentDevice : public AudioDevice {
  public:
   void Preload() override {}
   void Sync(engine::Engine&) override {}
+  bool Audible() const override { return false; }
 };
+
 }  // namespace
 
-std::unique_ptr<AudioDevice> AudioDevice::OpenDefault() {
-  engine::LogError("audio", "device", "no sound device in this build; running silently");
+std::filesystem::path AudioDevice::DefaultClipFolder() {
+  std::error_code error;
+  const std::filesystem::path built = HAULWAY_SOUND_DIR;
+  if (std::filesystem::is_directory(built, error)) return built;
+  const auto binary = std::filesystem::read_symlink("/proc/self/exe", error);
+  return (error ? std::filesystem::current_path(error) : binary.parent_path()) / "content" / "sounds";
+}
+
+std::unique_ptr<AudioDevice> AudioDevice::OpenDefault() { return Open(DefaultClipFolder()); }
+
+std::unique_ptr<AudioDevice> AudioDevice::Open(const std::filesystem::path& clipFolder) {
+  if (auto device = OpenOpenalDevice(clipFolder)) return device;
+  engine::LogError("audio", "device", "no sound device can be opened; the game runs silently");
   return std::make_unique<SilentDevice>();
 }
 

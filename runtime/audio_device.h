@@ -1,9 +1,10 @@
 // AudioDevice: brings the engine's AudioSources to a sound device once a
-// frame (play, stop, one-shots, loop, mute, pitch, the global pause).
-// OpenDefault() gives the desktop device, or a silent one (after one log
-// line) where no device can be opened.
+// frame (play, stop, one-shots, loop, mute, volume, pitch, the global
+// pause). OpenDefault() gives the OpenAL Soft device, or a silent one
+// (after one log line) where no device can be opened.
 #pragma once
 
+#include <filesystem>
 #include <memory>
 
 namespace engine {
@@ -19,8 +20,15 @@ class AudioDevice {
   virtual void Preload() = 0;
   // Brings every live AudioSource of the engine to the device.
   virtual void Sync(engine::Engine& engine) = 0;
+  // False for the silent device.
+  virtual bool Audible() const = 0;
 
+  // The device on the system's default output, reading DefaultClipFolder().
   static std::unique_ptr<AudioDevice> OpenDefault();
+  // The same, reading clips from `clipFolder` (one <clip>.wav each).
+  static std::unique_ptr<AudioDevice> Open(const std::filesystem::path& clipFolder);
+  // Where the build writes the game's clips, or else content/sounds next to the binary.
+  static std::filesystem::path DefaultClipFolder();
 };
 
 }  // namespace runtime

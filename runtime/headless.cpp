@@ -17,6 +17,8 @@ namespace {
 constexpr const char* kDemo = R"(
 wait 2
 scene
+press GotoLevelSelection
+wait 2.1
 press Level0
 wait 2.5
 scene

@@ -3,20 +3,23 @@
 // checkpoint message box and its typewriter.
 #include <fmt/format.h>
 
+#include "ads/loading_ad_panel.h"
+#include "ads/no_ad_panel.h"
+#include "core/pop_up_manager.h"
 #include "engine/animator.h"
 #include "engine/audio_source.h"
 #include "engine/engine.h"
 #include "engine/particle_system.h"
-#include "core/pop_up_manager.h"
 #include "gameplay/checkpoint_manager.h"
 #include "gameplay/game_manager.h"
 #include "gameplay/text_writer_with_animation.h"
 #include "minimap/minimap.h"
-#include "vehicle/vehicle_settings.h"
+#include "scenes/pause_settings.h"
 #include "scenes/scene_parts.h"
 #include "scenes/scenes.h"
 #include "scenes/trucks.h"
 #include "scenes/ui_factory.h"
+#include "vehicle/vehicle_settings.h"
 
 namespace scenes {
 namespace {
@@ -166,16 +169,19 @@ void BuildGameplay(Engine& e) {
   Button(e, "LevelResume", pause, {0.5f, 0.55f}, "Resume", [&gm] { gm.LevelResume(); });
   Button(e, "LevelRestart", pause, {0.5f, 0.42f}, "Restart", [&gm] { gm.LevelRestart(); });
   Button(e, "GotoMainMenu", pause, {0.5f, 0.29f}, "Menu", [&gm] { gm.GotoMainMenu(); });
+  AddPauseSettings(e, pause, {{0.8f, 0.45f}, {0, 0}, {400, 420}}, &music);
 
   gm.loadingPanel = &ui::FullPanel(e, "loadingPanel", canvas, {0.05f, 0.05f, 0.08f, 1.0f});
   ui::Text(e, "LoadingText", *gm.loadingPanel, {{0.5f, 0.5f}, {0, 0}, {400, 60}}, "Loading...", 36.0f);
 
-  // The overlays shown while a rewarded ad is awaited: the first child of each marked object.
-  auto& loadingAd = ui::FullPanel(e, "LoadingAdPanel", canvas, kClear, true);
-  auto& loadingOverlay = ui::FullPanel(e, "LoadingAdOverlay", loadingAd, {0.0f, 0.0f, 0.0f, 0.75f});
+  // Rewarded-ad overlays: the marker objects stay active, their first child is the overlay.
+  auto& loadingAd = e.CreateObject("LoadingAdPanel", &canvas);
+  loadingAd.AddComponent<ads::LoadingAdPanel>();
+  auto& loadingOverlay = ui::FullPanel(e, "loadingAdOverlay", loadingAd, {0.0f, 0.0f, 0.0f, 0.75f});
   ui::Text(e, "LoadingAdText", loadingOverlay, {{0.5f, 0.5f}, {0, 0}, {600, 60}}, "Loading ad...", 36.0f);
-  auto& noAd = ui::FullPanel(e, "NoAdPanel", canvas, kClear, true);
-  auto& noAdOverlay = ui::FullPanel(e, "NoAdOverlay", noAd, {0.0f, 0.0f, 0.0f, 0.75f});
+  auto& noAd = e.CreateObject("NoAdPanel", &canvas);
+  noAd.AddComponent<ads::NoAdPanel>();
+  auto& noAdOverlay = ui::FullPanel(e, "noAdOverlay", noAd, {0.0f, 0.0f, 0.0f, 0.75f});
   ui::Text(e, "NoAdText", noAdOverlay, {{0.5f, 0.5f}, {0, 0}, {700, 60}}, "No ad available right now", 36.0f);
 }
 

@@ -1,17 +1,220 @@
-// The menu scene: coin balance, one button per level, loading screen.
+// The menu scene: the coin balance, the main, level-selection and
+// truck-selection panels (the truck on display turns on a stand), the
+// settings panel, the exit confirmation, the not-enough-money notice, the
+// rewarded-ad overlays and the loading screen, all wired to the menu
+// controller. Buttons carry the name of the operation they call or of the
+// controller field they are.
 #include <fmt/format.h>
 
+#include "ads/loading_ad_panel.h"
+#include "ads/no_ad_panel.h"
 #include "engine/audio_source.h"
 #include "engine/engine.h"
+#include "engine/mesh_renderer.h"
+#include "menus/developer_switches.h"
+#include "menus/lock_shade.h"
 #include "menus/main_menu_manager.h"
+#include "menus/turntable.h"
+#include "scenes/pause_settings.h"
 #include "scenes/scenes.h"
+#include "scenes/trucks.h"
 #include "scenes/ui_factory.h"
 
 namespace scenes {
+namespace {
 
-void BuildMainMenu(engine::Engine& e) {
+using engine::Engine;
+using engine::GameObject;
+using menus::MainMenuManager;
+
+constexpr glm::vec4 kBackdrop{0.1f, 0.16f, 0.22f, 1.0f};
+constexpr glm::vec4 kBox{0.07f, 0.09f, 0.12f, 0.95f};
+constexpr glm::vec4 kBar{0.05f, 0.07f, 0.1f, 0.85f};
+constexpr glm::vec4 kClear{0.0f, 0.0f, 0.0f, 0.0f};
+constexpr glm::vec4 kDim{0.0f, 0.0f, 0.0f, 0.55f};
+constexpr glm::vec4 kLevelColor{0.95f, 0.62f, 0.1f, 1.0f};
+constexpr glm::vec4 kNewestLevelColor{0.3f, 0.85f, 0.35f, 1.0f};
+constexpr glm::vec4 kShade{0.15f, 0.15f, 0.15f, 0.7f};
+constexpr glm::vec4 kCoin{0.98f, 0.8f, 0.15f, 1.0f};
+
+constexpr float kStandHeight = 0.3f;
+constexpr float kWheelRadius = 0.55f;
+constexpr float kWheelWidth = 0.45f;
+
+// A panel over the others: the screen dimmed behind a box of `size` in
+// the middle. Returns the box.
+GameObject& Dialog(Engine& e, const char* name, GameObject& canvas, glm::vec2 size, GameObject*& field) {
+  field = &ui::FullPanel(e, name, canvas, kDim);
+  return ui::Panel(e, fmt::format("{}Box", name), *field, {{0.5f, 0.5f}, {0, 0}, size}, kBox, true);
+}
+
+engine::UIButton& Button(Engine& e, const char* name, GameObject& parent, glm::vec2 anchor, const char* label,
+                         std::function<void()> onClick, glm::vec2 size = {260, 64}) {
+  return ui::Button(e, name, parent, {anchor, {0, 0}, size}, label, std::move(onClick));
+}
+
+void Part(Engine& e, const char* name, GameObject& parent, engine::MeshRenderer::Shape shape, glm::vec3 size,
+          glm::vec3 at, glm::vec4 color) {
+  auto& part = e.CreateObject(name, &parent);
+  part.SetLocalPosition(at);
+  auto& mesh = part.AddComponent<engine::MeshRenderer>();
+  mesh.shape = shape;
+  mesh.size = size;
+  mesh.color = color;
+}
+
+// Truck `index` on display: its name plate and a model of solid shapes
+// from the same measurements as the gameplay template, turning slowly.
+GameObject& DisplayTruck(Engine& e, GameObject& panel, const TruckDef& def, int index) {
+  using Shape = engine::MeshRenderer::Shape;
+  auto& truck = e.CreateObject(fmt::format("Vehicle{}", index), &panel);
+  ui::Text(e, "VehicleName", truck, {{0.5f, 0.86f}, {0, 0}, {600, 60}}, def.name, 44.0f);
+
+  auto& model = e.CreateObject("Model", &truck);
+  model.SetLocalPosition({0.0f, kStandHeight, 0.0f});
+  model.AddComponent<menus::Turntable>().degreesPerSecond = 30.0f;
+
+  const glm::vec3 body(def.color);
+  const float chassisY = kWheelRadius * 0.8f + def.chassis.y * 0.5f;
+  Part(e, "Chassis", model, Shape::Box, def.chassis, {0.0f, chassisY, 0.0f}, glm::vec4(body * 0.75f, 1.0f));
+  const glm::vec3 cabinAt{0.0f, chassisY + (def.chassis.y + def.cabin.y) * 0.5f, (def.chassis.z - def.cabin.z) * 0.5f};
+  Part(e, "Cabin", model, Shape::Box, def.cabin, cabinAt, def.color);
+  Part(e, "Windscreen", model, Shape::Box, {def.cabin.x * 0.85f, def.cabin.y * 0.4f, 0.06f},
+       cabinAt + glm::vec3(0.0f, def.cabin.y * 0.15f, def.cabin.z * 0.5f + 0.03f), {0.15f, 0.25f, 0.35f, 1.0f});
+
+  // One axle under the cab, one or two at the back for the longer trucks.
+  std::vector<float> axles{def.chassis.z * 0.5f - def.cabin.z * 0.5f, -def.chassis.z * 0.5f + 1.2f};
+  if (def.chassis.z > 7.0f) axles.push_back(-def.chassis.z * 0.5f + 2.5f);
+  const float wheelX = def.chassis.x * 0.5f - kWheelWidth * 0.5f + 0.05f;
+  for (float z : axles)
+    for (float side : {-1.0f, 1.0f})
+      Part(e, "Wheel", model, Shape::Cylinder, {kWheelWidth, kWheelRadius * 2.0f, kWheelRadius * 2.0f},
+           {side * wheelX, kWheelRadius, z}, {0.12f, 0.12f, 0.12f, 1.0f});
+
+  truck.SetActive(false);
+  return truck;
+}
+
+void BuildMainPanel(Engine& e, GameObject& canvas, MainMenuManager& menu) {
+  auto& panel = ui::FullPanel(e, "mainMenuPanel", canvas, kBackdrop);
+  menu.mainMenuPanel = &panel;
+  ui::Text(e, "Title", panel, {{0.5f, 0.8f}, {0, 0}, {800, 110}}, "HAULWAY", 96.0f);
+  Button(e, "GotoVehicleSelection", panel, {0.5f, 0.56f}, "Play", [&menu] { menu.GotoVehicleSelection(); }, {320, 80});
+  Button(e, "GotoLevelSelection", panel, {0.5f, 0.44f}, "Levels", [&menu] { menu.GotoLevelSelection(); });
+  Button(e, "GotoSettings", panel, {0.5f, 0.34f}, "Settings", [&menu] { menu.GotoSettings(); });
+  Button(e, "OpenExit", panel, {0.5f, 0.24f}, "Exit", [&menu] { menu.OpenExit(); });
+  Button(e, "ShowRewardedAd", panel, {0.14f, 0.56f}, "+200 coins", [&menu] { menu.ShowRewardedAd(); }, {240, 64});
+  Button(e, "CoinsRewardedAd", panel, {0.14f, 0.46f}, "Free coins", [&menu] { menu.CoinsRewardedAd(); }, {240, 64});
+  Button(e, "PrivacyPolicy", panel, {0.3f, 0.07f}, "Privacy", [&menu] { menu.PrivacyPolicy(); }, {220, 56});
+  Button(e, "RateUs", panel, {0.5f, 0.07f}, "Rate us", [&menu] { menu.RateUs(); }, {220, 56});
+  Button(e, "MoreGames", panel, {0.7f, 0.07f}, "More games", [&menu] { menu.MoreGames(); }, {220, 56});
+}
+
+void BuildLevelPanel(Engine& e, GameObject& canvas, MainMenuManager& menu) {
+  auto& panel = ui::FullPanel(e, "levelSelectionPanel", canvas, kBackdrop);
+  menu.levelSelectionPanel = &panel;
+  menu.currentUnlockedColor = kNewestLevelColor;
+  ui::Text(e, "Heading", panel, {{0.5f, 0.9f}, {0, 0}, {600, 60}}, "Select Level", 44.0f);
+  for (int i = 0; i < kLevelCount; ++i) {
+    const int col = i % 5, row = i / 5;
+    const ui::Place place{{0.5f, 0.72f}, {(col - 2) * 190.0f, -row * 120.0f}, {160, 96}};
+    auto& button = ui::Button(e, fmt::format("Level{}", i), panel, place, std::to_string(i + 1),
+                              [&menu, i] { menu.LevelSelect(i); });
+    GameObject& level = button.gameObject();
+    level.GetComponent<engine::UIRect>()->color = kClear;  // the image below carries the colour and the tint
+    level.AddComponent<engine::UIImage>().color = kLevelColor;
+    auto& shade = ui::Image(e, "Lock", level, {{0.5f, 0.5f}, {0, 0}, place.size}, kShade);
+    auto& lockLook = level.AddComponent<menus::LockShade>();
+    lockLook.button = &button;
+    lockLook.shade = &shade.gameObject();
+    menu.levels.push_back(&level);
+  }
+  Button(e, "GotoMainMenu", panel, {0.1f, 0.08f}, "Back", [&menu] { menu.GotoMainMenu(); }, {200, 60});
+}
+
+void BuildVehiclePanel(Engine& e, GameObject& canvas, MainMenuManager& menu) {
+  // No rectangle of its own, so the truck on its stand shows through
+  // between the bars.
+  auto& panel = e.CreateObject("vehicleSelectionPanel", &canvas);
+  panel.SetActive(false);
+  menu.vehicleSelectionPanel = &panel;
+  ui::Panel(e, "TopBar", panel, {{0.5f, 1.0f}, {0, -50}, {1280, 100}}, kBar, true);
+  ui::Panel(e, "BottomBar", panel, {{0.5f, 0.0f}, {0, 80}, {1280, 160}}, kBar, true);
+
+  auto& stand = e.CreateObject("VehicleStand", &panel);
+  stand.SetLocalPose({{0.0f, kStandHeight * 0.5f, 0.0f}, engine::Euler(0.0f, 0.0f, 90.0f)});  // axis upright
+  auto& disc = stand.AddComponent<engine::MeshRenderer>();
+  disc.shape = engine::MeshRenderer::Shape::Cylinder;
+  disc.size = {kStandHeight, 10.0f, 10.0f};
+  disc.color = {0.35f, 0.37f, 0.4f, 1.0f};
+
+  for (int i = 0; i < static_cast<int>(kTrucks.size()); ++i) {
+    menu.vehicles.push_back(&DisplayTruck(e, panel, kTrucks[i], i));
+    menu.vehiclePrices.push_back(kTrucks[i].price);
+  }
+
+  Button(e, "PrevVehicle", panel, {0.08f, 0.5f}, "<", [&menu] { menu.PrevVehicle(); }, {110, 110});
+  Button(e, "NextVehicle", panel, {0.92f, 0.5f}, ">", [&menu] { menu.NextVehicle(); }, {110, 110});
+  auto& price = ui::Text(e, "vehiclePrice", panel, {{0.5f, 0.17f}, {0, 0}, {300, 44}}, "", 36.0f);
+  price.color = kCoin;
+  menu.vehiclePrice = &price;
+  menu.vehicleLockButton =
+      &Button(e, "vehicleLockButton", panel, {0.5f, 0.07f}, "Buy", [&menu] { menu.BuyVehicle(); }).gameObject();
+  menu.vehicleSelectButton =
+      &Button(e, "vehicleSelectButton", panel, {0.5f, 0.07f}, "Select", [&menu] { menu.VehicleSelect(); }).gameObject();
+  Button(e, "GotoMainMenu", panel, {0.1f, 0.93f}, "Back", [&menu] { menu.GotoMainMenu(); }, {200, 60});
+}
+
+void BuildCoinBar(Engine& e, GameObject& canvas, MainMenuManager& menu) {
+  auto& bar = ui::Panel(e, "CoinBar", canvas, {{0.87f, 0.93f}, {0, 0}, {260, 64}}, kBar, true);
+  ui::Image(e, "CoinIcon", bar, {{0.15f, 0.5f}, {0, 0}, {40, 40}}, kCoin);
+  auto& cash = ui::Text(e, "totalCashHolder", bar, {{0.6f, 0.5f}, {0, 0}, {180, 50}}, "0", 34.0f);
+  cash.align = engine::UIText::Align::Right;
+  menu.totalCashHolder = &cash;
+}
+
+void BuildSettingsPanel(Engine& e, GameObject& canvas, MainMenuManager& menu, engine::AudioSource& music) {
+  auto& box = Dialog(e, "settingsPanel", canvas, {620, 600}, menu.settingsPanel);
+  ui::Text(e, "SettingsHeading", box, {{0.5f, 0.93f}, {0, 0}, {500, 56}}, "Settings", 40.0f);
+  AddPauseSettings(e, *menu.settingsPanel, {{0.5f, 0.5f}, {0, 0}, {560, 400}}, &music);
+  Button(e, "GotoMainMenu", box, {0.5f, 0.08f}, "Close", [&menu] { menu.GotoMainMenu(); }, {220, 60});
+}
+
+void BuildNotices(Engine& e, GameObject& canvas, MainMenuManager& menu) {
+  auto& money = Dialog(e, "notEnoughMoneyPanel", canvas, {560, 240}, menu.notEnoughMoneyPanel);
+  ui::Text(e, "NotEnoughMoneyText", money, {{0.5f, 0.68f}, {0, 0}, {520, 60}}, "Not enough coins", 36.0f);
+  Button(e, "CloseNotEnoughMoney", money, {0.5f, 0.24f}, "OK", [&menu] {
+    menu.notEnoughMoneyPanel->SetActive(false);
+    menu.ButtonClick();
+  }, {200, 60});
+
+  auto& exit = Dialog(e, "exitPanel", canvas, {560, 240}, menu.exitPanel);
+  ui::Text(e, "ExitText", exit, {{0.5f, 0.68f}, {0, 0}, {520, 60}}, "Quit the game?", 36.0f);
+  Button(e, "Exit", exit, {0.3f, 0.24f}, "Yes", [&menu] { menu.Exit(); }, {200, 60});
+  Button(e, "CloseExit", exit, {0.7f, 0.24f}, "No", [&menu] { menu.CloseExit(); }, {200, 60});
+
+  // Rewarded-ad overlays: the marker objects stay active, their first child is the overlay.
+  auto& loadingAd = e.CreateObject("LoadingAdPanel", &canvas);
+  loadingAd.AddComponent<ads::LoadingAdPanel>();
+  auto& loadingAdOverlay = ui::FullPanel(e, "loadingAdOverlay", loadingAd, kBox);
+  ui::Text(e, "LoadingAdText", loadingAdOverlay, {{0.5f, 0.5f}, {0, 0}, {600, 60}}, "Loading ad...", 36.0f);
+  auto& noAd = e.CreateObject("NoAdPanel", &canvas);
+  noAd.AddComponent<ads::NoAdPanel>();
+  auto& noAdOverlay = ui::FullPanel(e, "noAdOverlay", noAd, kBox);
+  ui::Text(e, "NoAdText", noAdOverlay, {{0.5f, 0.5f}, {0, 0}, {700, 60}}, "No ad available right now", 36.0f);
+}
+
+}  // namespace
+
+void BuildMainMenu(Engine& e) {
   auto& controller = e.CreateObject("MainMenuManager");
-  auto& menu = controller.AddComponent<menus::MainMenuManager>();
+  auto& menu = controller.AddComponent<MainMenuManager>();
+  const auto& switches = menus::DeveloperSwitches::Current();
+  menu.giveMoney = switches.giveMoney;
+  menu.unlockAllLevels = switches.unlockAllLevels;
+  menu.unlockAllVehicles = switches.unlockAllVehicles;
+  menu.deleteStoredSettings = switches.deleteStoredSettings;
+  menu.truckRewardSprite = "truck_reward";
 
   auto& musicObject = e.CreateObject("music");
   auto& music = musicObject.AddComponent<engine::AudioSource>();
@@ -20,18 +223,15 @@ void BuildMainMenu(engine::Engine& e) {
   music.playOnAwake = true;
   menu.music = &musicObject;
 
+  // Panels, drawn in this order (later over earlier).
   auto& canvas = ui::Canvas(e);
-  ui::FullPanel(e, "Background", canvas, {0.1f, 0.16f, 0.22f, 1.0f}, true);
-  auto& panel = ui::FullPanel(e, "levelSelectionPanel", canvas, {0, 0, 0, 0}, true);
-  ui::Text(e, "Heading", panel, {{0.5f, 0.9f}, {0, 0}, {600, 60}}, "Select Level", 44.0f);
-  for (int i = 0; i < kLevelCount; ++i) {
-    const int col = i % 5, row = i / 5;
-    const ui::Place place{{0.5f, 0.72f}, {(col - 2) * 190.0f, -row * 110.0f}, {160, 90}};
-    auto& button = ui::Button(e, fmt::format("Level{}", i), panel, place, std::to_string(i + 1),
-                              [&menu, i] { menu.LevelSelect(i); });
-    menu.levels.push_back(&button.gameObject());
-  }
-  menu.loadingPanel = &ui::FullPanel(e, "loadingPanel", canvas, {0.05f, 0.05f, 0.08f, 0.95f});
+  BuildMainPanel(e, canvas, menu);
+  BuildLevelPanel(e, canvas, menu);
+  BuildVehiclePanel(e, canvas, menu);
+  BuildCoinBar(e, canvas, menu);
+  BuildSettingsPanel(e, canvas, menu, music);
+  BuildNotices(e, canvas, menu);
+  menu.loadingPanel = &ui::FullPanel(e, "loadingPanel", canvas, {0.05f, 0.05f, 0.08f, 1.0f});
   ui::Text(e, "LoadingText", *menu.loadingPanel, {{0.5f, 0.5f}, {0, 0}, {400, 60}}, "Loading...", 36.0f);
 }
 

@@ -1,0 +1,331 @@
+// Physics tests on real Bullet: falling and resting, trigger and collision
+// events and who gets them, drag, kinematic bodies, and bodies leaving and
+// rejoining the world with their objects.
+#include <btBulletDynamicsCommon.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "engine/box_collider.h"
+#include "engine/collision.h"
+#include "engine/engine.h"
+#include "engine/physics_world.h"
+#include "engine/rigid_body.h"
+#include "engine_test_util.h"
+
+namespace {
+
+using engine::BoxCollider;
+using engine::Collider;
+using engine::Engine;
+using engine::GameObject;
+using engine::RigidBody;
+using enginetest::Frames;
+using enginetest::kFrame;
+using Lines = std::vector<std::string>;
+
+// Writes the physics events an object gets as "enter Other" and so on.
+class Events : public engine::ComponentOf<Events> {
+ public:
+  Lines lines;
+  int stays = 0;
+  std::vector<engine::Collision> hits;
+  std::function<void(Collider&)> onEnter;
+
+  void TriggerEnter(Collider& other) override {
+    lines.push_back("enter " + other.gameObject().name);
+    if (onEnter) onEnter(other);
+  }
+  void TriggerStay(Collider&) override { ++stays; }
+  void TriggerExit(Collider& other) override { lines.push_back("exit " + other.gameObject().name); }
+  void CollisionEnter(const engine::Collision& c) override {
+    hits.push_back(c);
+    lines.push_back("hit " + c.gameObject->name);
+  }
+};
+
+// Objects are put together switched off and then switched on, as a scene
+// builder does: a collider reads its fields when it goes live.
+GameObject& Make(Engine& e, const std::string& name, const glm::vec3& at) {
+  GameObject& o = e.CreateObject(name);
+  o.SetActive(false);
+  o.SetLocalPosition(at);
+  return o;
+}
+// A child of an object that is still switched off.
+GameObject& Part(Engine& e, const std::string& name, const glm::vec3& at, GameObject& parent) {
+  GameObject& o = e.CreateObject(name, &parent);
+  o.SetLocalPosition(at);
+  return o;
+}
+BoxCollider& Box(GameObject& o, const glm::vec3& size, bool trigger = false) {
+  auto& box = o.AddComponent<BoxCollider>();
+  box.size = size;
+  box.isTrigger = trigger;
+  return box;
+}
+RigidBody& Body(GameObject& o, bool gravity = true) {
+  auto& rb = o.AddComponent<RigidBody>();
+  rb.useGravity = gravity;
+  return rb;
+}
+GameObject& Ground(Engine& e) {
+  GameObject& g = Make(e, "Ground", {0.0f, -0.5f, 0.0f});
+  g.tag = "Ground";
+  Box(g, {40.0f, 1.0f, 40.0f});
+  g.SetActive(true);
+  return g;
+}
+// A 4 x 3 x 4 static trigger standing on the ground at the origin.
+GameObject& Zone(Engine& e) {
+  GameObject& z = Make(e, "Zone", {0.0f, 1.5f, 0.0f});
+  Box(z, {4.0f, 3.0f, 4.0f}, true);
+  z.SetActive(true);
+  return z;
+}
+// A one-metre box body.
+GameObject& Crate(Engine& e, const glm::vec3& at, bool gravity = true) {
+  GameObject& o = Make(e, "Crate", at);
+  Body(o, gravity);
+  Box(o, glm::vec3(1.0f));
+  o.SetActive(true);
+  return o;
+}
+
+class PhysicsTest : public ::testing::Test {
+ protected:
+  Engine e;
+};
+
+TEST_F(PhysicsTest, ABoxFallsOntoTheGroundAndRestsOnTopWithOneCollisionEnter) {
+  Events& groundEvents = Ground(e).AddComponent<Events>();
+  GameObject& crate = Crate(e, {0.0f, 3.0f, 0.0f});
+  Events& crateEvents = crate.AddComponent<Events>();
+  Frames(e, 180);
+
+  EXPECT_NEAR(crate.Position().y, 0.5f, 0.02f);
+  EXPECT_NEAR(crate.Position().x, 0.0f, 0.01f);
+  EXPECT_LT(glm::length(crate.GetComponent<RigidBody>()->Velocity()), 0.05f);
+  ASSERT_EQ(crateEvents.lines, (Lines{"hit Ground"}));
+  EXPECT_EQ(crateEvents.hits[0].gameObject->tag, "Ground");
+  EXPECT_EQ(crateEvents.hits[0].rigidbody, nullptr);
+  ASSERT_EQ(groundEvents.lines, (Lines{"hit Crate"}));
+  EXPECT_EQ(groundEvents.hits[0].rigidbody, crate.GetComponent<RigidBody>());
+  // The speed it landed at (2.5 m of fall), as each side sees the other coming.
+  const float impact = std::sqrt(2.0f * 9.81f * 2.5f);
+  EXPECT_NEAR(crateEvents.hits[0].relativeVelocity.y, impact, 0.3f);
+  EXPECT_NEAR(groundEvents.hits[0].relativeVelocity.y, -impact, 0.3f);
+
+  Frames(e, 120);  // resting is not hitting again
+  EXPECT_EQ(crateEvents.lines.size(), 1u);
+  EXPECT_EQ(groundEvents.lines.size(), 1u);
+}
+
+TEST_F(PhysicsTest, ABodyFallingIntoATriggerEntersOnceStaysAndExitsWhenMovedOut) {
+  Ground(e);
+  Events& zone = Zone(e).AddComponent<Events>();
+  GameObject& crate = Crate(e, {0.0f, 6.0f, 0.0f});
+  Events& crateEvents = crate.AddComponent<Events>();
+  Frames(e, 180);
+  EXPECT_EQ(zone.lines, (Lines{"enter Crate"}));
+  EXPECT_EQ(crateEvents.lines, (Lines{"enter Zone", "hit Ground"}));
+  EXPECT_GT(zone.stays, 60);
+  EXPECT_EQ(crateEvents.stays, zone.stays);
+
+  crate.SetPosition({10.0f, 0.5f, 0.0f});
+  e.Frame(kFrame);
+  EXPECT_EQ(zone.lines, (Lines{"enter Crate", "exit Crate"}));
+  EXPECT_EQ(crateEvents.lines.back(), "exit Zone");
+}
+
+TEST_F(PhysicsTest, ABodyPlacedByCodeIsThereForTheNextStep) {
+  Events& zone = Zone(e).AddComponent<Events>();
+  GameObject& crate = Crate(e, {10.0f, 1.5f, 0.0f}, false);
+  Events& crateEvents = crate.AddComponent<Events>();
+  Frames(e, 5);
+  EXPECT_TRUE(zone.lines.empty());
+
+  crate.SetPosition({0.0f, 1.5f, 0.0f});
+  e.Frame(kFrame);
+  EXPECT_EQ(zone.lines, (Lines{"enter Crate"}));
+  EXPECT_EQ(crateEvents.lines, (Lines{"enter Zone"}));
+  EXPECT_EQ(zone.stays, 0);
+  Frames(e, 10);
+  EXPECT_EQ(zone.stays, 10);
+  EXPECT_EQ(crateEvents.stays, 10);
+
+  crate.SetPosition({-10.0f, 1.5f, 0.0f});
+  e.Frame(kFrame);
+  EXPECT_EQ(zone.lines, (Lines{"enter Crate", "exit Crate"}));
+  EXPECT_EQ(crateEvents.lines, (Lines{"enter Zone", "exit Zone"}));
+  Frames(e, 5);
+  EXPECT_EQ(zone.stays, 10);
+}
+
+TEST_F(PhysicsTest, EventsReachTheColliderObjectAndItsBodysObject) {
+  Events& zone = Zone(e).AddComponent<Events>();
+  GameObject& truck = Make(e, "Truck", {10.0f, 1.5f, 0.0f});
+  Body(truck, false);
+  Events& truckEvents = truck.AddComponent<Events>();
+  GameObject& hull = Part(e, "Hull", {}, truck);
+  Box(hull, {2.0f, 1.0f, 1.0f});
+  Events& hullEvents = hull.AddComponent<Events>();
+  truck.SetActive(true);
+  e.Frame(kFrame);
+
+  truck.SetPosition({0.0f, 1.5f, 0.0f});
+  e.Frame(kFrame);
+  EXPECT_EQ(zone.lines, (Lines{"enter Hull"}));
+  EXPECT_EQ(hullEvents.lines, (Lines{"enter Zone"}));
+  EXPECT_EQ(truckEvents.lines, (Lines{"enter Zone"}));
+}
+
+TEST_F(PhysicsTest, SwitchingATriggerOffInItsHandlerDropsItsOtherEventsOfThatStep) {
+  for (const bool switchOff : {false, true}) {
+    SCOPED_TRACE(switchOff ? "switched off by the handler" : "left on");
+    Engine fresh;
+    GameObject& z = Zone(fresh);
+    BoxCollider& zoneBox = *z.GetComponent<BoxCollider>();
+    Events& zone = z.AddComponent<Events>();
+    Events& zoneListener = z.AddComponent<Events>();  // hears after the handler, on the same object
+    int players = 0;
+    zone.onEnter = [&](Collider& other) {
+      if (other.gameObject().tag != "Player") return;
+      ++players;
+      if (switchOff) zoneBox.SetEnabled(false);
+    };
+
+    GameObject& truck = Make(fresh, "Truck", {10.0f, 1.5f, 0.0f});
+    Body(truck, false);
+    Events& truckEvents = truck.AddComponent<Events>();
+    for (const float x : {-0.5f, 0.5f}) {
+      GameObject& part = Part(fresh, x < 0 ? "Left" : "Right", {x, 0.0f, 0.0f}, truck);
+      part.tag = "Player";
+      Box(part, glm::vec3(0.5f));
+    }
+    truck.SetActive(true);
+    fresh.Frame(kFrame);
+
+    truck.SetPosition({0.0f, 1.5f, 0.0f});  // both parts enter in one step
+    fresh.Frame(kFrame);
+    EXPECT_EQ(players, switchOff ? 1 : 2);
+    EXPECT_EQ(zoneListener.lines.size(), switchOff ? 0u : 2u);
+    // The zone was made first, so it hears first: the truck's side of a
+    // dropped event is dropped too.
+    EXPECT_EQ(truckEvents.lines.size(), switchOff ? 0u : 2u);
+    Frames(fresh, 5);
+    EXPECT_EQ(players, switchOff ? 1 : 2);
+    EXPECT_EQ(zone.stays, switchOff ? 0 : 10);
+  }
+}
+
+TEST_F(PhysicsTest, DragDividesTheVelocityByOnePlusDragTimesStepEachStep) {
+  for (const float drag : {0.0f, 1.0f, 6.0f}) {
+    SCOPED_TRACE(drag);
+    Engine fresh;
+    GameObject& o = Make(fresh, "Puck", {});
+    RigidBody& rb = Body(o, false);
+    rb.drag = drag;
+    Box(o, glm::vec3(1.0f));
+    o.SetActive(true);
+    rb.SetVelocity({10.0f, 0.0f, 0.0f});
+    const uint64_t steps = fresh.physics().StepCount();
+    const int n = 30;
+    Frames(fresh, n);
+    ASSERT_EQ(fresh.physics().StepCount(), steps + n);
+    const double expected = 10.0 / std::pow(1.0 + drag * fresh.time.fixedStep, n);
+    EXPECT_NEAR(rb.Velocity().x, expected, 1e-3 * expected + 1e-4);
+    EXPECT_NEAR(rb.Velocity().y, 0.0f, 1e-4f);
+  }
+}
+
+TEST_F(PhysicsTest, AKinematicBodyFollowsItsObject) {
+  Ground(e);
+  GameObject& lift = Make(e, "Lift", {10.0f, 1.0f, 0.0f});
+  RigidBody& rb = Body(lift);
+  rb.isKinematic = true;
+  Box(lift, glm::vec3(1.0f));
+  lift.SetActive(true);
+  GameObject& crate = Crate(e, {0.0f, 3.0f, 0.0f});
+  Frames(e, 30);
+  EXPECT_FLOAT_EQ(lift.Position().y, 1.0f) << "gravity does not move a kinematic body";
+
+  // Slid under the falling crate, the lift catches it.
+  lift.SetPosition({0.0f, 1.0f, 0.0f});
+  e.Frame(kFrame);
+  ASSERT_NE(rb.Body(), nullptr);
+  const btVector3 at = rb.Body()->getWorldTransform().getOrigin();
+  EXPECT_FLOAT_EQ(at.x(), 0.0f);
+  EXPECT_FLOAT_EQ(at.y(), 1.0f);
+  EXPECT_EQ(lift.Position(), glm::vec3(0.0f, 1.0f, 0.0f));
+  Frames(e, 120);
+  EXPECT_NEAR(crate.Position().y, 2.0f, 0.03f);
+  EXPECT_EQ(lift.Position(), glm::vec3(0.0f, 1.0f, 0.0f));
+}
+
+TEST_F(PhysicsTest, ATriggerRidingOnABodyMeetsStaticCollidersButNotItsOwnBody) {
+  GameObject& wall = Make(e, "Wall", {0.0f, 1.0f, 0.0f});
+  Box(wall, {1.0f, 2.0f, 1.0f});
+  wall.SetActive(true);
+  GameObject& truck = Make(e, "Truck", {10.0f, 1.0f, 0.0f});
+  Body(truck, false);
+  Box(truck, {2.0f, 1.0f, 1.0f});
+  GameObject& sensor = Part(e, "Sensor", {0.0f, 0.0f, 1.5f}, truck);
+  Box(sensor, {1.0f, 1.0f, 3.0f}, true);  // overlaps the truck's own box
+  Events& sensorEvents = sensor.AddComponent<Events>();
+  truck.SetActive(true);
+  Frames(e, 5);
+  EXPECT_TRUE(sensorEvents.lines.empty());
+
+  truck.SetPosition({0.0f, 1.0f, -2.5f});  // the sensor reaches the wall, the truck does not
+  e.Frame(kFrame);
+  EXPECT_EQ(sensorEvents.lines, (Lines{"enter Wall"}));
+}
+
+TEST_F(PhysicsTest, ABodyLeavesTheWorldWithItsObjectAndComesBack) {
+  Ground(e);
+  GameObject& crate = Crate(e, {0.0f, 3.0f, 0.0f});
+  RigidBody& rb = *crate.GetComponent<RigidBody>();
+  EXPECT_EQ(e.physics().BodyCount(), 1);
+  EXPECT_EQ(e.physics().StaticCount(), 1);
+
+  crate.SetActive(false);
+  EXPECT_EQ(e.physics().BodyCount(), 0);
+  EXPECT_EQ(e.physics().StaticCount(), 1) << "its collider does not stay behind as a static one";
+  EXPECT_EQ(rb.Body(), nullptr);
+  Frames(e, 30);
+  EXPECT_FLOAT_EQ(crate.Position().y, 3.0f);
+
+  crate.SetActive(true);
+  EXPECT_EQ(e.physics().BodyCount(), 1);
+  EXPECT_NE(rb.Body(), nullptr);
+  Frames(e, 30);
+  EXPECT_LT(crate.Position().y, 3.0f);
+
+  e.DestroyImmediate(crate);
+  EXPECT_EQ(e.physics().BodyCount(), 0);
+  EXPECT_EQ(e.physics().StaticCount(), 1);
+}
+
+TEST_F(PhysicsTest, TemplatesAreNeverSimulatedTheirCopiesAre) {
+  GameObject& truck = e.CreatePrefab("Truck");
+  truck.SetLocalPosition({0.0f, 3.0f, 0.0f});
+  Body(truck);
+  Box(Part(e, "Chassis", {}, truck), {2.0f, 1.0f, 4.0f});
+  Frames(e, 10);
+  EXPECT_EQ(e.physics().BodyCount(), 0);
+  EXPECT_EQ(e.physics().StaticCount(), 0);
+  EXPECT_FLOAT_EQ(truck.Position().y, 3.0f);
+
+  GameObject& copy = e.Instantiate(truck);
+  EXPECT_EQ(e.physics().BodyCount(), 1);
+  EXPECT_EQ(e.physics().StaticCount(), 0) << "the chassis belongs to the copy's body";
+  Frames(e, 10);
+  EXPECT_LT(copy.Position().y, 3.0f);
+  EXPECT_FLOAT_EQ(truck.Position().y, 3.0f);
+}
+
+}  // namespace
