@@ -285,14 +285,11 @@ void GameManager::FuelIsRefilled() {
 }
 
 void GameManager::EndOutOfFuel() {
-  isTimeOver = false;
-  if (dryCountdown) StopRoutine(dryCountdown);
-  dryCountdown = {};
+  CloseOutOfFuel();
   if (vehicle::VehicleController* truck = TruckOf(playerClone)) {
     truck->fuelInput = 1.0f;
     truck->StartEngine();
   }
-  Show(RewardedFuelPanel, false);
 }
 
 void GameManager::CloseOutOfFuel() {

@@ -128,9 +128,9 @@ class GameManager : public engine::ComponentOf<GameManager>, public vehicle::Fue
   engine::Routine ObstacleLevelFail();
   engine::Routine LoadingAd();
   void FailEnding();
-  // The tank holds fuel again: drive on, countdown off, panel away.
+  // The tank holds fuel again: countdown and panel away, the engine drives again.
   void EndOutOfFuel();
-  // A finished run has nothing left to rescue.
+  // Countdown and panel away: also at the end of a run, which has nothing left to rescue.
   void CloseOutOfFuel();
 
   engine::RoutineId dryCountdown;  // the one countdown of the current dry spell

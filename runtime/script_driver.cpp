@@ -135,7 +135,6 @@ bool ScriptDriver::DriveTo(const std::string& where) {
   auto* level = gm->levelClone->GetComponent<gameplay::LevelManager>();
   engine::GameObject& truck = *gm->playerClone;
   glm::vec3 target;
-  glm::quat heading = Upright(truck.Rotation());
   std::string answer = "drive-to " + where;
   if (where == "checkpoint") {
     const int32_t n = level->checkpointNumber;
@@ -159,13 +158,17 @@ bool ScriptDriver::DriveTo(const std::string& where) {
   } else {
     return Fail("drive-to knows checkpoint, station and spawn");
   }
-  const float clearance = rolled ? 1.0f : Clearance(engine, truck);
-  rolled.reset();
-  const std::optional<float> ground = GroundHeightAt(engine, target.x, target.z);
-  target.y = (ground ? *ground : truck.Position().y - clearance) + clearance;
-  Teleport(truck, {target, heading});
+  SetTruckDown(truck, target);
   engine::Log(answer);
   return true;
+}
+
+void ScriptDriver::SetTruckDown(engine::GameObject& truck, glm::vec3 at) {
+  const float clearance = rolled ? 1.0f : Clearance(engine, truck);
+  rolled.reset();
+  const std::optional<float> ground = GroundHeightAt(engine, at.x, at.z);
+  at.y = ground ? *ground + clearance : truck.Position().y;
+  Teleport(truck, {at, Upright(truck.Rotation())});
 }
 
 bool ScriptDriver::Roll() {
@@ -209,13 +212,7 @@ bool ScriptDriver::HitAnimal() {
   for (gameplay::AnimalAnimationController* animal : animals) {
     const auto* volume = animal->gameObject().GetComponent<engine::BoxCollider>();
     if (!animal->IsActiveAndEnabled() || !volume || !volume->IsActiveAndEnabled()) continue;
-    engine::GameObject& truck = *gm->playerClone;
-    const float clearance = rolled ? 1.0f : Clearance(engine, truck);
-    rolled.reset();
-    glm::vec3 at = animal->gameObject().WorldPose().Apply(volume->center);
-    const std::optional<float> ground = GroundHeightAt(engine, at.x, at.z);
-    at.y = (ground ? *ground : at.y) + clearance;
-    Teleport(truck, {at, Upright(truck.Rotation())});
+    SetTruckDown(*gm->playerClone, animal->gameObject().WorldPose().Apply(volume->center));
     engine::Log("hit-animal " + animal->gameObject().name);
     return true;
   }

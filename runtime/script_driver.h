@@ -12,6 +12,7 @@
 
 namespace engine {
 class Engine;
+class GameObject;
 }
 
 namespace runtime {
@@ -38,6 +39,8 @@ class ScriptDriver {
   bool Roll();
   bool GroundObstacle();
   bool HitAnimal();
+  // Sets the truck down upright and at rest over `at`, at its height above the ground.
+  void SetTruckDown(engine::GameObject& truck, glm::vec3 at);
   // Holds the truck where `roll` laid it, before each frame.
   void HoldRolledTruck();
 
