@@ -9,6 +9,7 @@
 #include "engine/engine.h"
 #include "engine/mesh_renderer.h"
 #include "engine/rigid_body.h"
+#include "engine/terrain.h"
 #include "gameplay/animal_animation_controller.h"
 #include "gameplay/level_manager.h"
 #include "gameplay/object_manager.h"
@@ -75,8 +76,8 @@ GameObject& BuildLevel(Engine& e, int index) {
 
 // ---- What each level asks of the player ----
 // Tasks on the checkpoints, and the props beside the route, placed from the
-// level's spawn point and first checkpoint so they follow the route.
-
+// level's spawn point and first checkpoint so they follow the route, and
+// set on the terrain where there is one.
 
 namespace scenes {
 namespace {
@@ -95,9 +96,20 @@ const char* CargoName(Cargo kind) {
   return "cargo";
 }
 
+// `at` (a level point; levels stand at the origin) moved onto the terrain, if the world has one.
+glm::vec3 OnGround(const Engine& e, glm::vec3 at) {
+  for (const engine::Terrain* terrain : e.FindComponents<engine::Terrain>()) {
+    const engine::Pose pose = terrain->gameObject().WorldPose();
+    const glm::vec3 local = pose.Inverse().Apply(at);
+    at.y = pose.Apply({local.x, terrain->HeightAt(local.x, local.z), local.z}).y;
+    break;
+  }
+  return at;
+}
+
 // One checkpoint's task. The truck is set down just past the checkpoint,
 // facing on along the route.
-void SetTask(GameObject& checkpoint, const glm::vec3& cameFrom, Task task, Cargo kind) {
+void SetTask(const Engine& e, GameObject& checkpoint, const glm::vec3& cameFrom, Task task, Cargo kind) {
   auto& pickup = checkpoint.AddComponent<gameplay::PickupSystem>();
   pickup.selectTaskType = task;
   pickup.selectPickupType = kind;
@@ -115,8 +127,8 @@ void SetTask(GameObject& checkpoint, const glm::vec3& cameFrom, Task task, Cargo
   along.y = 0.0f;
   along = glm::length(along) > 0.01f ? glm::normalize(along) : glm::vec3(0.0f, 0.0f, 1.0f);
   const float yaw = glm::degrees(std::atan2(along.x, along.z));
-  if (pickup.leavePosition)
-    pickup.leavePosition->SetLocalPose({along * 8.0f + glm::vec3(0.0f, 1.0f, 0.0f), engine::Euler(0.0f, yaw, 0.0f)});
+  const glm::vec3 leave = OnGround(e, at + along * 8.0f) + glm::vec3(0.0f, 1.0f, 0.0f);
+  if (pickup.leavePosition) pickup.leavePosition->SetLocalPose({leave - at, engine::Euler(0.0f, yaw, 0.0f)});
 }
 
 GameObject& Prop(Engine& e, const char* name, GameObject& level, const glm::vec3& at, const glm::quat& facing) {
@@ -150,12 +162,12 @@ void AddLevelGameplay(Engine& e, GameObject& level, int index) {
   for (size_t k = 0; k < count; ++k) {
     const bool drop = count > 1 && k == count - 1;
     const Cargo kind = static_cast<Cargo>((static_cast<size_t>(index) + 2 * k) % 5);
-    SetTask(*checkpoints[k], cameFrom, drop ? Task::Drop : Task::Pickup, kind);
+    SetTask(e, *checkpoints[k], cameFrom, drop ? Task::Drop : Task::Pickup, kind);
     cameFrom = checkpoints[k]->LocalPose().position;
   }
 
   // Fuel station on the right of the road.
-  auto& station = Prop(e, "FuelStation", level, base + forward * 25.0f + right * 10.0f, spawn.rotation);
+  auto& station = Prop(e, "FuelStation", level, OnGround(e, base + forward * 25.0f + right * 10.0f), spawn.rotation);
   auto& pumpVolume = station.AddComponent<engine::BoxCollider>();
   pumpVolume.isTrigger = true;
   pumpVolume.size = {9.0f, 4.0f, 9.0f};
@@ -167,20 +179,20 @@ void AddLevelGameplay(Engine& e, GameObject& level, int index) {
   Prop(e, "stationMarker", station, {}, {}).AddComponent<minimap::MapMarker>().color = {0.2f, 0.6f, 1.0f, 1.0f};
 
   // A crate on a stand by the left of the road: knocked onto the ground, it fails the level.
-  auto& stand = Prop(e, "ObstacleStand", level, base + forward * 40.0f - right * 6.0f, spawn.rotation);
+  const glm::vec3 standAt = OnGround(e, base + forward * 40.0f - right * 6.0f);
+  auto& stand = Prop(e, "ObstacleStand", level, standAt, spawn.rotation);
   auto& standBox = stand.AddComponent<engine::BoxCollider>();
   standBox.size = {2.0f, 1.2f, 2.0f};
   standBox.center = {0.0f, 0.6f, 0.0f};
   Look(stand, {2.0f, 1.2f, 2.0f}, {0.45f, 0.33f, 0.2f, 1.0f}, {0.0f, 0.6f, 0.0f});
-  auto& crate = Prop(e, "Obstacle", level, base + forward * 40.0f - right * 6.0f + glm::vec3(0.0f, 1.7f, 0.0f),
-                     spawn.rotation);
+  auto& crate = Prop(e, "Obstacle", level, standAt + glm::vec3(0.0f, 1.7f, 0.0f), spawn.rotation);
   crate.AddComponent<engine::RigidBody>().mass = 150.0f;
   crate.AddComponent<engine::BoxCollider>().size = {1.0f, 1.0f, 1.0f};
   crate.AddComponent<gameplay::ObjectManager>();
   Look(crate, {1.0f, 1.0f, 1.0f}, {0.75f, 0.55f, 0.25f, 1.0f});
 
   // A cow grazing on the right shoulder.
-  auto& animal = Prop(e, "Animal", level, base + forward * 50.0f + right * 3.5f, spawn.rotation);
+  auto& animal = Prop(e, "Animal", level, OnGround(e, base + forward * 50.0f + right * 3.5f), spawn.rotation);
   auto& body = animal.AddComponent<engine::BoxCollider>();
   body.isTrigger = true;
   body.size = {1.2f, 1.6f, 2.2f};

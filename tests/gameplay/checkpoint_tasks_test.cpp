@@ -146,7 +146,6 @@ TEST_F(CheckpointTasks, ColliderNotTaggedPlayerChangesNothing) {
   crate.AddComponent<engine::RigidBody>();
   crate.AddComponent<engine::BoxCollider>();
   crate.SetPosition(checkpoint.Position() + glm::vec3(0.0f, 1.0f, 0.0f));
-  engine::LogCapture log;
   Run(3.0);
   EXPECT_TRUE(Volume(checkpoint).enabled());
   EXPECT_EQ(Level().checkpointNumber, 0);
@@ -157,7 +156,6 @@ TEST_F(CheckpointTasks, ColliderNotTaggedPlayerChangesNothing) {
 TEST_F(CheckpointTasks, SeveralTruckCollidersArrivingInOneStepStartTheTaskOnce) {
   Start(1);
   Level().CheckpointComplete();  // the drop, which logs its start
-  engine::GameObject& checkpoint = Current();
   std::vector<engine::Collider*> parts;
   gm().playerClone->GetComponentsInChildren(parts);
   ASSERT_GE(parts.size(), 2u);  // chassis and cabin, both inside the 10 m volume
@@ -167,7 +165,6 @@ TEST_F(CheckpointTasks, SeveralTruckCollidersArrivingInOneStepStartTheTaskOnce) 
   EXPECT_EQ(log.Count("DropCondition Running"), 1);
   EXPECT_EQ(log.Count("Loading = true"), 1);
   EXPECT_EQ(Level().checkpointNumber, 2);
-  (void)checkpoint;
 }
 
 TEST_F(CheckpointTasks, TheMessageTypesAtTheBoxSpeed) {
