@@ -75,9 +75,9 @@ GameObject& BuildLevel(Engine& e, int index) {
 }  // namespace scenes
 
 // ---- What each level asks of the player ----
-// Tasks on the checkpoints, and the props beside the route, placed from the
-// level's spawn point and first checkpoint so they follow the route, and
-// set on the terrain where there is one.
+// Tasks on the checkpoints, and props by the road: placed along the level's
+// terrain road where it has one (else straight on from the spawn point) and
+// set on the terrain.
 
 namespace scenes {
 namespace {
@@ -96,20 +96,47 @@ const char* CargoName(Cargo kind) {
   return "cargo";
 }
 
-// `at` (a level point; levels stand at the origin) moved onto the terrain, if the world has one.
-glm::vec3 OnGround(const Engine& e, glm::vec3 at) {
-  for (const engine::Terrain* terrain : e.FindComponents<engine::Terrain>()) {
-    const engine::Pose pose = terrain->gameObject().WorldPose();
+// `at` (a level point; levels stand at the origin) set on the level's terrain, if it has one.
+glm::vec3 OnGround(const GameObject& level, glm::vec3 at) {
+  if (const auto* terrain = level.GetComponentInChildren<engine::Terrain>()) {
+    const engine::Pose pose = terrain->gameObject().LocalPose();
     const glm::vec3 local = pose.Inverse().Apply(at);
     at.y = pose.Apply({local.x, terrain->HeightAt(local.x, local.z), local.z}).y;
-    break;
   }
   return at;
 }
 
+// A point `along` metres down the level's road from where it starts (`start`,
+// at ground level under the spawn point), `across` metres to its right, on
+// the ground and facing down the road.
+engine::Pose ByTheRoad(const GameObject& level, const engine::Pose& start, float along, float across) {
+  glm::vec3 forward = start.rotation * glm::vec3(0.0f, 0.0f, 1.0f);
+  forward.y = 0.0f;
+  forward = glm::normalize(forward);
+  glm::vec3 centre = start.position + forward * along;
+  const auto* terrain = level.GetComponentInChildren<engine::Terrain>();
+  if (terrain && terrain->road.size() >= 2) {
+    // The road point whose distance down the route is nearest `along`, and its direction.
+    const glm::vec2 origin{start.position.x, start.position.z}, ahead{forward.x, forward.z};
+    size_t best = 0;
+    for (size_t i = 1; i < terrain->road.size(); ++i)
+      if (std::abs(glm::dot(terrain->road[i] - origin, ahead) - along) <
+          std::abs(glm::dot(terrain->road[best] - origin, ahead) - along))
+        best = i;
+    const size_t a = best == 0 ? 0 : best - 1, b = std::min(best + 1, terrain->road.size() - 1);
+    const glm::vec2 tangent = glm::normalize(terrain->road[b] - terrain->road[a]);
+    const engine::Pose pose = terrain->gameObject().LocalPose();
+    centre = pose.Apply({terrain->road[best].x, centre.y, terrain->road[best].y});
+    forward = pose.rotation * glm::vec3(tangent.x, 0.0f, tangent.y);
+  }
+  const glm::vec3 right{forward.z, 0.0f, -forward.x};
+  const float yaw = glm::degrees(std::atan2(forward.x, forward.z));
+  return {OnGround(level, centre + right * across), engine::Euler(0.0f, yaw, 0.0f)};
+}
+
 // One checkpoint's task. The truck is set down just past the checkpoint,
 // facing on along the route.
-void SetTask(const Engine& e, GameObject& checkpoint, const glm::vec3& cameFrom, Task task, Cargo kind) {
+void SetTask(const GameObject& level, GameObject& checkpoint, const glm::vec3& cameFrom, Task task, Cargo kind) {
   auto& pickup = checkpoint.AddComponent<gameplay::PickupSystem>();
   pickup.selectTaskType = task;
   pickup.selectPickupType = kind;
@@ -127,13 +154,13 @@ void SetTask(const Engine& e, GameObject& checkpoint, const glm::vec3& cameFrom,
   along.y = 0.0f;
   along = glm::length(along) > 0.01f ? glm::normalize(along) : glm::vec3(0.0f, 0.0f, 1.0f);
   const float yaw = glm::degrees(std::atan2(along.x, along.z));
-  const glm::vec3 leave = OnGround(e, at + along * 8.0f) + glm::vec3(0.0f, 1.0f, 0.0f);
+  const glm::vec3 leave = OnGround(level, at + along * 8.0f) + glm::vec3(0.0f, 1.0f, 0.0f);
   if (pickup.leavePosition) pickup.leavePosition->SetLocalPose({leave - at, engine::Euler(0.0f, yaw, 0.0f)});
 }
 
-GameObject& Prop(Engine& e, const char* name, GameObject& level, const glm::vec3& at, const glm::quat& facing) {
-  auto& prop = e.CreateObject(name, &level);
-  prop.SetLocalPose({at, facing});
+GameObject& Prop(Engine& e, const char* name, GameObject& parent, const engine::Pose& pose) {
+  auto& prop = e.CreateObject(name, &parent);
+  prop.SetLocalPose(pose);
   return prop;
 }
 
@@ -151,48 +178,47 @@ void AddLevelGameplay(Engine& e, GameObject& level, int index) {
   auto* manager = level.GetComponent<gameplay::LevelManager>();
   if (!manager || manager->checkpoints.empty() || !manager->playerSpawnPoint) return;
   const engine::Pose spawn = manager->playerSpawnPoint->LocalPose();
-  const glm::vec3 base{spawn.position.x, manager->checkpoints.front()->LocalPose().position.y, spawn.position.z};
-  const glm::vec3 forward = spawn.rotation * glm::vec3(0.0f, 0.0f, 1.0f);
-  const glm::vec3 right = spawn.rotation * glm::vec3(1.0f, 0.0f, 0.0f);
+  const engine::Pose start{{spawn.position.x, manager->checkpoints.front()->LocalPose().position.y, spawn.position.z},
+                           spawn.rotation};
 
   // Pickups first, one drop at the end: three checkpoints load two kinds and unload both.
   const auto& checkpoints = manager->checkpoints;
   const size_t count = checkpoints.size();
-  glm::vec3 cameFrom = base;
+  glm::vec3 cameFrom = start.position;
   for (size_t k = 0; k < count; ++k) {
     const bool drop = count > 1 && k == count - 1;
     const Cargo kind = static_cast<Cargo>((static_cast<size_t>(index) + 2 * k) % 5);
-    SetTask(e, *checkpoints[k], cameFrom, drop ? Task::Drop : Task::Pickup, kind);
+    SetTask(level, *checkpoints[k], cameFrom, drop ? Task::Drop : Task::Pickup, kind);
     cameFrom = checkpoints[k]->LocalPose().position;
   }
 
-  // Fuel station on the right of the road.
-  auto& station = Prop(e, "FuelStation", level, OnGround(e, base + forward * 25.0f + right * 10.0f), spawn.rotation);
+  // A fuel station just off the right of the road.
+  auto& station = Prop(e, "FuelStation", level, ByTheRoad(level, start, 25.0f, 8.0f));
   auto& pumpVolume = station.AddComponent<engine::BoxCollider>();
   pumpVolume.isTrigger = true;
   pumpVolume.size = {9.0f, 4.0f, 9.0f};
   pumpVolume.center = {0.0f, 2.0f, 0.0f};
   station.AddComponent<vehicle::FuelStation>().refillSpeed = 10.0f;
   Look(station, {9.0f, 0.3f, 9.0f}, {0.85f, 0.85f, 0.8f, 1.0f}, {0.0f, 4.6f, 0.0f});  // canopy
-  Look(Prop(e, "Pump", station, {3.6f, 0.0f, 0.0f}, {}), {0.8f, 1.8f, 0.6f}, {0.8f, 0.12f, 0.1f, 1.0f},
+  Look(Prop(e, "Pump", station, {{3.6f, 0.0f, 0.0f}, {}}), {0.8f, 1.8f, 0.6f}, {0.8f, 0.12f, 0.1f, 1.0f},
        {0.0f, 0.9f, 0.0f});
-  Prop(e, "stationMarker", station, {}, {}).AddComponent<minimap::MapMarker>().color = {0.2f, 0.6f, 1.0f, 1.0f};
+  Prop(e, "stationMarker", station, {}).AddComponent<minimap::MapMarker>().color = {0.2f, 0.6f, 1.0f, 1.0f};
 
   // A crate on a stand by the left of the road: knocked onto the ground, it fails the level.
-  const glm::vec3 standAt = OnGround(e, base + forward * 40.0f - right * 6.0f);
-  auto& stand = Prop(e, "ObstacleStand", level, standAt, spawn.rotation);
+  const engine::Pose standAt = ByTheRoad(level, start, 40.0f, -6.0f);
+  auto& stand = Prop(e, "ObstacleStand", level, standAt);
   auto& standBox = stand.AddComponent<engine::BoxCollider>();
   standBox.size = {2.0f, 1.2f, 2.0f};
   standBox.center = {0.0f, 0.6f, 0.0f};
   Look(stand, {2.0f, 1.2f, 2.0f}, {0.45f, 0.33f, 0.2f, 1.0f}, {0.0f, 0.6f, 0.0f});
-  auto& crate = Prop(e, "Obstacle", level, standAt + glm::vec3(0.0f, 1.7f, 0.0f), spawn.rotation);
+  auto& crate = Prop(e, "Obstacle", level, {standAt.position + glm::vec3(0.0f, 1.7f, 0.0f), standAt.rotation});
   crate.AddComponent<engine::RigidBody>().mass = 150.0f;
   crate.AddComponent<engine::BoxCollider>().size = {1.0f, 1.0f, 1.0f};
   crate.AddComponent<gameplay::ObjectManager>();
   Look(crate, {1.0f, 1.0f, 1.0f}, {0.75f, 0.55f, 0.25f, 1.0f});
 
   // A cow grazing on the right shoulder.
-  auto& animal = Prop(e, "Animal", level, OnGround(e, base + forward * 50.0f + right * 3.5f), spawn.rotation);
+  auto& animal = Prop(e, "Animal", level, ByTheRoad(level, start, 50.0f, 3.5f));
   auto& body = animal.AddComponent<engine::BoxCollider>();
   body.isTrigger = true;
   body.size = {1.2f, 1.6f, 2.2f};
