@@ -1,6 +1,5 @@
 // The gameplay scene's world: the ground and the twenty levels, each a
-// spawn point and a chain of checkpoints with trigger volumes; and what
-// each level asks of the player (tasks, a fuel station, hazards).
+// spawn point and a chain of checkpoints with trigger volumes.
 #include <cmath>
 #include <fmt/format.h>
 
@@ -204,8 +203,8 @@ void AddLevelGameplay(Engine& e, GameObject& level, int index) {
        {0.0f, 0.9f, 0.0f});
   Prop(e, "stationMarker", station, {}).AddComponent<minimap::MapMarker>().color = {0.2f, 0.6f, 1.0f, 1.0f};
 
-  // A crate on a stand by the left of the road: knocked onto the ground, it fails the level.
-  const engine::Pose standAt = ByTheRoad(level, start, 40.0f, -6.0f);
+  // A crate on a stand off the left of the road: knocked onto the ground, it fails the level.
+  const engine::Pose standAt = ByTheRoad(level, start, 40.0f, -10.0f);
   auto& stand = Prop(e, "ObstacleStand", level, standAt);
   auto& standBox = stand.AddComponent<engine::BoxCollider>();
   standBox.size = {2.0f, 1.2f, 2.0f};

@@ -117,10 +117,12 @@ TEST(CustomWheel, TheVisualWheelFollowsOnlyThePositionAndNeedsAChild) {
     const glm::quat own = engine::Euler(0, 0, 90);
     visual.SetWorldPose(engine::Pose{{1, 2, 3}, own});
     axle.AddComponent<gameplay::CustomWheel>().wheel = &visual;
-    collider.SetWorldPose({{4.0f, 0.5f, -2.0f}, engine::Euler(30, 45, 0)});  // steered and spun
+    axle.SetWorldPose({{4.0f, 0.5f, -2.0f}, engine::Euler(30, 45, 0)});  // steered and spun
     e.Frame(1.0 / 60.0);
-    e.Frame(1.0 / 60.0);
-    EXPECT_EQ(visual.Position(), withChild ? glm::vec3(4.0f, 0.5f, -2.0f) : glm::vec3(1, 2, 3));
+    glm::vec3 wheelAt;
+    glm::quat wheelTurn;
+    collider.GetWorldPose(wheelAt, wheelTurn);
+    EXPECT_EQ(visual.Position(), withChild ? wheelAt : glm::vec3(1, 2, 3));
     EXPECT_NEAR(std::abs(glm::dot(visual.Rotation(), own)), 1.0f, 1e-5f);
   }
   engine::SetLogSink(engine::StderrSink());
