@@ -21,37 +21,52 @@ void AudioManager::Created() {
   instance = this;
   engine().DontDestroyOnLoad(gameObject());
   audioSource = gameObject().GetComponent<engine::AudioSource>();
+  if (!audioSource) engine::LogError("audio", gameObject().name, "the sound service has no audio source; it stays silent");
+  if (clips.size() != ClipsList::Count)
+    engine::LogError("audio", gameObject().name,
+                     fmt::format("the sound service holds {} clips instead of {}", clips.size(), ClipsList::Count));
 }
 
 void AudioManager::Destroyed() {
   if (instance == this) instance = nullptr;
 }
 
-void AudioManager::PlayAudio(int clip) {
-  if (!audioSource || clip < 0 || clip >= static_cast<int>(clips.size())) {
-    engine::LogError("audio", fmt::format("clip {}", clip), "no such clip in the sound service");
-    return;
+const std::string* AudioManager::Clip(int index) const {
+  if (index < 0 || index >= static_cast<int>(clips.size())) {
+    engine::LogError("audio", fmt::format("clip {}", index), "no such clip in the sound service");
+    return nullptr;
   }
-  audioSource->PlayOneShot(clips[static_cast<size_t>(clip)]);
+  return &clips[static_cast<size_t>(index)];
+}
+
+void AudioManager::PlayAudio(const std::string& clip) {
+  if (audioSource) audioSource->PlayOneShot(clip);
+}
+
+void AudioManager::PlayOnce(int index) {
+  if (const std::string* clip = Clip(index)) PlayAudio(*clip);
 }
 
 void AudioManager::ButtonClick() {
-  if (clips.size() > ClipsList::ButtonClick) engine::Log(clips[ClipsList::ButtonClick]);
-  PlayAudio(ClipsList::ButtonClick);
+  if (const std::string* clip = Clip(ClipsList::ButtonClick)) {
+    engine::Log(*clip);
+    PlayAudio(*clip);
+  }
 }
 
-void AudioManager::Victory() { PlayAudio(ClipsList::Victory); }
-void AudioManager::Loss() { PlayAudio(ClipsList::Loss); }
-void AudioManager::Gas() { PlayAudio(ClipsList::Gas); }
-void AudioManager::Popup() { PlayAudio(ClipsList::Popup); }
-void AudioManager::CoinsFalling() { PlayAudio(ClipsList::CoinsFalling); }
-void AudioManager::Reward() { PlayAudio(ClipsList::Reward); }
+void AudioManager::Victory() { PlayOnce(ClipsList::Victory); }
+void AudioManager::Loss() { PlayOnce(ClipsList::Loss); }
+void AudioManager::Gas() { PlayOnce(ClipsList::Gas); }
+void AudioManager::Popup() { PlayOnce(ClipsList::Popup); }
+void AudioManager::CoinsFalling() { PlayOnce(ClipsList::CoinsFalling); }
+void AudioManager::Reward() { PlayOnce(ClipsList::Reward); }
 
 void AudioManager::Refuel(bool loop) {
-  if (!audioSource || clips.size() <= ClipsList::Refuel) return;
+  const std::string* clip = Clip(ClipsList::Refuel);
+  if (!audioSource || !clip) return;
   audioSource->Stop();
   audioSource->loop = loop;
-  audioSource->clip = clips[ClipsList::Refuel];
+  audioSource->clip = *clip;
   audioSource->Play();
 }
 

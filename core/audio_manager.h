@@ -24,7 +24,8 @@ class AudioManager : public engine::ComponentOf<AudioManager> {
   void Created() override;
   void Destroyed() override;
 
-  void PlayAudio(int clip);
+  // A clip of the caller's own, once, over whatever is playing.
+  void PlayAudio(const std::string& clip);
   void ButtonClick();
   void Victory();
   void Loss();
@@ -36,6 +37,10 @@ class AudioManager : public engine::ComponentOf<AudioManager> {
   void StopSound();
 
  private:
+  // The clip of the table at `index`, or null (with a log line) when the table lacks it.
+  const std::string* Clip(int index) const;
+  void PlayOnce(int index);
+
   engine::AudioSource* audioSource = nullptr;
 };
 

@@ -1,4 +1,5 @@
-// PopUpManager: a plain message box a scene binds to its controls.
+// PopUpManager: a plain message box a scene binds to its controls. Its
+// texts are the scene's; showing and hiding the box is all it does.
 #pragma once
 
 #include "engine/component.h"
@@ -16,12 +17,10 @@ class PopUpManager : public engine::ComponentOf<PopUpManager> {
   engine::UIText* message = nullptr;
   engine::UIText* heading = nullptr;
 
-  void ShowPopup() {
-    if (container) container->SetActive(true);
-  }
-  void HideContainer() {
-    if (container) container->SetActive(false);
-  }
+  void ShowPopup();
+  void HideContainer();
+
+  void RemapReferences(const engine::CloneMap& map) override;
 };
 
 }  // namespace core

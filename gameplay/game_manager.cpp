@@ -1,19 +1,27 @@
-// GameManager: set-up, completion, scene changes and pause of a level run.
+// GameManager: set-up, completion, scene changes and pause of a level run;
+// out of fuel, the paid refill, failure and the rewarded ads.
 #include "gameplay/game_manager.h"
 
 #include <fmt/format.h>
 
+#include "ads/ads_inapp_manager.h"
+#include "ads/loading_ad_panel.h"
+#include "ads/no_ad_panel.h"
+#include "core/audio_manager.h"
 #include "core/saturating.h"
 #include "core/settings_keys.h"
 #include "engine/audio_source.h"
 #include "engine/engine.h"
 #include "engine/log.h"
 #include "engine/particle_system.h"
+#include "engine/rigid_body.h"
 #include "engine/settings_store.h"
+#include "engine/ui_button.h"
 #include "engine/ui_image.h"
 #include "engine/ui_text.h"
 #include "gameplay/level_manager.h"
 #include "minimap/minimap.h"
+#include "vehicle/rollover_check.h"
 #include "vehicle/vehicle_controller.h"
 #include "vehicle/vehicle_scene_manager.h"
 #include "vehicle/vehicle_settings.h"
@@ -33,6 +41,27 @@ int32_t ValidIndex(int32_t stored, size_t count, const char* key) {
   return 0;
 }
 
+core::AudioManager* Sound() { return core::AudioManager::instance; }
+ads::AdsInappManager* Ads() { return ads::AdsInappManager::instance; }
+
+vehicle::VehicleController* TruckOf(engine::GameObject* truck) {
+  return truck ? truck->GetComponent<vehicle::VehicleController>() : nullptr;
+}
+
+// A rewarded-ad overlay: the first child of the first active object carrying the marker T.
+template <class T>
+engine::GameObject* Overlay(const engine::Engine& e) {
+  for (T* marker : e.FindComponents<T>()) {
+    const engine::GameObject& holder = marker->gameObject();
+    if (holder.ActiveInHierarchy()) return holder.Children().empty() ? nullptr : holder.Children().front();
+  }
+  return nullptr;
+}
+
+void Show(engine::GameObject* object, bool shown) {
+  if (object) object->SetActive(shown);
+}
+
 void SetMuted(engine::GameObject* holder, bool muted) {
   if (!holder) return;
   if (auto* source = holder->GetComponent<engine::AudioSource>()) {
@@ -47,6 +76,7 @@ void GameManager::Started() {
   auto& store = engine().store();
   engine().time.timeScale = 1.0f;
   if (!instance) instance = this;
+  if (instance == this) vehicle::FuelStation::host = this;
   canFail = true;
   levelInddex = ValidIndex(store.GetInt(keys::SelectedLevel), levels.size(), keys::SelectedLevel);
   playerVehicleIndex = ValidIndex(store.GetInt(keys::SelectedVehicle), playerVehicles.size(), keys::SelectedVehicle);
@@ -64,6 +94,7 @@ void GameManager::Started() {
 
 void GameManager::Destroyed() {
   if (instance == this) instance = nullptr;
+  if (vehicle::FuelStation::host == this) vehicle::FuelStation::host = nullptr;
 }
 
 void GameManager::ResetLevel() {
@@ -81,8 +112,17 @@ void GameManager::GetPlayer() {
   playerClone = &engine().Instantiate(*playerVehicles[static_cast<size_t>(playerVehicleIndex)]);
   playerClone->SetPosition(level->playerSpawnPoint->Position());
   playerClone->SetRotation(level->playerSpawnPoint->Rotation());
-  if (auto* truck = playerClone->GetComponent<vehicle::VehicleController>())
+  if (auto* truck = playerClone->GetComponent<vehicle::VehicleController>()) {
     truck->fuelConsumptionRate = level->fuelConsumptionRate;
+    truck->onTankEmpty = [] {
+      if (instance) instance->ShowRewardFuelPopup();
+    };
+  }
+  auto* rollover = playerClone->GetComponent<vehicle::RolloverCheck>();
+  if (!rollover) rollover = &playerClone->AddComponent<vehicle::RolloverCheck>();
+  rollover->onRolledOver = [] {
+    if (instance) instance->LevelFail();
+  };
   if (minimap) minimap->target = playerClone;
 }
 
@@ -103,8 +143,11 @@ void GameManager::FixedUpdate(float) {
 }
 
 void GameManager::LevelComplete() {
+  // One ending per run: a level that has failed is not completed as well.
+  if (!canFail) return;
+  canFail = false;
   auto& store = engine().store();
-  // Victory clip: the sound service plays it once it is in the scene.
+  if (Sound()) Sound()->Victory();
   const int32_t total = core::SaturatingAdd(store.GetInt(keys::TotalCash),
                                             static_cast<int64_t>(completeReward) + timeReward);
   store.SetInt(keys::TotalCash, total);
@@ -117,13 +160,14 @@ void GameManager::LevelComplete() {
     if (auto* truck = playerClone->GetComponent<vehicle::VehicleController>()) truck->KillEngine();
   if (backgroundSound) backgroundSound->SetActive(false);
   if (rain) rain->SetActive(false);
+  CloseOutOfFuel();
   StartRoutine(ShowInterstitial());
   engine::Log("complete");
 }
 
 engine::Routine GameManager::ShowInterstitial() {
   if (loadingPanel) loadingPanel->SetActive(true);
-  // The ad manager, once in the scene, is asked for an interstitial here.
+  if (Ads()) Ads()->ShowInterstitial();
   co_await engine::wait(1.0);
   if (loadingPanel) loadingPanel->SetActive(false);
 }
@@ -160,7 +204,7 @@ engine::Routine GameManager::LoadSceneWithAd(int sceneIndex) {
 
 void GameManager::LevelPause() {
   ButtonClick();
-  // The ad manager, once in the scene, is asked for an interstitial here.
+  if (Ads()) Ads()->ShowInterstitial();
   if (pausePanel) pausePanel->SetActive(true);
   engine().time.timeScale = 0.0f;
 }
@@ -206,7 +250,176 @@ void GameManager::MoreGames(const std::string& url) {
 }
 
 void GameManager::ButtonClick() {
-  // The click sound comes from the sound service once it is in the scene.
+  if (Sound()) Sound()->ButtonClick();
+}
+
+// ---- out of fuel ----
+
+void GameManager::ShowRewardFuelPopup() {
+  if (!canFail) return;  // the run has ended: there is nothing left to rescue
+  Show(RewardedFuelPanel, true);
+  // Each empty-tank step re-arms the pending failure, as a refill asked for
+  // without an ad must not save a tank that stays dry. One countdown per
+  // dry spell, started when the tank runs dry.
+  isTimeOver = true;
+  if (!dryCountdown) dryCountdown = StartRoutine(CheckLevelFail());
+}
+
+engine::Routine GameManager::CheckLevelFail() {
+  isTimeOver = true;
+  co_await engine::wait(kDryTankSeconds);
+  dryCountdown = {};
+  if (isTimeOver) LevelFail();
+}
+
+void GameManager::FillFuelRewarded() {
+  isTimeOver = false;
+  if (!Ads()) return;
+  engine().store().SetString(keys::Reward, "RefillFuel");
+  FetchandCheckRewarded();
+}
+
+void GameManager::FuelIsRefilled() {
+  if (vehicle::VehicleController* truck = TruckOf(playerClone)) truck->fuelTank = kRewardedFuel;
+  EndOutOfFuel();
+}
+
+void GameManager::EndOutOfFuel() {
+  CloseOutOfFuel();
+  if (vehicle::VehicleController* truck = TruckOf(playerClone)) {
+    truck->fuelInput = 1.0f;
+    truck->StartEngine();
+  }
+}
+
+void GameManager::CloseOutOfFuel() {
+  isTimeOver = false;
+  if (dryCountdown) StopRoutine(dryCountdown);
+  dryCountdown = {};
+  Show(RewardedFuelPanel, false);
+}
+
+// ---- paid refill at a fuel station ----
+
+void GameManager::FuelRefillButtonShow() { Show(refillButton, true); }
+void GameManager::FuelRefillButtonHide() { Show(refillButton, false); }
+
+void GameManager::FuellRefill() {
+  if (Sound()) Sound()->Gas();
+  startRefill = true;
+  if (vehicle::VehicleController* truck = TruckOf(playerClone))
+    if (engine::RigidBody* body = truck->Body()) body->drag = kRefillDrag;
+  if (Sound()) Sound()->Refuel(true);
+}
+
+void GameManager::NotEnoughMoneyToRefill() {
+  if (Sound()) Sound()->Popup();
+  Show(notEnoughMoneyToRefill, true);
+}
+
+int32_t GameManager::Coins() const { return engine().store().GetInt(keys::TotalCash); }
+void GameManager::SetCoins(int32_t coins) { engine().store().SetInt(keys::TotalCash, coins); }
+
+void GameManager::RefuelSoundStop() {
+  if (Sound()) Sound()->StopSound();
+}
+
+void GameManager::CoinsFallingSound() {
+  if (Sound()) Sound()->CoinsFalling();
+}
+
+void GameManager::FuelAddedAtStation() {
+  // A dry spell ends with the first fuel poured, as a rewarded refill ends it.
+  if (dryCountdown) EndOutOfFuel();
+}
+
+// ---- failure ----
+
+void GameManager::LevelFail() {
+  if (!canFail) return;
+  if (Sound()) Sound()->Loss();
+  canFail = false;
+  StartRoutine(StartLevelFail());
+}
+
+engine::Routine GameManager::StartLevelFail() {
+  co_await engine::wait(5.0);
+  FailEnding();
+}
+
+void GameManager::ObstacleTouchGroundFailed() {
+  if (!canFail) return;
+  if (Sound()) Sound()->Loss();
+  canFail = false;
+  StartRoutine(ObstacleLevelFail());
+  engine().platform.Vibrate();
+}
+
+engine::Routine GameManager::ObstacleLevelFail() {
+  co_await engine::wait(1.0);
+  Show(AlertPanel, true);
+  co_await engine::wait(4.0);
+  FailEnding();
+}
+
+void GameManager::FailEnding() {
+  CloseOutOfFuel();
+  Show(failPanel, true);
+  if (failTotalAmountText) failTotalAmountText->text = std::to_string(engine().store().GetInt(keys::TotalCash));
+  if (vehicle::VehicleController* truck = TruckOf(playerClone)) truck->KillEngine();
+  Show(backgroundSound, false);
+  Show(rain, false);
+  StartRoutine(ShowInterstitial());
+}
+
+// ---- rewarded ads ----
+
+void GameManager::FetchandCheckRewarded() {
+  ads::AdsInappManager* manager = Ads();
+  if (!manager) return;
+  if (manager->IsRewardedAvailable()) {
+    manager->ShowRewardedAd();
+    return;
+  }
+  manager->RequestAdmobRewardedAd();
+  Show(Overlay<ads::LoadingAdPanel>(engine()), true);
+  StartRoutine(LoadingAd());
+}
+
+engine::Routine GameManager::LoadingAd() {
+  co_await engine::wait(5.0);
+  engine::GameObject* loading = Overlay<ads::LoadingAdPanel>(engine());
+  engine::GameObject* noAd = Overlay<ads::NoAdPanel>(engine());
+  if (Ads() && Ads()->IsRewardedAvailable()) {
+    Ads()->ShowRewardedAd();
+    Show(loading, false);
+    Show(noAd, false);
+    co_return;
+  }
+  Show(loading, false);
+  Show(noAd, true);
+  LevelFail();
+  co_await engine::wait(2.0);
+  Show(loading, false);
+  Show(noAd, false);
+}
+
+void GameManager::ShowDoubleReward() {
+  engine().store().SetString(keys::Reward, "DoubleCoins");
+  if (Ads()) FetchandCheckRewarded();
+}
+
+void GameManager::EarnedDoubleCoins() {
+  auto& store = engine().store();
+  engine::Log("Earned");
+  store.SetInt(keys::TotalCash, core::SaturatingAdd(store.GetInt(keys::TotalCash),
+                                                    static_cast<int64_t>(completeReward) + timeReward));
+  if (Sound()) Sound()->Victory();
+  if (levelRewardText) levelRewardText->text = std::to_string(2 * static_cast<int64_t>(completeReward));
+  if (timeRewardText) timeRewardText->text = std::to_string(2 * static_cast<int64_t>(timeReward));
+  if (completeTotalAmountText) completeTotalAmountText->text = std::to_string(store.GetInt(keys::TotalCash));
+  if (completeDoubleReward)
+    if (auto* button = completeDoubleReward->GetComponent<engine::UIButton>()) button->interactable = false;
 }
 
 }  // namespace gameplay

@@ -1,7 +1,10 @@
 // GameManager: runs one level of the gameplay scene. It starts the level
 // and truck the menu chose, keeps the fuel gauge, completes the level and
 // pays for it, and owns every way out of the scene (next, restart, main
-// menu) and the pause. Depends on engine/, vehicle/, minimap/, core/.
+// menu) and the pause. It also runs out-of-fuel, the paid refill's side of
+// the fuel station, the two failure sequences and the rewarded ads of the
+// scene. A run has one ending: whichever of completion and failure comes
+// first. Depends on engine/, vehicle/, minimap/, core/, ads/.
 #pragma once
 
 #include <cstdint>
@@ -10,6 +13,7 @@
 
 #include "engine/component.h"
 #include "engine/object.h"
+#include "vehicle/fuel_station.h"
 
 namespace engine {
 class UIImage;
@@ -22,7 +26,7 @@ class Minimap;
 
 namespace gameplay {
 
-class GameManager : public engine::ComponentOf<GameManager> {
+class GameManager : public engine::ComponentOf<GameManager>, public vehicle::FuelStationHost {
  public:
   static GameManager* instance;
 
@@ -66,6 +70,9 @@ class GameManager : public engine::ComponentOf<GameManager> {
 
   // The last level's index: Next there leads back to the menu.
   static constexpr int32_t kLastLevel = 19;
+  static constexpr double kDryTankSeconds = 35.0;
+  static constexpr float kRewardedFuel = 50.0f;
+  static constexpr float kRefillDrag = 6.0f;
 
   void Started() override;  // creation: sets up the run
   void Destroyed() override;
@@ -81,16 +88,52 @@ class GameManager : public engine::ComponentOf<GameManager> {
   void LevelResume();
   void ToggleMusic();
   void AddMoney(int32_t amount);
-  void ShowPopup(const std::string& heading, const std::string& msg);
-  void PlayCoinsFalling();
+  void ShowPopup(const std::string& heading, const std::string& msg) override;
+  void PlayCoinsFalling() override;
   void MoreGames(const std::string& url);
   void ButtonClick();
+
+  // Fuel, failure and rewarded recovery.
+  void ShowRewardFuelPopup();
+  void FillFuelRewarded();
+  void FuelIsRefilled();
+  void FuelRefillButtonShow() override;
+  void FuelRefillButtonHide() override;
+  void FuellRefill();
+  void NotEnoughMoneyToRefill() override;
+  void LevelFail();
+  void ObstacleTouchGroundFailed();
+  void ShowDoubleReward();
+  void EarnedDoubleCoins();
+  void FetchandCheckRewarded();
+
+  // The fuel station's view of the run.
+  bool RefillRequested() const override { return startRefill; }
+  void RefillEnded() override { startRefill = false; }
+  engine::GameObject* RefillImage() const override { return refillImage; }
+  int32_t Coins() const override;
+  void SetCoins(int32_t coins) override;
+  void RefuelSoundStop() override;
+  void CoinsFallingSound() override;
+  void FuelAddedAtStation() override;
 
  private:
   void GetLevel();
   void GetPlayer();
   engine::Routine ShowInterstitial();
   engine::Routine LoadSceneWithAd(int sceneIndex);
+
+  engine::Routine CheckLevelFail();
+  engine::Routine StartLevelFail();
+  engine::Routine ObstacleLevelFail();
+  engine::Routine LoadingAd();
+  void FailEnding();
+  // The tank holds fuel again: countdown and panel away, the engine drives again.
+  void EndOutOfFuel();
+  // Countdown and panel away: also at the end of a run, which has nothing left to rescue.
+  void CloseOutOfFuel();
+
+  engine::RoutineId dryCountdown;  // the one countdown of the current dry spell
 };
 
 }  // namespace gameplay

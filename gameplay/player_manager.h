@@ -15,13 +15,7 @@ class PlayerManager : public engine::ComponentOf<PlayerManager> {
   engine::GameObject* haystacks = nullptr;
   engine::GameObject* pipes = nullptr;
 
-  void RemapReferences(const engine::CloneMap& map) override {
-    map.Fix(wood);
-    map.Fix(rocks);
-    map.Fix(barrels);
-    map.Fix(haystacks);
-    map.Fix(pipes);
-  }
+  void RemapReferences(const engine::CloneMap& map) override;
 };
 
 }  // namespace gameplay

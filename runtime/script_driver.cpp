@@ -6,13 +6,20 @@
 #include <fmt/format.h>
 #include <sstream>
 
+#include "engine/box_collider.h"
 #include "engine/engine.h"
 #include "engine/log.h"
+#include "engine/rigid_body.h"
 #include "engine/settings_store.h"
+#include "engine/terrain.h"
 #include "engine/ui_button.h"
+#include "gameplay/animal_animation_controller.h"
 #include "gameplay/game_manager.h"
 #include "gameplay/level_manager.h"
+#include "gameplay/object_manager.h"
 #include "runtime/ui_order.h"
+#include "vehicle/fuel_station.h"
+#include "vehicle/vehicle_controller.h"
 
 namespace runtime {
 namespace {
@@ -40,6 +47,56 @@ bool ParseSeconds(const std::string& text, double& out) {
   }
 }
 
+// The top of whatever tagged "Ground" lies under (x, z): terrains and boxes.
+std::optional<float> GroundHeightAt(const engine::Engine& e, float x, float z) {
+  std::optional<float> top;
+  const auto consider = [&](float y) { top = top ? std::max(*top, y) : y; };
+  for (const engine::Terrain* terrain : e.FindComponents<engine::Terrain>()) {
+    const engine::GameObject& o = terrain->gameObject();
+    if (o.tag != "Ground" || !o.ActiveInHierarchy()) continue;
+    const engine::Pose pose = o.WorldPose();
+    const glm::vec3 local = pose.Inverse().Apply({x, 0.0f, z});
+    consider(pose.Apply({local.x, terrain->HeightAt(local.x, local.z), local.z}).y);
+  }
+  for (const engine::BoxCollider* box : e.FindComponents<engine::BoxCollider>()) {
+    const engine::GameObject& o = box->gameObject();
+    if (o.tag != "Ground" || box->isTrigger || !box->IsActiveAndEnabled()) continue;
+    const engine::Pose pose = o.WorldPose();
+    const glm::vec3 local = pose.Inverse().Apply({x, 0.0f, z}) - box->center;
+    if (std::abs(local.x) > box->size.x * 0.5f || std::abs(local.z) > box->size.z * 0.5f) continue;
+    consider(pose.Apply(box->center + glm::vec3(local.x, box->size.y * 0.5f, local.z)).y);
+  }
+  return top;
+}
+
+// The heading alone of a rotation: what is left of it once it stands upright.
+glm::quat Upright(const glm::quat& rotation) {
+  const glm::vec3 forward = rotation * glm::vec3(0.0f, 0.0f, 1.0f);
+  if (std::abs(forward.x) + std::abs(forward.z) < 1e-4f) return glm::quat(1.0f, 0.0f, 0.0f, 0.0f);
+  return glm::angleAxis(std::atan2(forward.x, forward.z), glm::vec3(0.0f, 1.0f, 0.0f));
+}
+
+void Teleport(engine::GameObject& object, const engine::Pose& pose) {
+  object.SetPosition(pose.position);
+  object.SetRotation(pose.rotation);
+  if (auto* body = object.GetComponent<engine::RigidBody>()) {
+    body->SetVelocity(glm::vec3(0.0f));
+    body->SetAngularVelocity(glm::vec3(0.0f));
+  }
+}
+
+gameplay::GameManager* RunningLevel() {
+  auto* gm = gameplay::GameManager::instance;
+  return gm && gm->levelClone && gm->playerClone ? gm : nullptr;
+}
+
+// The truck's height above the ground, kept when it is moved, within reason.
+float Clearance(const engine::Engine& e, const engine::GameObject& truck) {
+  const glm::vec3 at = truck.Position();
+  const std::optional<float> ground = GroundHeightAt(e, at.x, at.z);
+  return ground ? std::clamp(at.y - *ground, 0.5f, 2.0f) : 1.0f;
+}
+
 }  // namespace
 
 bool ScriptDriver::Fail(const std::string& what) {
@@ -49,7 +106,110 @@ bool ScriptDriver::Fail(const std::string& what) {
 
 void ScriptDriver::RunFrames(double seconds) {
   const long frames = std::lround(seconds / kFrameStep);
-  for (long i = 0; i < frames && !engine.platform.quitRequested; ++i) engine.Frame(kFrameStep);
+  for (long i = 0; i < frames && !engine.platform.quitRequested; ++i) {
+    HoldRolledTruck();
+    engine.Frame(kFrameStep);
+  }
+}
+
+void ScriptDriver::HoldRolledTruck() {
+  if (!rolled) return;
+  gameplay::GameManager* gm = RunningLevel();
+  if (!gm || rolled->sceneLoad != engine.scenes.LoadCount()) {
+    rolled.reset();
+    return;
+  }
+  Teleport(*gm->playerClone, rolled->pose);
+}
+
+bool ScriptDriver::DriveTo(const std::string& where) {
+  gameplay::GameManager* gm = RunningLevel();
+  if (!gm) return Fail("no level is running");
+  auto* level = gm->levelClone->GetComponent<gameplay::LevelManager>();
+  engine::GameObject& truck = *gm->playerClone;
+  glm::vec3 target;
+  std::string answer = "drive-to " + where;
+  if (where == "checkpoint") {
+    const int32_t n = level->checkpointNumber;
+    if (n < 0 || n >= static_cast<int32_t>(level->checkpoints.size())) return Fail("no checkpoint is waiting");
+    const engine::GameObject& checkpoint = *level->checkpoints[static_cast<size_t>(n)];
+    const auto* volume = checkpoint.GetComponent<engine::BoxCollider>();
+    target = checkpoint.WorldPose().Apply(volume ? volume->center : glm::vec3(0.0f));
+    answer += fmt::format(" {}", n);
+  } else if (where == "station") {
+    std::vector<vehicle::FuelStation*> stations;
+    gm->levelClone->GetComponentsInChildren(stations);
+    if (stations.empty()) return Fail("the level has no fuel station");
+    const engine::GameObject& station = stations.front()->gameObject();
+    const auto* volume = station.GetComponent<engine::BoxCollider>();
+    target = station.WorldPose().Apply(volume ? volume->center : glm::vec3(0.0f));
+  } else if (where == "spawn") {
+    rolled.reset();
+    Teleport(truck, level->playerSpawnPoint->WorldPose());
+    engine::Log(answer);
+    return true;
+  } else {
+    return Fail("drive-to knows checkpoint, station and spawn");
+  }
+  SetTruckDown(truck, target);
+  engine::Log(answer);
+  return true;
+}
+
+void ScriptDriver::SetTruckDown(engine::GameObject& truck, glm::vec3 at) {
+  const float clearance = rolled ? 1.0f : Clearance(engine, truck);
+  rolled.reset();
+  const std::optional<float> ground = GroundHeightAt(engine, at.x, at.z);
+  at.y = ground ? *ground + clearance : truck.Position().y;
+  Teleport(truck, {at, Upright(truck.Rotation())});
+}
+
+bool ScriptDriver::Roll() {
+  gameplay::GameManager* gm = RunningLevel();
+  if (!gm) return Fail("no level is running");
+  engine::GameObject& truck = *gm->playerClone;
+  glm::vec3 at = truck.Position();
+  const std::optional<float> ground = GroundHeightAt(engine, at.x, at.z);
+  at.y = (ground ? *ground : at.y) + 1.5f;  // clear of the ground on its side
+  rolled = Hold{{at, Upright(truck.Rotation()) * engine::Euler(0.0f, 0.0f, 90.0f)}, engine.scenes.LoadCount()};
+  HoldRolledTruck();
+  engine::Log("roll");
+  return true;
+}
+
+bool ScriptDriver::GroundObstacle() {
+  gameplay::GameManager* gm = RunningLevel();
+  if (!gm) return Fail("no level is running");
+  std::vector<gameplay::ObjectManager*> obstacles;
+  gm->levelClone->GetComponentsInChildren(obstacles);
+  std::erase_if(obstacles, [](const gameplay::ObjectManager* o) { return !o->IsActiveAndEnabled(); });
+  if (obstacles.empty()) return Fail("the level has no obstacle");
+  engine::GameObject& obstacle = obstacles.front()->gameObject();
+  // Set it down just into the ground 3 m beside where it stands, clear of its stand.
+  glm::vec3 at = obstacle.Position() + glm::vec3(3.0f, 0.0f, 0.0f);
+  const std::optional<float> ground = GroundHeightAt(engine, at.x, at.z);
+  if (!ground) return Fail("no ground under the obstacle");
+  const auto* box = obstacle.GetComponent<engine::BoxCollider>();
+  const float below = box ? box->size.y * 0.5f - box->center.y : 0.5f;
+  at.y = *ground + below - 0.02f;
+  Teleport(obstacle, {at, Upright(obstacle.Rotation())});
+  engine::Log("ground-obstacle " + obstacle.name);
+  return true;
+}
+
+bool ScriptDriver::HitAnimal() {
+  gameplay::GameManager* gm = RunningLevel();
+  if (!gm) return Fail("no level is running");
+  std::vector<gameplay::AnimalAnimationController*> animals;
+  gm->levelClone->GetComponentsInChildren(animals);
+  for (gameplay::AnimalAnimationController* animal : animals) {
+    const auto* volume = animal->gameObject().GetComponent<engine::BoxCollider>();
+    if (!animal->IsActiveAndEnabled() || !volume || !volume->IsActiveAndEnabled()) continue;
+    SetTruckDown(*gm->playerClone, animal->gameObject().WorldPose().Apply(volume->center));
+    engine::Log("hit-animal " + animal->gameObject().name);
+    return true;
+  }
+  return Fail("the level has no animal left to hit");
 }
 
 bool ScriptDriver::Press(const std::string& name) {
@@ -151,6 +311,20 @@ bool ScriptDriver::Execute(const std::string& raw) {
     engine.scenes.LoadScene(rest);
     engine.Frame(kFrameStep);  // the load happens at the end of this frame
     engine::Log(fmt::format("load {}", rest));
+    return true;
+  }
+  if (command == "drive-to") return DriveTo(rest);
+  if (command == "roll") return Roll();
+  if (command == "ground-obstacle") return GroundObstacle();
+  if (command == "hit-animal") return HitAnimal();
+  if (command == "fuel") {
+    double units = 0;
+    if (!ParseSeconds(rest, units)) return Fail("fuel needs a number of fuel units");
+    gameplay::GameManager* gm = RunningLevel();
+    auto* truck = gm ? gm->playerClone->GetComponent<vehicle::VehicleController>() : nullptr;
+    if (!truck) return Fail("no truck is running");
+    truck->fuelTank = std::min(static_cast<float>(units), truck->fuelTankCapacity);
+    engine::Log(fmt::format("fuel {}", rest));
     return true;
   }
   if (command == "checkpoint-done") {

@@ -5,10 +5,14 @@
 #pragma once
 
 #include <istream>
+#include <optional>
 #include <string>
+
+#include "engine/transform.h"
 
 namespace engine {
 class Engine;
+class GameObject;
 }
 
 namespace runtime {
@@ -31,10 +35,23 @@ class ScriptDriver {
  private:
   bool Fail(const std::string& what);
   bool Press(const std::string& name);
+  bool DriveTo(const std::string& where);
+  bool Roll();
+  bool GroundObstacle();
+  bool HitAnimal();
+  // Sets the truck down upright and at rest over `at`, at its height above the ground.
+  void SetTruckDown(engine::GameObject& truck, glm::vec3 at);
+  // Holds the truck where `roll` laid it, before each frame.
+  void HoldRolledTruck();
 
   engine::Engine& engine;
   int lineNumber = 0;
   bool quit = false;
+  struct Hold {
+    engine::Pose pose;
+    int sceneLoad = 0;  // the hold ends with the scene it was made in
+  };
+  std::optional<Hold> rolled;
 };
 
 }  // namespace runtime

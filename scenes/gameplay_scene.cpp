@@ -1,18 +1,25 @@
 // The gameplay scene: the ground, twenty levels of checkpoints, the truck
-// templates, the weather, the music and the HUD and panels of a run.
+// templates, the weather, the music, the HUD and panels of a run, the
+// checkpoint message box and its typewriter.
 #include <fmt/format.h>
 
+#include "ads/loading_ad_panel.h"
+#include "ads/no_ad_panel.h"
+#include "core/pop_up_manager.h"
 #include "engine/animator.h"
 #include "engine/audio_source.h"
 #include "engine/engine.h"
 #include "engine/particle_system.h"
+#include "gameplay/checkpoint_manager.h"
 #include "gameplay/game_manager.h"
+#include "gameplay/text_writer_with_animation.h"
 #include "minimap/minimap.h"
 #include "scenes/pause_settings.h"
 #include "scenes/scene_parts.h"
 #include "scenes/scenes.h"
 #include "scenes/trucks.h"
 #include "scenes/ui_factory.h"
+#include "vehicle/vehicle_settings.h"
 
 namespace scenes {
 namespace {
@@ -35,8 +42,15 @@ void BuildGameplay(Engine& e) {
   gm.completeReward = 500;
   gm.timeReward = 200;
 
+  // The roll-over failure rule stands in for the package's own reset.
+  vehicle::Settings().autoReset = true;
+
   BuildWorld(e);
-  for (int i = 0; i < kLevelCount; ++i) gm.levels.push_back(&BuildLevel(e, i));
+  for (int i = 0; i < kLevelCount; ++i) {
+    GameObject& level = BuildLevel(e, i);
+    AddLevelGameplay(e, level, i);
+    gm.levels.push_back(&level);
+  }
   for (int i = 0; i < static_cast<int>(kTrucks.size()); ++i)
     gm.playerVehicles.push_back(&BuildTruckTemplate(e, kTrucks[i], i));
 
@@ -74,7 +88,7 @@ void BuildGameplay(Engine& e) {
                             {0.8f, 0.1f, 0.1f, 0.6f}).gameObject();
   gm.radioLock->SetActive(false);
 
-  auto& refill = Button(e, "refillButton", hud, {0.5f, 0.2f}, "Refill", [] {});
+  auto& refill = Button(e, "refillButton", hud, {0.5f, 0.2f}, "Refill", [&gm] { gm.FuellRefill(); });
   gm.refillButton = &refill.gameObject();
   gm.refillButton->SetActive(false);
   auto& refillDisplay = ui::Panel(e, "refillDisplay", hud, {{0.5f, 0.3f}, {0, 0}, {400, 30}}, {0.1f, 0.1f, 0.1f, 0.8f});
@@ -86,22 +100,48 @@ void BuildGameplay(Engine& e) {
   coins.AddComponent<engine::ParticleSystem>().look = engine::ParticleSystem::Look::Coins;
   gm.coinsFalling = coins.GetComponent<engine::ParticleSystem>();
 
+  // The checkpoint message box: heading at once, message typed.
+  auto& typewriter = e.CreateObject("TextWriterWithAnimation");
+  typewriter.AddComponent<gameplay::TextWriterWithAnimation>();
+  auto& messages = e.CreateObject("CheckpointManager");
+  auto& checkpoints = messages.AddComponent<gameplay::CheckpointManager>();
+  checkpoints.textSpeed = 0.97f;  // 0.03 s a character
+  auto& box = ui::Panel(e, "checkpointContainer", canvas, {{0.5f, 0.76f}, {0, 0}, {760, 170}}, kPanel);
+  checkpoints.checkpointContainer = &box;
+  checkpoints.checkpointHeader = &ui::Text(e, "checkpointHeader", box, {{0.5f, 0.2f}, {0, 0}, {720, 40}}, "", 30.0f);
+  checkpoints.checkpointMessage = &ui::Text(e, "checkpointMessage", box, {{0.45f, 0.58f}, {0, 0}, {620, 60}}, "", 24.0f);
+  checkpoints.checkpointMessage->align = engine::UIText::Align::Left;
+  Button(e, "HideCheckpointMessage", box, {0.9f, 0.75f}, "OK", [&checkpoints] { checkpoints.HideCheckpointMessage(); },
+         {100, 56});
+
   // Panels, drawn over the HUD in this order.
   gm.fadePanel = &ui::FullPanel(e, "fadePanel", canvas, {0, 0, 0, 1});
   gm.fadePanel->AddComponent<engine::Animator>();
 
-  gm.container = &ui::Panel(e, "container", canvas, {{0.5f, 0.75f}, {0, 0}, {560, 160}}, kPanel);
-  gm.popupHeading = &ui::Text(e, "popupHeading", *gm.container, {{0.5f, 0.75f}, {0, 0}, {520, 40}}, "", 30.0f);
-  gm.popupMessage = &ui::Text(e, "popupMessage", *gm.container, {{0.5f, 0.35f}, {0, 0}, {520, 60}}, "", 24.0f);
+  gm.container = &ui::Panel(e, "container", canvas, {{0.5f, 0.45f}, {0, 0}, {560, 200}}, kPanel);
+  gm.popupHeading = &ui::Text(e, "popupHeading", *gm.container, {{0.5f, 0.18f}, {0, 0}, {520, 40}}, "", 30.0f);
+  gm.popupMessage = &ui::Text(e, "popupMessage", *gm.container, {{0.5f, 0.45f}, {0, 0}, {520, 60}}, "", 24.0f);
+  auto& popup = gm.container->AddComponent<core::PopUpManager>();
+  popup.container = gm.container;
+  popup.heading = gm.popupHeading;
+  popup.message = gm.popupMessage;
+  Button(e, "ClosePopup", *gm.container, {0.5f, 0.8f}, "OK", [&popup] { popup.HideContainer(); }, {140, 52});
 
   gm.notEnoughMoneyToRefill = &ui::Panel(e, "notEnoughMoneyToRefill", canvas, {{0.5f, 0.5f}, {0, 0}, {560, 200}}, kPanel);
-  ui::Text(e, "NotEnoughText", *gm.notEnoughMoneyToRefill, {{0.5f, 0.6f}, {0, 0}, {520, 60}}, "Not enough coins", 32.0f);
+  ui::Text(e, "NotEnoughText", *gm.notEnoughMoneyToRefill, {{0.5f, 0.35f}, {0, 0}, {520, 60}}, "Not enough coins", 32.0f);
+  auto& notEnough = gm.notEnoughMoneyToRefill->AddComponent<core::PopUpManager>();
+  notEnough.container = gm.notEnoughMoneyToRefill;
+  Button(e, "CloseNotEnoughMoney", *gm.notEnoughMoneyToRefill, {0.5f, 0.78f}, "OK",
+         [&notEnough] { notEnough.HideContainer(); }, {140, 52});
 
   gm.AlertPanel = &ui::Panel(e, "AlertPanel", canvas, {{0.5f, 0.6f}, {0, 0}, {600, 140}}, {0.6f, 0.08f, 0.05f, 0.9f});
   ui::Text(e, "AlertText", *gm.AlertPanel, {{0.5f, 0.5f}, {0, 0}, {560, 60}}, "Careful! Cargo on the ground", 30.0f);
 
-  gm.RewardedFuelPanel = &ui::FullPanel(e, "RewardedFuelPanel", canvas, kPanel);
-  ui::Text(e, "OutOfFuelText", *gm.RewardedFuelPanel, {{0.5f, 0.65f}, {0, 0}, {700, 60}}, "Out of fuel!", 44.0f);
+  // Out of fuel: a box, not the whole screen, so a fuel station's refill button stays in reach.
+  gm.RewardedFuelPanel = &ui::Panel(e, "RewardedFuelPanel", canvas, {{0.5f, 0.52f}, {0, 0}, {600, 200}}, kPanel);
+  ui::Text(e, "OutOfFuelText", *gm.RewardedFuelPanel, {{0.5f, 0.28f}, {0, 0}, {560, 60}}, "Out of fuel!", 44.0f);
+  Button(e, "FillFuelRewarded", *gm.RewardedFuelPanel, {0.5f, 0.72f}, "Refill (watch an ad)",
+         [&gm] { gm.FillFuelRewarded(); }, {320, 60});
 
   gm.completePanel = &ui::FullPanel(e, "completePanel", canvas, kPanel);
   auto& complete = *gm.completePanel;
@@ -109,7 +149,9 @@ void BuildGameplay(Engine& e) {
   gm.levelRewardText = &ui::Text(e, "levelRewardText", complete, {{0.5f, 0.66f}, {0, 0}, {400, 44}}, "0", 34.0f);
   gm.timeRewardText = &ui::Text(e, "timeRewardText", complete, {{0.5f, 0.57f}, {0, 0}, {400, 44}}, "0", 34.0f);
   gm.completeTotalAmountText = &ui::Text(e, "completeTotalAmountText", complete, {{0.5f, 0.48f}, {0, 0}, {400, 44}}, "0", 34.0f);
-  gm.completeDoubleReward = &Button(e, "completeDoubleReward", complete, {0.5f, 0.34f}, "Double reward", [] {}).gameObject();
+  gm.completeDoubleReward =
+      &Button(e, "completeDoubleReward", complete, {0.5f, 0.34f}, "Double reward", [&gm] { gm.ShowDoubleReward(); })
+           .gameObject();
   Button(e, "GotoMainMenu", complete, {0.3f, 0.15f}, "Menu", [&gm] { gm.GotoMainMenu(); });
   Button(e, "LevelRestart", complete, {0.5f, 0.15f}, "Restart", [&gm] { gm.LevelRestart(); });
   Button(e, "LevelNext", complete, {0.7f, 0.15f}, "Next", [&gm] { gm.LevelNext(); });
@@ -131,6 +173,16 @@ void BuildGameplay(Engine& e) {
 
   gm.loadingPanel = &ui::FullPanel(e, "loadingPanel", canvas, {0.05f, 0.05f, 0.08f, 1.0f});
   ui::Text(e, "LoadingText", *gm.loadingPanel, {{0.5f, 0.5f}, {0, 0}, {400, 60}}, "Loading...", 36.0f);
+
+  // Rewarded-ad overlays: the marker objects stay active, their first child is the overlay.
+  auto& loadingAd = e.CreateObject("LoadingAdPanel", &canvas);
+  loadingAd.AddComponent<ads::LoadingAdPanel>();
+  auto& loadingOverlay = ui::FullPanel(e, "loadingAdOverlay", loadingAd, {0.0f, 0.0f, 0.0f, 0.75f});
+  ui::Text(e, "LoadingAdText", loadingOverlay, {{0.5f, 0.5f}, {0, 0}, {600, 60}}, "Loading ad...", 36.0f);
+  auto& noAd = e.CreateObject("NoAdPanel", &canvas);
+  noAd.AddComponent<ads::NoAdPanel>();
+  auto& noAdOverlay = ui::FullPanel(e, "noAdOverlay", noAd, {0.0f, 0.0f, 0.0f, 0.75f});
+  ui::Text(e, "NoAdText", noAdOverlay, {{0.5f, 0.5f}, {0, 0}, {700, 60}}, "No ad available right now", 36.0f);
 }
 
 }  // namespace scenes

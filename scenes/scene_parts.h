@@ -10,6 +10,9 @@ namespace scenes {
 engine::GameObject& BuildWorld(engine::Engine& e);
 // Level `index`: an inactive object with a LevelManager, spawn point and checkpoints.
 engine::GameObject& BuildLevel(engine::Engine& e, int index);
+// What level `index` asks of the player: each checkpoint's task and message,
+// a fuel station, an obstacle that must stay off the ground, an animal.
+void AddLevelGameplay(engine::Engine& e, engine::GameObject& level, int index);
 // The template (prefab) of truck `index`.
 engine::GameObject& BuildTruckTemplate(engine::Engine& e, const TruckDef& def, int index);
 

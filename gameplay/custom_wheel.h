@@ -1,0 +1,25 @@
+// CustomWheel: keeps a visual wheel where the physics wheel of its object
+// is, once per physics step. Only the position follows; the visual wheel
+// keeps its own rotation. Depends on engine/ (WheelCollider).
+#pragma once
+
+#include "engine/component.h"
+#include "engine/object.h"
+
+namespace engine {
+class WheelCollider;
+}
+
+namespace gameplay {
+
+class CustomWheel : public engine::ComponentOf<CustomWheel> {
+ public:
+  engine::GameObject* wheel = nullptr;  // the visual wheel
+
+  void FixedUpdate(float step) override;
+  void ApplyLocalPositionToVisuals(const engine::WheelCollider& collider);
+
+  void RemapReferences(const engine::CloneMap& map) override;
+};
+
+}  // namespace gameplay

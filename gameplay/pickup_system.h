@@ -1,0 +1,48 @@
+// PickupSystem: the task of one checkpoint. When the checkpoint is switched
+// on it announces its objective in the message box a second later; when the
+// truck drives into its trigger volume it takes control away, fades the
+// screen, sets the truck down at the leave position, loads one kind of cargo
+// (pickup) or unloads everything (drop), fades back and moves the level on
+// to its next checkpoint. Depends on engine/, vehicle/, minimap/ and
+// gameplay/ (GameManager, LevelManager, PlayerManager, CheckpointManager).
+#pragma once
+
+#include <string>
+
+#include "engine/component.h"
+#include "engine/object.h"
+
+namespace engine {
+class Collider;
+}
+
+namespace gameplay {
+
+class PickupSystem : public engine::ComponentOf<PickupSystem> {
+ public:
+  enum class TaskType { Pickup = 0, Drop = 1 };
+  enum class PickupType { Wood = 0, Pipes = 1, Barrels = 2, Rocks = 3, Haystacks = 4 };
+
+  TaskType selectTaskType = TaskType::Pickup;
+  PickupType selectPickupType = PickupType::Wood;
+  engine::GameObject* leavePosition = nullptr;
+  std::string checkpointHeader = "Objective";
+  std::string checkpointMessage;
+  engine::GameObject* minimapItem = nullptr;
+
+  void Enabled() override;  // activation
+  void TriggerEnter(engine::Collider& other) override;  // truck arrival
+
+  void RemapReferences(const engine::CloneMap& map) override;
+
+ private:
+  engine::Routine ShowCheckpointMessage();
+  engine::Routine Leave();
+  engine::Routine Drop();
+  void Pick();
+  void SetDownAtLeavePosition();
+  void Fade(bool on);
+  void AdvanceSequence();
+};
+
+}  // namespace gameplay

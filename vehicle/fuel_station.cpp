@@ -1,0 +1,129 @@
+// FuelStation.
+#include "vehicle/fuel_station.h"
+
+#include <algorithm>
+#include <cmath>
+#include <fmt/format.h>
+
+#include "engine/collider.h"
+#include "engine/engine.h"
+#include "engine/log.h"
+#include "engine/physics_world.h"
+#include "engine/rigid_body.h"
+#include "engine/ui_image.h"
+#include "vehicle/vehicle_controller.h"
+
+namespace vehicle {
+
+FuelStationHost* FuelStation::host = nullptr;
+
+namespace {
+
+constexpr float kRestingDrag = 0.01f;
+// The poured amount is a float sum of many small steps; this much drift
+// must not cost or give away a whole unit.
+constexpr double kUnitTolerance = 1e-4;
+
+VehicleController* VehicleOf(engine::Collider& collider) {
+  for (engine::GameObject* o = &collider.gameObject(); o; o = o->Parent())
+    if (auto* truck = o->GetComponent<VehicleController>()) return truck;
+  return nullptr;
+}
+
+void SetDrag(VehicleController& truck, float drag) {
+  if (engine::RigidBody* body = truck.Body()) body->drag = drag;
+}
+
+}  // namespace
+
+int32_t FuelStation::PriceOf(float units) {
+  if (!(units > 0.0f)) return 0;
+  const double price = std::floor(static_cast<double>(units) + kUnitTolerance) * kCoinsPerUnit;
+  return static_cast<int32_t>(std::min(price, 2147483647.0));
+}
+
+void FuelStation::TriggerEnter(engine::Collider&) {
+  if (!host) return;
+  host->FuelRefillButtonShow();
+  // A second collider coming in while fuel runs must not wipe what is owed.
+  if (!host->RefillRequested()) cost = 0.0f;
+}
+
+void FuelStation::TriggerStay(engine::Collider& other) {
+  if (!host) return;
+  if (!targetVehicle) targetVehicle = VehicleOf(other);
+  if (!targetVehicle || !host->RefillRequested()) return;
+  const uint64_t step = engine().physics().StepCount();
+  if (lastRefillStep.value == step) return;
+  lastRefillStep = step;
+  RefillStep(host->Coins());
+}
+
+void FuelStation::RefillStep(int32_t coins) {
+  VehicleController& truck = *targetVehicle;
+  const float room = std::max(0.0f, truck.fuelTankCapacity - truck.fuelTank);
+  const float pour = std::min(refillSpeed * static_cast<float>(engine().time.fixedStep), room);
+  // Stop before a unit is started that the coins cannot pay for.
+  const double units = std::ceil(static_cast<double>(cost) + pour - kUnitTolerance);
+  if (units * kCoinsPerUnit > static_cast<double>(coins)) {
+    OutOfCoins(coins);
+    return;
+  }
+  host->FuelRefillButtonHide();
+  truck.fuelTank += pour;
+  ShowProgress(true, truck.fuelTank);
+  truck.canControl = false;
+  cost += pour;
+  engine::Log(fmt::format("{}", cost));
+  host->FuelAddedAtStation();
+  if (truck.fuelTank >= kFullTank) FinishRefill(coins);
+}
+
+void FuelStation::FinishRefill(int32_t coins) {
+  host->RefillEnded();
+  host->PlayCoinsFalling();
+  engine::Log(fmt::format("{}", PriceOf(cost) / kCoinsPerUnit));
+  const int32_t charged = EndRefill(*targetVehicle, coins);
+  host->ShowPopup("Fuel", fmt::format("Fuel Cost {0}$ Has Been Deducted", charged));
+  host->CoinsFallingSound();
+}
+
+void FuelStation::OutOfCoins(int32_t coins) {
+  engine::Log("No More cash!");
+  EndRefill(*targetVehicle, coins);
+  host->FuelRefillButtonHide();
+  host->NotEnoughMoneyToRefill();
+}
+
+int32_t FuelStation::EndRefill(VehicleController& truck, int32_t coins) {
+  truck.canControl = true;
+  host->RefillEnded();
+  // Never more than the balance: the price only passes it when the balance dropped meanwhile.
+  const int32_t charged = std::min(PriceOf(cost), std::max(coins, 0));
+  host->SetCoins(coins - charged);
+  ShowProgress(false, truck.fuelTank);
+  host->RefuelSoundStop();
+  SetDrag(truck, kRestingDrag);
+  return charged;
+}
+
+void FuelStation::ShowProgress(bool shown, float tank) {
+  engine::GameObject* image = host->RefillImage();
+  if (!image) return;
+  if (shown)
+    if (auto* bar = image->GetComponent<engine::UIImage>()) bar->fillAmount = tank / 100.0f;
+  if (engine::GameObject* display = image->Parent()) display->SetActive(shown);
+}
+
+void FuelStation::TriggerExit(engine::Collider& other) {
+  VehicleController* truck = VehicleOf(other);
+  if (!truck || !host) return;
+  // Driving off mid-refill ends it as running out of coins does, without that panel.
+  if (host->RefillRequested()) EndRefill(targetVehicle ? *targetVehicle : *truck, host->Coins());
+  targetVehicle = nullptr;
+  host->FuelRefillButtonHide();
+}
+
+void FuelStation::RemapReferences(const engine::CloneMap& map) { map.Fix(targetVehicle); }
+
+}  // namespace vehicle
