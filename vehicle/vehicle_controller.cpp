@@ -318,15 +318,20 @@ void VehicleController::PhysicsStep(btRigidBody& chassis, float step) {
     s.spin = info.m_rotation;
     s.steerAngle = glm::degrees(info.m_steering);
     s.skid = info.m_skidInfo;
+    s.motorForce = info.m_engineForce;
+    s.brakeForce = r.commands[static_cast<size_t>(i)].brake;
     s.grounded = info.m_raycastInfo.m_isInContact;
     s.contactPoint = ToGlm(info.m_raycastInfo.m_contactPointWS);
     s.contactNormal = ToGlm(info.m_raycastInfo.m_contactNormalWS);
   }
 }
 
+float FuelAfterStep(float tank, float capacity, float rpm, float rate, float step) {
+  return std::clamp(tank - rpm / 10000.0f * rate * step, 0.0f, std::max(capacity, 0.0f));
+}
+
 void VehicleController::FuelStep(float step) {
-  fuelTank -= engineRPM / 10000.0f * fuelConsumptionRate * step;
-  fuelTank = std::clamp(fuelTank, 0.0f, fuelTankCapacity);
+  fuelTank = FuelAfterStep(fuelTank, fuelTankCapacity, engineRPM, fuelConsumptionRate, step);
   if (fuelTank <= 0.0f) {
     fuelInput = 0.0f;
     if (onTankEmpty) onTankEmpty();

@@ -35,6 +35,10 @@ struct DriveInput {
   float handbrake = 0.0f;
 };
 
+// The tank after one fuel step: it burns rpm / 10000 x rate x step and
+// stays between empty and the capacity.
+float FuelAfterStep(float tank, float capacity, float rpm, float rate, float step);
+
 class VehicleController : public engine::ComponentOf<VehicleController> {
  public:
   // Fuel.

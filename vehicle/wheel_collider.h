@@ -46,6 +46,8 @@ class WheelCollider : public engine::ComponentOf<WheelCollider> {
   float SuspensionLength() const { return state.value.suspensionLength; }  // m from the frame to the hub
   float SteerAngle() const { return state.value.steerAngle; }              // degrees, + turns left
   float SkidFactor() const { return state.value.skid; }                    // 1 gripping, less when sliding
+  float MotorForce() const { return state.value.motorForce; }              // N the engine drives it with
+  float BrakeForce() const { return state.value.brakeForce; }              // N its brake holds with
   VehicleController* Vehicle() const { return state.value.vehicle; }
 
   void RemapReferences(const engine::CloneMap& map) override { map.Fix(model); }
@@ -62,6 +64,8 @@ class WheelCollider : public engine::ComponentOf<WheelCollider> {
     float steerAngle = 0.0f;
     float spin = 0.0f;  // radians rolled
     float skid = 1.0f;
+    float motorForce = 0.0f;
+    float brakeForce = 0.0f;
     bool grounded = false;
     glm::vec3 contactPoint{0.0f};
     glm::vec3 contactNormal{0.0f, 1.0f, 0.0f};
