@@ -71,7 +71,8 @@ class VehicleController : public engine::ComponentOf<VehicleController> {
   // Called on every physics step while the tank is empty.
   std::function<void()> onTankEmpty;
   // When set, runs every frame instead of the package's automatic reset,
-  // so a game can bring its own rule for a truck that has rolled over.
+  // so a game can bring its own rule for a truck that has rolled over; it
+  // runs whatever the automatic-reset setting says and reads it if it cares.
   std::function<void(float deltaTime)> resetCheck;
 
   // The on-screen or tilt controls' wish, set each frame by MobileControls.
