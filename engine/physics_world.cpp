@@ -353,6 +353,102 @@ PhysicsWorld::PhysicsWorld(Engine& engine) : impl(std::make_unique<Impl>(engine)
 PhysicsWorld::~PhysicsWorld() = default;
 
 btDiscreteDynamicsWorld& PhysicsWorld::World() { return impl->world; }
+
+namespace {
+
+// The objects whose bounds a segment crosses, from Bullet's broadphase.
+struct RayCandidates : btBroadphaseRayCallback {
+  RayCandidates(const btVector3& from, const btVector3& to) {
+    btVector3 direction = to - from;
+    m_lambda_max = direction.length();
+    if (m_lambda_max > 0) direction /= m_lambda_max;
+    for (int i = 0; i < 3; ++i) {
+      m_rayDirectionInverse[i] = direction[i] == 0 ? BT_LARGE_FLOAT : 1 / direction[i];
+      m_signs[i] = m_rayDirectionInverse[i] < 0;
+    }
+  }
+  bool process(const btBroadphaseProxy* proxy) override {
+    objects.push_back(static_cast<btCollisionObject*>(proxy->m_clientObject));
+    return true;
+  }
+  std::vector<btCollisionObject*> objects;
+};
+
+// Where the segment from `from` to `to` enters a box of half extents `h`
+// (all in the box's axes), as a fraction of the segment; false when it
+// misses or starts inside.
+bool RayBox(const btVector3& from, const btVector3& to, const btVector3& h, btScalar& fraction, btVector3& normal) {
+  const btVector3 d = to - from;
+  btScalar enter = 0, leave = 1, side = 0;
+  int axis = -1;
+  for (int i = 0; i < 3; ++i) {
+    if (btFabs(d[i]) < btScalar(1e-9)) {
+      if (from[i] < -h[i] || from[i] > h[i]) return false;
+      continue;
+    }
+    btScalar in = (-h[i] - from[i]) / d[i], out = (h[i] - from[i]) / d[i];
+    btScalar facing = -1;  // entering through the face on the negative side
+    if (in > out) {
+      std::swap(in, out);
+      facing = 1;
+    }
+    if (in > enter) {
+      enter = in;
+      axis = i;
+      side = facing;
+    }
+    leave = std::min(leave, out);
+    if (enter > leave) return false;
+  }
+  if (axis < 0) return false;
+  fraction = enter;
+  normal = btVector3(0, 0, 0);
+  normal[axis] = side;
+  return true;
+}
+
+}  // namespace
+
+bool PhysicsWorld::Raycast(const glm::vec3& from, const glm::vec3& to, RaycastHit& hit, const RigidBody* ignore) {
+  const btVector3 a = ToBt(from), b = ToBt(to);
+  RayCandidates candidates(a, b);
+  impl->world.getBroadphase()->rayTest(a, b, candidates);
+  btScalar best = 2;  // fractions run 0 to 1
+  for (btCollisionObject* o : candidates.objects) {
+    const auto* parts = static_cast<const Parts*>(o->getUserPointer());
+    if (!parts || !o->hasContactResponse()) continue;  // triggers never stop a ray
+    if (ignore && parts->body == ignore) continue;
+    const auto* compound = static_cast<const btCompoundShape*>(o->getCollisionShape());  // every object has one
+    for (int i = 0; i < compound->getNumChildShapes(); ++i) {
+      const btTransform at = o->getWorldTransform() * compound->getChildTransform(i);
+      const btCollisionShape* shape = compound->getChildShape(i);
+      btScalar fraction = 0;
+      btVector3 normal;
+      if (shape->getShapeType() == BOX_SHAPE_PROXYTYPE) {
+        // Bullet's general ray test drifts by decimetres and even misses on
+        // large boxes (the ground); a box has an exact answer.
+        const auto* box = static_cast<const btBoxShape*>(shape);
+        if (!RayBox(at.invXform(a), at.invXform(b), box->getHalfExtentsWithMargin(), fraction, normal)) continue;
+        normal = at.getBasis() * normal;
+      } else {
+        btCollisionWorld::ClosestRayResultCallback one(a, b);
+        btCollisionWorld::rayTestSingle(btTransform(btQuaternion::getIdentity(), a),
+                                        btTransform(btQuaternion::getIdentity(), b), o, shape, at, one);
+        if (!one.hasHit()) continue;
+        fraction = one.m_closestHitFraction;
+        normal = one.m_hitNormalWorld;
+      }
+      if (fraction >= best) continue;
+      best = fraction;
+      hit.normal = glm::normalize(ToGlm(normal));
+      hit.collider = parts->At(i);
+    }
+  }
+  if (best > 1) return false;
+  hit.point = from + (to - from) * static_cast<float>(best);
+  hit.distance = glm::length(to - from) * static_cast<float>(best);
+  return true;
+}
 int PhysicsWorld::BodyCount() const { return static_cast<int>(impl->bodies.size()); }
 int PhysicsWorld::StaticCount() const { return static_cast<int>(impl->solos.size()); }
 uint64_t PhysicsWorld::StepCount() const { return impl->steps; }

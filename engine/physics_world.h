@@ -18,6 +18,14 @@ class Engine;
 class Collider;
 class RigidBody;
 
+// The nearest solid surface a ray met.
+struct RaycastHit {
+  glm::vec3 point{0.0f};
+  glm::vec3 normal{0.0f, 1.0f, 0.0f};
+  float distance = 0.0f;          // metres from the ray's start
+  Collider* collider = nullptr;   // null when the shape cannot be told apart
+};
+
 class PhysicsWorld {
  public:
   explicit PhysicsWorld(Engine& engine);
@@ -35,6 +43,11 @@ class PhysicsWorld {
 
   // For the vehicle package, which adds its raycast vehicles as actions.
   btDiscreteDynamicsWorld& World();
+
+  // The nearest solid hit on the segment from `from` to `to`. Trigger
+  // volumes never stop a ray (checkpoints must not hold wheels up), and
+  // neither does the body `ignore` nor anything riding on it.
+  bool Raycast(const glm::vec3& from, const glm::vec3& to, RaycastHit& hit, const RigidBody* ignore = nullptr);
 
   int BodyCount() const;
   int StaticCount() const;

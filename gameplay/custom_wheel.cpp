@@ -1,15 +1,15 @@
 // CustomWheel.
 #include "gameplay/custom_wheel.h"
 
-#include "engine/wheel_collider.h"
+#include "vehicle/wheel_collider.h"
 
 namespace gameplay {
 
 void CustomWheel::FixedUpdate(float) {
-  if (auto* collider = gameObject().GetComponent<engine::WheelCollider>()) ApplyLocalPositionToVisuals(*collider);
+  if (auto* collider = gameObject().GetComponent<vehicle::WheelCollider>()) ApplyLocalPositionToVisuals(*collider);
 }
 
-void CustomWheel::ApplyLocalPositionToVisuals(const engine::WheelCollider& collider) {
+void CustomWheel::ApplyLocalPositionToVisuals(const vehicle::WheelCollider& collider) {
   if (collider.gameObject().Children().empty() || !wheel) return;
   glm::vec3 position;
   glm::quat rotation;

@@ -58,6 +58,10 @@ void BuildGameplay(Engine& e) {
   auto& drops = rain.AddComponent<engine::ParticleSystem>();
   drops.look = engine::ParticleSystem::Look::Rain;
   drops.playOnAwake = true;
+  auto& rainSound = rain.AddComponent<engine::AudioSource>();
+  rainSound.clip = "rain";
+  rainSound.loop = true;
+  rainSound.playOnAwake = true;
   gm.rain = &rain;
 
   auto& ambience = e.CreateObject("backgroundSound");

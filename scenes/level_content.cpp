@@ -18,6 +18,7 @@
 #include "engine/mesh_renderer.h"
 #include "engine/rigid_body.h"
 #include "engine/terrain.h"
+#include "engine/terrain_collider.h"
 #include "engine/ui_rect.h"
 #include "engine/ui_text.h"
 #include "gameplay/animal_animation_controller.h"
@@ -214,6 +215,8 @@ void Landscape(Engine& e, GameObject& level, int index, const Route& route, cons
       terrain.heights[static_cast<size_t>(iz) * static_cast<size_t>(n) + static_cast<size_t>(ix)] = hills + walls + rim;
     }
   for (float s = route.Begin(); s <= route.End(); s += 4.0f) terrain.road.push_back(route.At(s));
+  // Solid ground: the hills hold the truck up. The flat Ground box stays under it all.
+  ground.AddComponent<engine::TerrainCollider>();
 
   auto& scenery = e.CreateObject("Scenery", &level);
   std::mt19937 random(seed);

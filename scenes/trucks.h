@@ -1,5 +1,5 @@
 // The trucks of the game, in the order the menu shows them and the
-// gameplay scene's templates hold them.
+// gameplay scene's templates hold them: their looks, weights and handling.
 #pragma once
 
 #include <array>
@@ -8,19 +8,38 @@
 namespace scenes {
 
 struct TruckDef {
+  enum class Bed { Dropside, LogStakes, Tipper, Heavy };
+
   const char* name;
   float mass;          // kg
   glm::vec3 chassis;   // box of the frame and bed, metres
   glm::vec3 cabin;     // box of the cab, placed at the front
   glm::vec4 color;
   int price;           // coins
+  Bed bed;             // what the load area looks like
+
+  // Handling.
+  float peakTorque;     // Nm of the engine
+  float finalDrive;     // axle ratio: higher pulls harder and tops out sooner
+  float maxSteerAngle;  // degrees of full lock at walking pace
+  float wheelRadius;    // m
+  bool tandem;          // two rear axles instead of one
+  bool allWheelDrive;
+  float springHz;       // how often the loaded springs bounce a second
+  float grip;           // tyre friction
+  float antiRoll;       // anti-roll bar stiffness, as a share of one wheel's spring
+  float stability;      // half the track over the mass centre's height: lateral g at which it tips
 };
 
 inline constexpr std::array<TruckDef, 4> kTrucks{{
-    {"Hauler", 3500.0f, {2.3f, 1.0f, 6.5f}, {2.3f, 1.4f, 1.8f}, {0.85f, 0.2f, 0.15f, 1.0f}, 0},
-    {"Timberline", 4200.0f, {2.4f, 1.1f, 7.2f}, {2.4f, 1.5f, 1.9f}, {0.2f, 0.45f, 0.8f, 1.0f}, 2500},
-    {"Ridgeback", 5200.0f, {2.5f, 1.2f, 7.8f}, {2.5f, 1.6f, 2.0f}, {0.95f, 0.75f, 0.1f, 1.0f}, 6000},
-    {"Ironhorn", 6500.0f, {2.6f, 1.3f, 8.4f}, {2.6f, 1.7f, 2.1f}, {0.25f, 0.6f, 0.3f, 1.0f}, 12000},
+    {"Hauler", 3500.0f, {2.3f, 1.0f, 6.5f}, {2.3f, 1.4f, 1.8f}, {0.85f, 0.2f, 0.15f, 1.0f}, 0,
+     TruckDef::Bed::Dropside, 600.0f, 4.1f, 38.0f, 0.5f, false, false, 1.6f, 1.15f, 0.8f, 0.85f},
+    {"Timberline", 4200.0f, {2.4f, 1.1f, 7.2f}, {2.4f, 1.5f, 1.9f}, {0.2f, 0.45f, 0.8f, 1.0f}, 2500,
+     TruckDef::Bed::LogStakes, 640.0f, 4.3f, 36.0f, 0.55f, false, false, 1.5f, 1.1f, 0.8f, 0.8f},
+    {"Ridgeback", 5200.0f, {2.5f, 1.2f, 7.8f}, {2.5f, 1.6f, 2.0f}, {0.95f, 0.75f, 0.1f, 1.0f}, 6000,
+     TruckDef::Bed::Tipper, 760.0f, 4.5f, 34.0f, 0.55f, true, false, 1.4f, 1.1f, 0.9f, 0.85f},
+    {"Ironhorn", 6500.0f, {2.6f, 1.3f, 8.4f}, {2.6f, 1.7f, 2.1f}, {0.25f, 0.6f, 0.3f, 1.0f}, 12000,
+     TruckDef::Bed::Heavy, 900.0f, 4.8f, 32.0f, 0.62f, true, true, 1.3f, 1.2f, 1.0f, 0.9f},
 }};
 
 }  // namespace scenes

@@ -12,9 +12,9 @@
 namespace vehicle {
 
 float EngineSound::Revs(float rpm) const {
-  const float span = controller ? controller->maxEngineRPM - controller->minEngineRPM : 0.0f;
+  const float span = controller ? controller->powertrain.maxRPM - controller->powertrain.idleRPM : 0.0f;
   if (span <= 0.0f) return 0.0f;
-  return std::clamp((rpm - controller->minEngineRPM) / span, 0.0f, 1.0f);
+  return std::clamp((rpm - controller->powertrain.idleRPM) / span, 0.0f, 1.0f);
 }
 
 float EngineSound::PitchFor(float rpm) const { return minPitch + (maxPitch - minPitch) * Revs(rpm); }
@@ -28,7 +28,7 @@ void EngineSound::Created() {
   }
   source->clip = clip;
   source->loop = true;
-  source->pitch = PitchFor(controller->minEngineRPM);
+  source->pitch = PitchFor(controller->powertrain.idleRPM);
 }
 
 void EngineSound::Update(float deltaTime) {

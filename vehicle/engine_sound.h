@@ -1,7 +1,7 @@
 // EngineSound: the truck's engine note. While the engine runs it loops the
 // engine clip on the AudioSource of its own object, the pitch following the
-// VehicleController's RPM from idle (minEngineRPM: minPitch) to full revs
-// (maxEngineRPM: maxPitch), a little louder as the revs rise; a stopped
+// VehicleController's RPM from idle (powertrain.idleRPM: minPitch) to full revs
+// (powertrain.maxRPM: maxPitch), a little louder as the revs rise; a stopped
 // engine is silent. Depends on engine/ and the VehicleController.
 #pragma once
 

@@ -21,9 +21,12 @@ float RolloverCheck::RollDegrees(const engine::GameObject& object) {
   return degrees < 0.0f ? degrees + 360.0f : degrees;
 }
 
-void RolloverCheck::Created() { vehicle = gameObject().GetComponent<VehicleController>(); }
+void RolloverCheck::Created() {
+  vehicle = gameObject().GetComponent<VehicleController>();
+  if (vehicle) vehicle->resetCheck = [this](float deltaTime) { Check(deltaTime); };
+}
 
-void RolloverCheck::Update(float deltaTime) {
+void RolloverCheck::Check(float deltaTime) {
   if (!vehicle || !Settings().autoReset || !(vehicle->Speed() < kMaxSpeed)) return;
   if (const engine::RigidBody* body = vehicle->Body(); body && body->isKinematic) return;
   const float roll = RollDegrees(gameObject());

@@ -1,5 +1,6 @@
 // RolloverCheck: the package's per-frame reset check on a vehicle, which
-// the game turns into a failure rule. While the vehicle is slow, not
+// the game turns into a failure rule: it takes the vehicle's reset hook,
+// so the package no longer stands the truck back on its wheels. While the vehicle is slow, not
 // kinematic and the package's automatic reset is on, every frame it lies
 // on its side or roof adds to its roll-over timer; once the total passes
 // two seconds each further such frame calls onRolledOver. The timer is
@@ -27,7 +28,8 @@ class RolloverCheck : public engine::ComponentOf<RolloverCheck> {
   static float RollDegrees(const engine::GameObject& vehicle);
 
   void Created() override;
-  void Update(float deltaTime) override;
+  // One frame of the check; the vehicle calls it from its per-frame step.
+  void Check(float deltaTime);
 
  private:
   VehicleController* vehicle = nullptr;

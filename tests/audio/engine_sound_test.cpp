@@ -38,7 +38,7 @@ class EngineNote : public ::testing::Test {
 };
 
 TEST_F(EngineNote, PitchRunsFromIdleToFullRevsAndNoFurther) {
-  const float idle = controller->minEngineRPM, full = controller->maxEngineRPM;
+  const float idle = controller->powertrain.idleRPM, full = controller->powertrain.maxRPM;
   struct Case {
     float rpm;
     float pitch;

@@ -6,7 +6,7 @@
 
 #include "engine/animation.h"
 #include "engine/box_collider.h"
-#include "engine/wheel_collider.h"
+#include "vehicle/wheel_collider.h"
 #include "gameplay/animal_animation_controller.h"
 #include "gameplay/custom_wheel.h"
 #include "gameplay/object_manager.h"
@@ -111,7 +111,7 @@ TEST(CustomWheel, TheVisualWheelFollowsOnlyThePositionAndNeedsAChild) {
   for (bool withChild : {true, false}) {
     engine::Engine e;
     auto& axle = e.CreateObject("Axle");
-    auto& collider = axle.AddComponent<engine::WheelCollider>();
+    auto& collider = axle.AddComponent<vehicle::WheelCollider>();
     if (withChild) e.CreateObject("Hub", &axle);
     auto& visual = e.CreateObject("Visual");
     const glm::quat own = engine::Euler(0, 0, 90);

@@ -1,0 +1,63 @@
+// TerrainCollider shape: a btHeightfieldTerrainShape that owns its copy of
+// the heights (Bullet only points at them).
+#include "engine/terrain_collider.h"
+
+#include <BulletCollision/CollisionShapes/btHeightfieldTerrainShape.h>
+#include <btBulletCollisionCommon.h>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "engine/log.h"
+#include "engine/object.h"
+#include "engine/terrain.h"
+
+namespace engine {
+namespace {
+
+struct HeightSamples {
+  std::vector<float> heights;
+};
+
+// The samples are a base listed first, so they exist before Bullet's
+// constructor reads the pointer to them.
+class OwnedHeightfield : private HeightSamples, public btHeightfieldTerrainShape {
+ public:
+  OwnedHeightfield(int resolution, std::vector<float> samples, float extent)
+      : HeightSamples{std::move(samples)},
+        // Bullet centres the shape on the middle of the height range; a range
+        // symmetric about 0 keeps the shape's heights equal to the terrain's.
+        btHeightfieldTerrainShape(resolution, resolution, heights.data(), -extent, extent, 1, false) {}
+};
+
+}  // namespace
+
+btCollisionShape* TerrainCollider::CreateShape() const {
+  const Terrain* terrain = gameObject().GetComponent<Terrain>();
+  int resolution = terrain ? terrain->resolution : 2;
+  const float size = terrain && terrain->size > 0.0f ? terrain->size : 1.0f;
+  std::vector<float> heights;
+  if (!terrain) {
+    LogError("physics", gameObject().name, "TerrainCollider without a Terrain; using flat ground");
+  } else if (resolution < 2 || terrain->heights.size() != static_cast<size_t>(resolution) * resolution) {
+    LogError("physics", gameObject().name, "terrain heights do not match its resolution; using flat ground");
+  } else {
+    heights = terrain->heights;
+  }
+  if (heights.empty()) {
+    resolution = 2;
+    heights.assign(4, 0.0f);
+  }
+  float extent = 1.0f;
+  for (float& h : heights) {
+    if (!std::isfinite(h)) h = 0.0f;
+    extent = std::max(extent, std::abs(h) + 1.0f);
+  }
+  const float spacing = size / static_cast<float>(resolution - 1);
+  auto* shape = new OwnedHeightfield(resolution, std::move(heights), extent);
+  shape->setLocalScaling(btVector3(spacing, 1.0f, spacing));
+  return shape;
+}
+
+}  // namespace engine

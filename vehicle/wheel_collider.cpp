@@ -1,0 +1,47 @@
+// WheelCollider: the wheel's pose from the state its vehicle leaves.
+#include "vehicle/wheel_collider.h"
+
+#include "engine/object.h"
+#include "vehicle/vehicle_controller.h"
+
+namespace vehicle {
+
+engine::Pose WheelCollider::WorldPose() const {
+  const State& s = state.value;
+  const float length = s.suspensionLength >= 0.0f ? s.suspensionLength : suspensionDistance;
+  if (!s.vehicle) {
+    const engine::Pose here = gameObject().WorldPose();
+    return engine::Pose{here.Apply({0.0f, -length, 0.0f}), here.rotation};
+  }
+  const glm::quat turn = glm::angleAxis(glm::radians(s.steerAngle), glm::vec3(0.0f, 1.0f, 0.0f)) *
+                         glm::angleAxis(s.spin, glm::vec3(1.0f, 0.0f, 0.0f));
+  return s.vehicle->gameObject().WorldPose() * engine::Pose{s.mount + glm::vec3(0.0f, -length, 0.0f), turn};
+}
+
+void WheelCollider::GetWorldPose(glm::vec3& position, glm::quat& rotation) const {
+  const engine::Pose pose = WorldPose();
+  position = pose.position;
+  rotation = pose.rotation;
+}
+
+namespace {
+VehicleController* VehicleAbove(const engine::GameObject& o) {
+  for (const engine::GameObject* at = &o; at; at = at->Parent())
+    if (auto* v = at->GetComponent<VehicleController>()) return v;
+  return nullptr;
+}
+}  // namespace
+
+void WheelCollider::Enabled() {
+  if (VehicleController* v = VehicleAbove(gameObject())) v->ForgetWheels();
+}
+
+void WheelCollider::Disabled() {
+  if (VehicleController* v = VehicleAbove(gameObject())) v->ForgetWheels();
+}
+
+void WheelCollider::Update(float) {
+  if (model && model != &gameObject()) model->SetWorldPose(WorldPose());
+}
+
+}  // namespace vehicle
