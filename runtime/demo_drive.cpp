@@ -1,12 +1,13 @@
 // DemoDrive.
 #include "runtime/demo_drive.h"
 
+#include <algorithm>
 #include <cmath>
 #include <fmt/format.h>
 
 #include "engine/engine.h"
 #include "engine/log.h"
-#include "engine/rigid_body.h"
+#include "engine/terrain.h"
 #include "vehicle/vehicle_controller.h"
 #include "vehicle/vehicle_scene_manager.h"
 
@@ -14,9 +15,8 @@ namespace runtime {
 namespace {
 
 constexpr double kSettle = 0.6;       // seconds before the throttle goes down
-constexpr double kAnswerTime = 1.2;   // seconds of throttle after which a truck should be rolling
-constexpr float kPushSpeed = 12.0f;   // m/s the push works up to
-constexpr float kPushAccel = 3.5f;    // m/s^2
+constexpr float kCruise = 35.0f;      // km/h above which the throttle eases off
+constexpr size_t kLookAhead = 4;      // road points (4 m apart) ahead of the nearest one
 
 vehicle::VehicleController* PlayerTruck() {
   auto* manager = vehicle::VehicleSceneManager::instance;
@@ -25,46 +25,49 @@ vehicle::VehicleController* PlayerTruck() {
 
 glm::vec2 Flat(const glm::vec3& v) { return {v.x, v.z}; }
 
+// Where to steer for: a point of the live terrain's road a little ahead of the truck.
+bool RoadAhead(const engine::Engine& engine, const glm::vec3& at, glm::vec2& out) {
+  for (const engine::Terrain* t : engine.FindComponents<engine::Terrain>()) {
+    if (!t->IsActiveAndEnabled() || t->road.empty()) continue;
+    const glm::vec2 origin = Flat(t->gameObject().Position());
+    const glm::vec2 here = Flat(at) - origin;
+    size_t nearest = 0;
+    for (size_t i = 1; i < t->road.size(); ++i)
+      if (glm::distance(t->road[i], here) < glm::distance(t->road[nearest], here)) nearest = i;
+    out = origin + t->road[std::min(nearest + kLookAhead, t->road.size() - 1)];
+    return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 void DemoDrive::Apply(engine::Engine& engine, double step) {
   vehicle::VehicleController* truck = PlayerTruck();
   if (!truck) return;
-  const glm::vec3 at = truck->gameObject().Position();
+  const engine::Pose pose = truck->gameObject().WorldPose();
   if (!sawTruck) {
     sawTruck = true;
-    start = at;
-    engine::Log(fmt::format("demo-drive: truck at ({:.2f}, {:.2f}, {:.2f})", at.x, at.y, at.z));
+    start = pose.position;
+    engine::Log(fmt::format("demo-drive: truck at ({:.2f}, {:.2f}, {:.2f})", start.x, start.y, start.z));
   }
   clock += step;
+  if (clock < kSettle) return;
+
   engine::Input& input = engine.input;
-  if (clock < kSettle) {
-    throttleStart = at;
-    return;
-  }
-  const double t = clock - kSettle;
-  input.throttle = 1.0f;
+  input.throttle = truck->Speed() < kCruise ? 1.0f : 0.3f;
   input.brake = 0.0f;
   input.handbrake = 0.0f;
-  input.steer = static_cast<float>(0.45 * std::sin(0.9 * t));
+  input.steer = 0.0f;
   input.driveActive = true;
-
-  if (!pushing && t >= kAnswerTime && glm::distance(Flat(at), Flat(throttleStart)) < 0.5f) {
-    pushing = true;
-    engine::Log("demo-drive: nothing answered the throttle; pushing the truck along");
+  glm::vec2 target;
+  if (RoadAhead(engine, pose.position, target)) {
+    const glm::vec3 f = pose.rotation * glm::vec3(0.0f, 0.0f, 1.0f);
+    const glm::vec2 forward = glm::normalize(glm::vec2(f.x, f.z));
+    const glm::vec2 right{-forward.y, forward.x};  // facing +Z, the right hand is -X
+    const glm::vec2 to = target - Flat(pose.position);
+    input.steer = std::clamp(1.5f * std::atan2(glm::dot(to, right), glm::dot(to, forward)), -1.0f, 1.0f);
   }
-  engine::RigidBody* body = truck->Body();
-  if (!pushing || !body) return;
-  const glm::quat rotation = truck->gameObject().Rotation();
-  glm::vec3 forward = rotation * glm::vec3(0.0f, 0.0f, 1.0f);
-  forward.y = 0.0f;
-  if (glm::length(forward) < 1e-3f) return;
-  forward = glm::normalize(forward);
-  const glm::vec3 v = body->Velocity();
-  const float speed = std::min(glm::dot(glm::vec3(v.x, 0.0f, v.z), forward) + kPushAccel * static_cast<float>(step), kPushSpeed);
-  body->SetVelocity(forward * speed + glm::vec3(0.0f, v.y, 0.0f));
-  // Steering right turns the nose towards the truck's right, a negative turn about +Y.
-  body->SetAngularVelocity(glm::vec3(0.0f, -input.steer * 0.5f, 0.0f));
 }
 
 void DemoDrive::Report() const {

@@ -1,9 +1,7 @@
-// DemoDrive: scripted driving for the window's hidden --demo-drive: after
-// a moment to settle, full throttle with a slow weave of the steering,
-// written into engine::Input each frame as a player's keys would be. If
-// nothing answers the throttle (a build whose trucks have no driving
-// model yet), it pushes the truck along itself, so the run still shows
-// driving; it says so in the log.
+// DemoDrive: scripted driving for the window's hidden --demo-drive, as a
+// player's keys would drive: after a moment to settle, throttle (eased off
+// above a cruising speed) and steering that follows the level's road a few
+// metres ahead, written into engine::Input each frame.
 #pragma once
 
 #include <glm/glm.hpp>
@@ -24,9 +22,7 @@ class DemoDrive {
  private:
   double clock = 0.0;
   bool sawTruck = false;
-  bool pushing = false;
   glm::vec3 start{0.0f};
-  glm::vec3 throttleStart{0.0f};
 };
 
 }  // namespace runtime

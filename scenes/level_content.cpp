@@ -240,11 +240,11 @@ void Landscape(Engine& e, GameObject& level, int index, const Route& route, cons
     const glm::vec2 p = route.forward * s + route.side * across;
     Rock(e, scenery, ground3(p) - glm::vec3(0.0f, 0.4f, 0.0f), random);
   }
-  // Depots stand off the left of the road (the fuel station and the animal keep to its right), facing it.
-  const glm::vec2 left = -route.side;
-  const float yaw = std::atan2(left.x, left.y) * 180.0f / kPi;
+  // Depots stand across the road from the fuel station and the animal (which keep to route.side), facing it.
+  const glm::vec2 away = -route.side;
+  const float yaw = std::atan2(away.x, away.y) * 180.0f / kPi;
   for (const glm::vec3& cp : checkpoints) {
-    const glm::vec2 at = glm::vec2(cp.x, cp.z) + left * 11.0f;
+    const glm::vec2 at = glm::vec2(cp.x, cp.z) + away * 11.0f;
     Depot(e, scenery, glm::vec3(at.x, 0.0f, at.y), yaw, random);
   }
 }
