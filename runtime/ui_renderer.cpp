@@ -111,19 +111,42 @@ void UiRenderer::Push(const Vertex (&corners)[4], GLuint texture) {
 
 void UiRenderer::Rect(glm::vec2 min, glm::vec2 max, const glm::vec4& top, const glm::vec4& bottom, float radius,
                       float softness) {
-  if (max.x <= min.x || max.y <= min.y) return;
+  const float pad = softness + 1.0f;
+  RectPart(min, max, min - pad, max + pad, top, bottom, radius, softness);
+}
+
+void UiRenderer::RectPart(glm::vec2 min, glm::vec2 max, glm::vec2 drawMin, glm::vec2 drawMax, const glm::vec4& top,
+                          const glm::vec4& bottom, float radius, float softness) {
+  if (max.x <= min.x || max.y <= min.y || drawMax.x <= drawMin.x || drawMax.y <= drawMin.y) return;
   const glm::vec2 center = (min + max) * 0.5f, half = (max - min) * 0.5f;
   radius = std::clamp(radius, 0.0f, std::min(half.x, half.y));
-  const float pad = softness + 1.0f;
-  min -= pad;
-  max += pad;
-  const glm::vec2 points[4] = {min, {max.x, min.y}, max, {min.x, max.y}};
+  const glm::vec2 points[4] = {drawMin, {drawMax.x, drawMin.y}, drawMax, {drawMin.x, drawMax.y}};
   Vertex corners[4];
   for (int i = 0; i < 4; ++i) {
     corners[i] = Vertex{points[i], {0.0f, 0.0f}, {}, glm::vec4(points[i] - center, half), {radius, kModeShape, softness, 0.0f}};
-    PutColor(corners[i].color, i < 2 ? top : bottom);
+    PutColor(corners[i].color, glm::mix(top, bottom, std::clamp((points[i].y - min.y) / (max.y - min.y), 0.0f, 1.0f)));
   }
   Push(corners, 0);
+}
+
+void UiRenderer::Shadow(glm::vec2 min, glm::vec2 max, float drop, float radius, float softness, float alpha,
+                        float coverAlpha) {
+  // Under a (nearly) opaque element only the rim that shows around it is drawn:
+  // its inside, inset by the corner radius, is covered anyway, and fill is the
+  // UI's main cost. Through a see-through element the whole shadow shows.
+  const glm::vec2 shadowMin = min + glm::vec2(0.0f, drop), shadowMax = max + glm::vec2(0.0f, drop);
+  const float pad = softness + 1.0f;
+  const glm::vec2 outerMin = shadowMin - pad, outerMax = shadowMax + pad;
+  const glm::vec2 innerMin = glm::max(min, shadowMin) + radius, innerMax = glm::min(max, shadowMax) - radius;
+  const glm::vec4 color{0.0f, 0.0f, 0.0f, alpha};
+  if (coverAlpha < 0.9f || innerMax.x <= innerMin.x || innerMax.y <= innerMin.y) {
+    RectPart(shadowMin, shadowMax, outerMin, outerMax, color, color, radius, softness);
+    return;
+  }
+  RectPart(shadowMin, shadowMax, outerMin, {outerMax.x, innerMin.y}, color, color, radius, softness);
+  RectPart(shadowMin, shadowMax, {outerMin.x, innerMax.y}, outerMax, color, color, radius, softness);
+  RectPart(shadowMin, shadowMax, {outerMin.x, innerMin.y}, {innerMin.x, innerMax.y}, color, color, radius, softness);
+  RectPart(shadowMin, shadowMax, {innerMax.x, innerMin.y}, {outerMax.x, innerMax.y}, color, color, radius, softness);
 }
 
 void UiRenderer::Triangle(const glm::vec2 (&points)[3], const glm::vec4& color) {
@@ -261,13 +284,13 @@ void UiRenderer::DrawEntry(const Entry& entry, const PointerState& pointer, floa
           color = Shade(color, 1.12f);
         }
         const float radius = std::min(14.0f * s, (max.y - min.y) * 0.5f);
-        Rect(min + glm::vec2(0.0f, 4.0f * s), max + glm::vec2(0.0f, 4.0f * s), {0, 0, 0, 0.3f * color.a}, radius, 5.0f * s);
+        Shadow(min, max, 4.0f * s, radius, 5.0f * s, 0.3f * color.a, color.a);
         Rect(min + offset, max + offset, Shade(color, 1.1f), Shade(color, 0.88f), radius);
       } else if (fullScreen) {
         Rect(min, max, color, 0.0f);
       } else {
         const float radius = std::min(16.0f * s, (max.y - min.y) * 0.5f);
-        if (color.a > 0.5f) Rect(min + glm::vec2(0.0f, 6.0f * s), max + glm::vec2(0.0f, 6.0f * s), {0, 0, 0, 0.25f * color.a}, radius, 10.0f * s);
+        if (color.a > 0.5f) Shadow(min, max, 6.0f * s, radius, 10.0f * s, 0.25f * color.a, color.a);
         Rect(min, max, color, radius);
       }
     }

@@ -98,6 +98,11 @@ class UiRenderer {
   void Rect(glm::vec2 min, glm::vec2 max, const glm::vec4& color, float radius, float softness = 0.5f) {
     Rect(min, max, color, color, radius, softness);
   }
+  // The part drawMin..drawMax of the rounded rectangle min..max.
+  void RectPart(glm::vec2 min, glm::vec2 max, glm::vec2 drawMin, glm::vec2 drawMax, const glm::vec4& top,
+                const glm::vec4& bottom, float radius, float softness);
+  // A soft shadow `drop` pixels below the element min..max, whose own alpha is `coverAlpha`.
+  void Shadow(glm::vec2 min, glm::vec2 max, float drop, float radius, float softness, float alpha, float coverAlpha);
   void Push(const Vertex (&corners)[4], GLuint texture);
   void Triangle(const glm::vec2 (&points)[3], const glm::vec4& color);
   void Flush();
