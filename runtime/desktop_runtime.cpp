@@ -187,8 +187,8 @@ class FrameTimes {
     if (!warmUp.empty())
       std::printf("  warm-up: first frame %.2f ms (the level's meshes and map are built in it), worst after it %.2f ms\n",
                   warmUp.front(), warmUp.size() > 1 ? *std::max_element(warmUp.begin() + 1, warmUp.end()) : 0.0);
-    std::printf("  last frame: %d draw calls for the world, %d for the UI; %d instances drawn, %d culled; %d terrain chunks\n",
-                world.drawCalls, uiDrawCalls, world.instances, world.culled, world.terrainChunks);
+    std::printf("  last frame: %d draw calls for the world, %d for the UI; %d instances drawn, %d culled; %d terrain chunks; %ld triangles\n",
+                world.drawCalls, uiDrawCalls, world.instances, world.culled, world.terrainChunks, world.triangles);
     std::printf("  renderer: %s\n", reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
     std::fflush(stdout);
   }

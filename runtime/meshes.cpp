@@ -206,7 +206,9 @@ TerrainMesh BuildRoadMesh(const engine::Terrain& t) {
     }
   };
   const size_t last = path.size() - 1;
-  strip(-halfWidth - 1.4f, halfWidth + 1.4f, 0.04f, gravel, 0, last);
+  // Each strip lies beside the next rather than under it: less to draw twice.
+  strip(-halfWidth - 1.4f, -halfWidth, 0.04f, gravel, 0, last);
+  strip(halfWidth, halfWidth + 1.4f, 0.04f, gravel, 0, last);
   strip(-halfWidth, halfWidth, 0.07f, asphalt, 0, last);
   strip(-halfWidth + 0.3f, -halfWidth + 0.5f, 0.09f, paint, 0, last);
   strip(halfWidth - 0.5f, halfWidth - 0.3f, 0.09f, paint, 0, last);

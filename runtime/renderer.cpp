@@ -262,8 +262,8 @@ void Renderer::AddShadows(Gathered& out) {
     at.y = ground + 0.1f;
     const float fade = 1.0f - std::clamp(lift / 6.0f, 0.0f, 1.0f);
     // Two layers, the wider one paler, for a soft edge.
-    for (float grow : {1.35f, 1.1f}) {
-      const float shade = 1.0f - 0.28f * fade;
+    for (float grow : {1.12f, 0.95f}) {
+      const float shade = 1.0f - 0.3f * fade;
       out.shadows[2].push_back({glm::vec4(at, 0.0f), QuatVec(yaw), glm::vec4(size.x * grow, 0.12f, size.y * grow, 0.0f),
                                 glm::vec4(shade, shade, shade, 1.0f)});
     }
@@ -322,6 +322,7 @@ void Renderer::DrawTerrain(const engine::Terrain& terrain, const glm::mat4& view
     glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(runCount), GL_UNSIGNED_INT,
                    reinterpret_cast<void*>(static_cast<uintptr_t>(runStart) * sizeof(uint32_t)));
     ++stats.drawCalls;
+    stats.triangles += runCount / 3;
     runCount = 0;
   };
   for (const TerrainChunk& chunk : gpu.chunks) {
@@ -341,6 +342,7 @@ void Renderer::DrawTerrain(const engine::Terrain& terrain, const glm::mat4& view
     glBindVertexArray(gpu.roadVao);
     glDrawElements(GL_TRIANGLES, gpu.roadIndices, GL_UNSIGNED_INT, nullptr);
     ++stats.drawCalls;
+    stats.triangles += gpu.roadIndices / 3;
     glDisable(GL_POLYGON_OFFSET_FILL);
   }
 }
@@ -355,6 +357,7 @@ void Renderer::DrawBatch(const ShapeMesh& mesh, size_t first, size_t count) {
   glDrawElementsInstanced(GL_TRIANGLES, mesh.indexCount, GL_UNSIGNED_SHORT, nullptr, static_cast<GLsizei>(count));
   ++stats.drawCalls;
   stats.instances += static_cast<int>(count);
+  stats.triangles += static_cast<long>(count) * mesh.indexCount / 3;
 }
 
 void Renderer::DrawInstances(std::vector<Instance> (&lists)[3], bool glow, const glm::mat4& viewProjection,

@@ -35,6 +35,7 @@ struct RenderStats {
   int instances = 0;
   int culled = 0;
   int terrainChunks = 0;
+  long triangles = 0;
 };
 
 class Renderer {

@@ -180,8 +180,12 @@ const char* const kSkyFragment =
     "  vec3 d = normalize(vDirection);\n"
     "  float up = clamp(d.y, 0.0, 1.0);\n"
     "  vec3 color = mix(uHorizon, uZenith, sqrt(up));\n"
-    "  float sun = max(dot(d, -uSunDir), 0.0);\n"
-    "  color += uSunColor * (pow(sun, 600.0) * 1.2 + pow(sun, 12.0) * 0.18);\n"
+    // The sun's disc and glow: powers by squaring, cheaper than pow() per pixel.
+    "  float s1 = max(dot(d, -uSunDir), 0.0);\n"
+    "  float s4 = s1 * s1; s4 *= s4;\n"
+    "  float s16 = s4 * s4; s16 *= s16;\n"
+    "  float s512 = s16 * s16; s512 *= s512; s512 *= s512; s512 *= s512; s512 *= s512;\n"
+    "  color += uSunColor * (s512 * 1.2 + s16 * 0.2);\n"
     "  fragColor = vec4(color, 1.0);\n"
     "}\n";
 
