@@ -1,10 +1,12 @@
 // haulway: the game. Opens the window where there is a display and runs
 // the headless runtime where there is none (or when asked to).
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
+#include <optional>
 
 #include "menus/developer_switches.h"
 #include "runtime/desktop_runtime.h"

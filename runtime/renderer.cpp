@@ -155,9 +155,10 @@ bool Renderer::Init() {
 }
 
 void Renderer::Prewarm() {
-  // A tiny world with one of everything, drawn once off to the side: drivers
-  // (software ones above all) build each pipeline the first time it draws,
-  // and that should happen now, not when a beacon first comes into view.
+  // A tiny world with one of everything, drawn once into a corner before the
+  // first real frame: drivers (software ones above all) build each pipeline
+  // the first time it draws, and that should happen now, not when a beacon
+  // first comes into view.
   engine::Engine scratch;
   auto& eye = scratch.CreateObject("camera");
   eye.AddComponent<engine::Camera>();
