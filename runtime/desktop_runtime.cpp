@@ -11,6 +11,7 @@
 #include <fmt/format.h>
 #include <map>
 #include <memory>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -51,6 +52,12 @@ bool OpenWindow(Window& w) {
     engine::LogError("desktop", "SDL", SDL_GetError());
     return false;
   }
+  // With no display server to reach, SDL falls back to drivers that show nothing.
+  const std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
+  if (driver == "offscreen" || driver == "dummy" || driver == "evdev") {
+    engine::LogError("desktop", "display", "no display server answers (SDL video driver " + driver + ")");
+    return false;
+  }
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
@@ -72,6 +79,8 @@ bool OpenWindow(Window& w) {
     engine::LogError("desktop", "OpenGL", fmt::format("version {} is below 3.3", epoxy_gl_version()));
     return false;
   }
+  engine::Log(fmt::format("window: {} video, OpenGL {} on {}", driver, reinterpret_cast<const char*>(glGetString(GL_VERSION)),
+                          reinterpret_cast<const char*>(glGetString(GL_RENDERER))));
   return true;
 }
 
@@ -288,8 +297,9 @@ std::optional<int> RunDesktop(const DesktopOptions& options) {
     times.Add(frame, Milliseconds(Clock::now() - begin - excluded), Milliseconds(simulated - begin));
     input.EndFrame();
     if (lastFrame) break;
-    // Without vsync (or while minimised) the loop keeps to the display's pace by itself.
-    if (!fixedFrames && (!vsync || state.minimized)) std::this_thread::sleep_until(begin + displayFrame);
+    // The loop keeps to the display's pace by itself too: vsync may be refused, or
+    // granted and not kept (virtual displays), and minimised windows do not swap.
+    if (!fixedFrames) std::this_thread::sleep_until(begin + displayFrame);
   }
 
   if (options.demoDrive) demo.Report();
