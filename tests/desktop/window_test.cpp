@@ -82,15 +82,22 @@ class Process {
   Process(const Process&) = delete;
   Process& operator=(const Process&) = delete;
 
-  // Reads until the pipe closes (or a line is complete, when `oneLine`).
-  std::string Read(bool oneLine = false) {
+  // The next line (empty once the pipe has closed).
+  std::string ReadLine() {
+    std::string line;
+    char c = 0;
+    while (out >= 0 && read(out, &c, 1) == 1) {
+      line.push_back(c);
+      if (c == '\n') break;
+    }
+    return line;
+  }
+  // Everything until the pipe closes.
+  std::string ReadAll() {
     std::string text;
     char buffer[4096];
     ssize_t n = 0;
-    while (out >= 0 && (n = read(out, buffer, oneLine ? 1 : sizeof buffer)) > 0) {
-      text.append(buffer, static_cast<size_t>(n));
-      if (oneLine && text.back() == '\n') break;
-    }
+    while (out >= 0 && (n = read(out, buffer, sizeof buffer)) > 0) text.append(buffer, static_cast<size_t>(n));
     return text;
   }
   void Signal(int sig) const {
@@ -190,7 +197,7 @@ class GameWindow : public ::testing::Test {
     const auto xvfb = FindProgram("Xvfb");
     if (!xvfb) GTEST_SKIP() << "Xvfb is not installed";
     server = std::make_unique<Process>(std::vector<std::string>{xvfb->string(), "-screen", "0", "1280x720x24", "-nolisten", "tcp"}, "");
-    const std::string number = server->Read(true);
+    const std::string number = server->ReadLine();
     ASSERT_FALSE(number.empty()) << "Xvfb did not start";
     display = ":" + number.substr(0, number.find('\n'));
     data = fs::temp_directory_path() / ("haulway-window-" + std::to_string(getpid()));
@@ -216,7 +223,7 @@ class GameWindow : public ::testing::Test {
 TEST_F(GameWindow, DrivesTheFirstLevelAndDrawsTheWorldAndTheHud) {
   const fs::path shot = Shot("first_level.png");
   auto game = Game({"--demo-drive", "--frames", "300"}, shot);
-  const std::string output = game->Read();
+  const std::string output = game->ReadAll();
   ASSERT_EQ(game->Wait(), 0) << output;
 
   std::smatch moved;
@@ -245,9 +252,12 @@ TEST_F(GameWindow, DrivesTheFirstLevelAndDrawsTheWorldAndTheHud) {
 TEST_F(GameWindow, AMouseClickOnThePauseButtonPausesTheGame) {
   const fs::path shot = Shot("paused.png");
   auto game = Game({}, shot);
+  // The level is being built once the game says so; its first frames follow at once.
   std::string output;
-  std::thread reader([&] { output = game->Read(); });
-  const bool clicked = ClickInGameWindow(display, kPauseButton, 1500ms);
+  for (std::string line; output.find("quick play") == std::string::npos && !(line = game->ReadLine()).empty();)
+    output += line;
+  std::thread reader([&] { output += game->ReadAll(); });
+  const bool clicked = ClickInGameWindow(display, kPauseButton, 800ms);
   std::this_thread::sleep_for(700ms);
   game->Signal(SIGTERM);  // closes the window as the window manager would: the last frame is saved
   reader.join();
