@@ -112,8 +112,8 @@ void BuildGameplay(Engine& e) {
   checkpoints.textSpeed = 0.97f;  // 0.03 s a character
   auto& box = ui::Panel(e, "checkpointContainer", canvas, {{0.5f, 0.76f}, {0, 0}, {760, 170}}, kPanel);
   checkpoints.checkpointContainer = &box;
-  checkpoints.checkpointHeader = &ui::Text(e, "checkpointHeader", box, {{0.5f, 0.2f}, {0, 0}, {720, 40}}, "", 30.0f);
-  checkpoints.checkpointMessage = &ui::Text(e, "checkpointMessage", box, {{0.45f, 0.58f}, {0, 0}, {620, 60}}, "", 24.0f);
+  checkpoints.checkpointHeader = &ui::Text(e, "checkpointHeader", box, {{0.42f, 0.78f}, {0, 0}, {600, 40}}, "", 30.0f);
+  checkpoints.checkpointMessage = &ui::Text(e, "checkpointMessage", box, {{0.45f, 0.36f}, {0, 0}, {620, 80}}, "", 24.0f);
   checkpoints.checkpointMessage->align = engine::UIText::Align::Left;
   Button(e, "HideCheckpointMessage", box, {0.9f, 0.75f}, "OK", [&checkpoints] { checkpoints.HideCheckpointMessage(); },
          {100, 56});

@@ -16,6 +16,7 @@
 #include "menus/main_menu_manager.h"
 #include "menus/turntable.h"
 #include "scenes/pause_settings.h"
+#include "scenes/scene_parts.h"
 #include "scenes/scenes.h"
 #include "scenes/trucks.h"
 #include "scenes/ui_factory.h"
@@ -38,8 +39,6 @@ constexpr glm::vec4 kShade{0.15f, 0.15f, 0.15f, 0.7f};
 constexpr glm::vec4 kCoin{0.98f, 0.8f, 0.15f, 1.0f};
 
 constexpr float kStandHeight = 0.3f;
-constexpr float kWheelRadius = 0.55f;
-constexpr float kWheelWidth = 0.45f;
 
 // A panel over the others: the screen dimmed behind a box of `size` in
 // the middle. Returns the box.
@@ -53,20 +52,9 @@ engine::UIButton& Button(Engine& e, const char* name, GameObject& parent, glm::v
   return ui::Button(e, name, parent, {anchor, {0, 0}, size}, label, std::move(onClick));
 }
 
-void Part(Engine& e, const char* name, GameObject& parent, engine::MeshRenderer::Shape shape, glm::vec3 size,
-          glm::vec3 at, glm::vec4 color) {
-  auto& part = e.CreateObject(name, &parent);
-  part.SetLocalPosition(at);
-  auto& mesh = part.AddComponent<engine::MeshRenderer>();
-  mesh.shape = shape;
-  mesh.size = size;
-  mesh.color = color;
-}
-
-// Truck `index` on display: its name plate and a model of solid shapes
-// from the same measurements as the gameplay template, turning slowly.
+// Truck `index` on display: its name plate and the gameplay truck's own
+// look, turning slowly on the stand.
 GameObject& DisplayTruck(Engine& e, GameObject& panel, const TruckDef& def, int index) {
-  using Shape = engine::MeshRenderer::Shape;
   auto& truck = e.CreateObject(fmt::format("Vehicle{}", index), &panel);
   ui::Text(e, "VehicleName", truck, {{0.5f, 0.86f}, {0, 0}, {600, 60}}, def.name, 44.0f);
 
@@ -74,22 +62,7 @@ GameObject& DisplayTruck(Engine& e, GameObject& panel, const TruckDef& def, int 
   model.SetLocalPosition({0.0f, kStandHeight, 0.0f});
   model.AddComponent<menus::Turntable>().degreesPerSecond = 30.0f;
 
-  const glm::vec3 body(def.color);
-  const float chassisY = kWheelRadius * 0.8f + def.chassis.y * 0.5f;
-  Part(e, "Chassis", model, Shape::Box, def.chassis, {0.0f, chassisY, 0.0f}, glm::vec4(body * 0.75f, 1.0f));
-  const glm::vec3 cabinAt{0.0f, chassisY + (def.chassis.y + def.cabin.y) * 0.5f, (def.chassis.z - def.cabin.z) * 0.5f};
-  Part(e, "Cabin", model, Shape::Box, def.cabin, cabinAt, def.color);
-  Part(e, "Windscreen", model, Shape::Box, {def.cabin.x * 0.85f, def.cabin.y * 0.4f, 0.06f},
-       cabinAt + glm::vec3(0.0f, def.cabin.y * 0.15f, def.cabin.z * 0.5f + 0.03f), {0.15f, 0.25f, 0.35f, 1.0f});
-
-  // One axle under the cab, one or two at the back for the longer trucks.
-  std::vector<float> axles{def.chassis.z * 0.5f - def.cabin.z * 0.5f, -def.chassis.z * 0.5f + 1.2f};
-  if (def.chassis.z > 7.0f) axles.push_back(-def.chassis.z * 0.5f + 2.5f);
-  const float wheelX = def.chassis.x * 0.5f - kWheelWidth * 0.5f + 0.05f;
-  for (float z : axles)
-    for (float side : {-1.0f, 1.0f})
-      Part(e, "Wheel", model, Shape::Cylinder, {kWheelWidth, kWheelRadius * 2.0f, kWheelRadius * 2.0f},
-           {side * wheelX, kWheelRadius, z}, {0.12f, 0.12f, 0.12f, 1.0f});
+  BuildTruckLook(e, model, def);  // the very look the truck has in a level
 
   truck.SetActive(false);
   return truck;

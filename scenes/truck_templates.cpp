@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "engine/audio_source.h"
 #include "engine/box_collider.h"
@@ -81,6 +82,21 @@ Suspension SuspensionFor(const TruckDef& d, float load) {
   return {spring, 0.33f * critical, 0.5f * critical, kGravity / (omega * omega)};
 }
 
+GameObject& WheelModel(Engine& e, GameObject& parent, const std::string& name, glm::vec3 at, float r,
+                       float tyreWidth) {
+  auto& model = e.CreateObject(name, &parent);
+  model.SetLocalPosition(at);
+  auto& tyre = model.AddComponent<engine::MeshRenderer>();
+  tyre.shape = Shape::Cylinder;
+  tyre.size = {tyreWidth, 2.0f * r, 2.0f * r};
+  tyre.color = kRubber;
+  Part(e, model, "Rim", Shape::Cylinder, {}, {tyreWidth + 0.02f, 1.2f * r, 1.2f * r}, kSteel);
+  // Two crossed bars on the rim show the wheel turning.
+  Part(e, model, "Spoke", Shape::Box, {}, {tyreWidth + 0.05f, 1.1f * r, 0.1f}, Shade(kSteel, 0.6f));
+  Part(e, model, "Spoke", Shape::Box, {}, {tyreWidth + 0.05f, 0.1f, 1.1f * r}, Shade(kSteel, 0.6f));
+  return model;
+}
+
 void Wheel(Engine& e, GameObject& truck, const std::string& name, glm::vec3 hub, const TruckDef& d,
            const Suspension& s, float tyreWidth, bool steer, bool drive) {
   auto& mount = e.CreateObject(name, &truck);
@@ -99,17 +115,7 @@ void Wheel(Engine& e, GameObject& truck, const std::string& name, glm::vec3 hub,
   wheel.drive = drive;
   wheel.handbrake = !steer;
 
-  auto& model = e.CreateObject(name + "Model", &mount);
-  model.SetLocalPosition({0.0f, s.sag - kSpringLength, 0.0f});
-  const float r = d.wheelRadius;
-  auto& tyre = model.AddComponent<engine::MeshRenderer>();
-  tyre.shape = Shape::Cylinder;
-  tyre.size = {tyreWidth, 2.0f * r, 2.0f * r};
-  tyre.color = kRubber;
-  Part(e, model, "Rim", Shape::Cylinder, {}, {tyreWidth + 0.02f, 1.2f * r, 1.2f * r}, kSteel);
-  // Two crossed bars on the rim show the wheel turning.
-  Part(e, model, "Spoke", Shape::Box, {}, {tyreWidth + 0.05f, 1.1f * r, 0.1f}, Shade(kSteel, 0.6f));
-  Part(e, model, "Spoke", Shape::Box, {}, {tyreWidth + 0.05f, 0.1f, 1.1f * r}, Shade(kSteel, 0.6f));
+  auto& model = WheelModel(e, mount, name + "Model", {0.0f, s.sag - kSpringLength, 0.0f}, d.wheelRadius, tyreWidth);
   wheel.model = &model;
 }
 
@@ -178,6 +184,34 @@ void Body(Engine& e, GameObject& truck, const TruckDef& d, const Layout& at) {
   }
 }
 
+// Where the axles go: wheels tuck under the deck beside the frame rails,
+// the front pair steers, and the truck's origin rests `restHeight` off the ground.
+struct Axles {
+  struct Axle {
+    const char* name;
+    float z, tyre, x;
+    bool steer;
+  };
+  Axles(const TruckDef& d, const Layout& at)
+      : hubY(at.deckBottom - 0.06f - d.wheelRadius),
+        frontZ(at.length * 0.5f - at.cab.z * 0.55f),
+        rearZ(d.tandem ? -at.length * 0.5f + 1.7f : -at.length * 0.5f + 1.4f),  // middle of a tandem
+        restHeight(d.wheelRadius - hubY) {
+    const auto add = [&](const char* name, float z, float tyre, bool steer) {
+      list.push_back({name, z, tyre, at.width * 0.5f - tyre * 0.5f - 0.02f, steer});
+    };
+    add("Front", frontZ, 0.4f, true);
+    if (d.tandem) {
+      add("Middle", rearZ + 0.68f, 0.5f, false);
+      add("Rear", rearZ - 0.68f, 0.5f, false);
+    } else {
+      add("Rear", rearZ, 0.55f, false);  // twin tyres on the back
+    }
+  }
+  float hubY, frontZ, rearZ, restHeight;
+  std::vector<Axle> list;
+};
+
 // The five loads, built on the deck and hidden until a pickup shows one.
 GameObject& Cargo(Engine& e, GameObject& truck, const char* name, const Layout& at) {
   auto& cargo = e.CreateObject(name, &truck);
@@ -239,6 +273,18 @@ void LoadVisuals(Engine& e, const gameplay::PlayerManager& cargo, const Layout& 
 
 }  // namespace
 
+GameObject& BuildTruckLook(Engine& e, GameObject& parent, const TruckDef& def) {
+  const Layout at(def);
+  const Axles axles(def, at);
+  auto& look = e.CreateObject("TruckLook", &parent);
+  look.SetLocalPosition({0.0f, axles.restHeight, 0.0f});  // standing on its wheels at the parent's origin
+  for (const Axles::Axle& a : axles.list)
+    for (float side : {1.0f, -1.0f})
+      WheelModel(e, look, "WheelModel", {side * a.x, axles.hubY, a.z}, def.wheelRadius, a.tyre);
+  Body(e, look, def, at);
+  return look;
+}
+
 GameObject& BuildTruckTemplate(Engine& e, const TruckDef& def, int index) {
   const Layout at(def);
   auto& truck = e.CreatePrefab(fmt::format("Truck{}", index));
@@ -261,32 +307,19 @@ GameObject& BuildTruckTemplate(Engine& e, const TruckDef& def, int index) {
   cabin.SetLocalPosition({0.0f, (def.chassis.y + def.cabin.y) * 0.5f, (def.chassis.z - def.cabin.z) * 0.5f});
   cabin.AddComponent<engine::BoxCollider>().size = def.cabin;
 
-  // Wheels tuck under the deck beside the frame rails; the front pair steers.
-  const float hubY = at.deckBottom - 0.06f - def.wheelRadius;
-  const float frontZ = at.length * 0.5f - at.cab.z * 0.55f;
-  const float rearZ = def.tandem ? -at.length * 0.5f + 1.7f : -at.length * 0.5f + 1.4f;  // middle of a tandem
-  // The mass centre sits over the middle of the track, as high as the
-  // truck's stability asks; the truck's origin rests this high off the ground.
-  const float restHeight = def.wheelRadius - hubY;
+  const Axles axles(def, at);
+  // The mass centre sits over the middle of the track, as high as the truck's stability asks.
   const float halfTrack = at.width * 0.5f - 0.25f;
-  body.centerOfMass = {0.0f, halfTrack / def.stability - restHeight, 0.0f};
+  body.centerOfMass = {0.0f, halfTrack / def.stability - axles.restHeight, 0.0f};
   // Each axle carries the weight by the lever rule about the mass centre.
-  const float frontLoad = def.mass * -rearZ / (frontZ - rearZ);
+  const float frontLoad = def.mass * -axles.rearZ / (axles.frontZ - axles.rearZ);
   const Suspension front = SuspensionFor(def, frontLoad * 0.5f);
   const Suspension rear = SuspensionFor(def, (def.mass - frontLoad) / (def.tandem ? 4.0f : 2.0f));
   controller.antiRoll = def.antiRoll * rear.spring;
-  const auto axle = [&](const char* name, float z, float tyre, const Suspension& springs, bool steer, bool drive) {
-    const float x = at.width * 0.5f - tyre * 0.5f - 0.02f;
-    Wheel(e, truck, fmt::format("Wheel{}L", name), {x, hubY, z}, def, springs, tyre, steer, drive);
-    Wheel(e, truck, fmt::format("Wheel{}R", name), {-x, hubY, z}, def, springs, tyre, steer, drive);
-  };
-  axle("Front", frontZ, 0.4f, front, true, def.allWheelDrive);
-  if (def.tandem) {
-    axle("Middle", rearZ + 0.68f, 0.5f, rear, false, true);
-    axle("Rear", rearZ - 0.68f, 0.5f, rear, false, true);
-  } else {
-    axle("Rear", rearZ, 0.55f, rear, false, true);  // twin tyres on the back
-  }
+  for (const Axles::Axle& a : axles.list)
+    for (float side : {1.0f, -1.0f})
+      Wheel(e, truck, fmt::format("Wheel{}{}", a.name, side > 0 ? "L" : "R"), {side * a.x, axles.hubY, a.z}, def,
+            a.steer ? front : rear, a.tyre, a.steer, a.steer ? def.allWheelDrive : true);
 
   Body(e, truck, def, at);
 

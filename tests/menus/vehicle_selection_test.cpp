@@ -145,15 +145,23 @@ TEST_F(VehicleSelection, TheTrucksOnDisplayAreTheGameplayTemplatesInTheirOrder) 
   menu.GotoVehicleSelection();
   Run(2.1);
   ASSERT_EQ(menu.vehicles.size(), scenes::kTrucks.size());
-  std::vector<glm::vec3> shownChassis, shownCabins;
+  // The shapes of each look, as (size, colour) pairs in building order.
+  const auto shapesOf = [](const engine::GameObject& look) {
+    std::vector<engine::MeshRenderer*> meshes;
+    look.GetComponentsInChildren(meshes);
+    std::vector<std::pair<glm::vec3, glm::vec4>> out;
+    for (const auto* m : meshes) out.emplace_back(m->size, m->color);
+    return out;
+  };
+  std::vector<std::vector<std::pair<glm::vec3, glm::vec4>>> shownBodies;
   for (size_t i = 0; i < menu.vehicles.size(); ++i) {
     const scenes::TruckDef& def = scenes::kTrucks[i];
     EXPECT_EQ(menu.vehiclePrices[i], def.price);
     engine::GameObject* model = menu.vehicles[i]->FindChild("Model");
     ASSERT_NE(model, nullptr);
-    EXPECT_EQ(model->FindChild("Cabin")->GetComponent<engine::MeshRenderer>()->color, def.color);
-    shownChassis.push_back(model->FindChild("Chassis")->GetComponent<engine::MeshRenderer>()->size);
-    shownCabins.push_back(model->FindChild("Cabin")->GetComponent<engine::MeshRenderer>()->size);
+    engine::GameObject* body = model->FindChild("Body");
+    ASSERT_NE(body, nullptr);
+    shownBodies.push_back(shapesOf(*body));
     EXPECT_EQ(menu.vehicles[i]->FindChild("VehicleName")->GetComponent<engine::UIText>()->text, def.name);
   }
 
@@ -169,10 +177,10 @@ TEST_F(VehicleSelection, TheTrucksOnDisplayAreTheGameplayTemplatesInTheirOrder) 
   e.Frame(kFrame);
   ASSERT_NE(gameplay::GameManager::instance, nullptr);
   auto& templates = gameplay::GameManager::instance->playerVehicles;
-  ASSERT_EQ(templates.size(), shownChassis.size());
+  ASSERT_EQ(templates.size(), shownBodies.size());
   for (size_t i = 0; i < templates.size(); ++i) {
-    EXPECT_EQ(templates[i]->FindChild("Chassis")->GetComponent<engine::BoxCollider>()->size, shownChassis[i]) << i;
-    EXPECT_EQ(templates[i]->FindChild("Cabin")->GetComponent<engine::BoxCollider>()->size, shownCabins[i]) << i;
+    EXPECT_EQ(shapesOf(*templates[i]->FindChild("Body")), shownBodies[i]) << i;
+    EXPECT_FALSE(shownBodies[i].empty());
   }
 }
 
