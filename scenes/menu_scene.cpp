@@ -12,6 +12,7 @@
 #include "engine/engine.h"
 #include "engine/mesh_renderer.h"
 #include "menus/developer_switches.h"
+#include "engine/camera.h"
 #include "menus/lock_shade.h"
 #include "menus/main_menu_manager.h"
 #include "menus/turntable.h"
@@ -120,6 +121,24 @@ void BuildVehiclePanel(Engine& e, GameObject& canvas, MainMenuManager& menu) {
   disc.shape = engine::MeshRenderer::Shape::Cylinder;
   disc.size = {kStandHeight, 10.0f, 10.0f};
   disc.color = {0.35f, 0.37f, 0.4f, 1.0f};
+
+  auto& floor = e.CreateObject("ShowroomFloor", &panel);
+  floor.SetLocalPosition({0.0f, -0.05f, 0.0f});
+  auto& floorMesh = floor.AddComponent<engine::MeshRenderer>();
+  floorMesh.size = {80.0f, 0.1f, 80.0f};
+  floorMesh.color = {0.22f, 0.24f, 0.27f, 1.0f};
+
+  // The camera shows the stand only while this panel is open; it looks
+  // along its +Z, from the front left and a little above.
+  auto& eye = e.CreateObject("ShowroomCamera", &panel);
+  const glm::vec3 from{9.0f, 4.0f, 11.0f}, at{0.0f, 1.5f, 0.0f};
+  eye.SetLocalPose({from, glm::quatLookAt(glm::normalize(from - at), glm::vec3(0.0f, 1.0f, 0.0f))});
+  auto& camera = eye.AddComponent<engine::Camera>();
+  camera.fieldOfView = 40.0f;
+  camera.skyColor = {0.16f, 0.22f, 0.3f, 1.0f};
+  camera.fogColor = {0.28f, 0.34f, 0.42f, 1.0f};
+  camera.fogStart = 30.0f;
+  camera.fogEnd = 90.0f;
 
   for (int i = 0; i < static_cast<int>(kTrucks.size()); ++i) {
     menu.vehicles.push_back(&DisplayTruck(e, panel, kTrucks[i], i));

@@ -3,6 +3,7 @@
 // ownership keys, picking a truck, and the display matching the gameplay
 // scene's truck templates.
 #include "engine/box_collider.h"
+#include "engine/camera.h"
 #include "engine/mesh_renderer.h"
 #include "gameplay/game_manager.h"
 #include "menus/turntable.h"
@@ -164,6 +165,11 @@ TEST_F(VehicleSelection, TheTrucksOnDisplayAreTheGameplayTemplatesInTheirOrder) 
     shownBodies.push_back(shapesOf(*body));
     EXPECT_EQ(menu.vehicles[i]->FindChild("VehicleName")->GetComponent<engine::UIText>()->text, def.name);
   }
+
+  // A camera looks at the stand while the panel is open, and only then.
+  engine::Camera* camera = menu.vehicleSelectionPanel->GetComponentInChildren<engine::Camera>();
+  ASSERT_NE(camera, nullptr);
+  EXPECT_TRUE(camera->IsActiveAndEnabled());
 
   // The truck on display turns on its stand.
   engine::GameObject& model = *menu.vehicles[0]->FindChild("Model");
