@@ -6,39 +6,10 @@
 #include <optional>
 #include <string>
 
+#include "engine/utf8.h"
+
 namespace runtime {
 namespace {
-
-constexpr char32_t kReplacement = 0xFFFD;
-
-// Decodes one UTF-8 sequence at `at`, advancing it; malformed input gives U+FFFD.
-char32_t NextCodepoint(std::string_view s, size_t& at) {
-  const auto byte = [&](size_t i) { return static_cast<unsigned char>(s[i]); };
-  const unsigned char lead = byte(at++);
-  if (lead < 0x80) return lead;
-  int extra = 0;
-  char32_t code = 0;
-  if ((lead & 0xE0) == 0xC0) {
-    extra = 1;
-    code = lead & 0x1F;
-  } else if ((lead & 0xF0) == 0xE0) {
-    extra = 2;
-    code = lead & 0x0F;
-  } else if ((lead & 0xF8) == 0xF0) {
-    extra = 3;
-    code = lead & 0x07;
-  } else {
-    return kReplacement;
-  }
-  for (int i = 0; i < extra; ++i) {
-    if (at >= s.size() || (byte(at) & 0xC0) != 0x80) return kReplacement;
-    code = (code << 6) | (byte(at++) & 0x3F);
-  }
-  static constexpr std::array<char32_t, 4> kMin{0, 0x80, 0x800, 0x10000};
-  if (code < kMin[static_cast<size_t>(extra)] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
-    return kReplacement;
-  return code;
-}
 
 std::optional<glm::vec4> ParseHexColor(std::string_view hex) {
   if (hex.size() != 3 && hex.size() != 6 && hex.size() != 8) return std::nullopt;
@@ -115,7 +86,7 @@ std::vector<StyledChar> ParseRichText(std::string_view utf8, const glm::vec4& ba
         }
       }
     }
-    out.push_back({NextCodepoint(utf8, at), colors.back()});
+    out.push_back({engine::NextCodepoint(utf8, at), colors.back()});
   }
   return out;
 }
