@@ -35,15 +35,9 @@ void BM_AudioSyncGameplayFrame(benchmark::State& state) {
   auto e = Gameplay();
   device->Preload();
   for (auto _ : state) device->Sync(*e);
-  state.counters["sources"] = static_cast<double>(e->FindComponents<engine::AudioSource>().size());
+  state.counters["sources"] = static_cast<double>(e->Enlisted<engine::AudioSource>().size());
 }
 BENCHMARK(BM_AudioSyncGameplayFrame);
-
-void BM_AudioSourceWalkGameplay(benchmark::State& state) {
-  auto e = Gameplay();
-  for (auto _ : state) benchmark::DoNotOptimize(e->FindComponents<engine::AudioSource>());
-}
-BENCHMARK(BM_AudioSourceWalkGameplay);
 
 void BM_AudioPreloadGameClips(benchmark::State& state) {
   for (auto _ : state) {

@@ -27,10 +27,9 @@ class AudioSource : public ComponentOf<AudioSource> {
   void PlayOneShot(const std::string& oneShot) { oneShots.push_back(oneShot); }
   bool IsPlaying() const { return playing; }
 
-  void Enabled() override {
-    if (playOnAwake) Play();
-  }
-  void Disabled() override { playing = false; }
+  // Live sources are enlisted with the engine for the sound device.
+  void Enabled() override;
+  void Disabled() override;
 
   // What was asked, for the sound device and for tests. The sound device
   // takes the one-shots out of `oneShots` as it plays them, and Stop()s a

@@ -76,6 +76,18 @@ class Engine {
     return out;
   }
 
+  // Components of a kind that list themselves while live, so a runtime
+  // walks a handful of them each frame instead of every object.
+  void Enlist(Component& c) { enlisted.push_back(&c); }
+  void Delist(Component& c) { std::erase(enlisted, &c); }
+  template <class T>
+  std::vector<T*> Enlisted() const {
+    std::vector<T*> out;
+    for (Component* c : enlisted)
+      if (auto* t = dynamic_cast<T*>(c)) out.push_back(t);
+    return out;
+  }
+
   // Runs one frame of `realDelta` seconds of real time.
   void Frame(double realDelta);
   // Loads a scene at once (start-up and tests); during a frame, use scenes.LoadScene.
@@ -110,6 +122,7 @@ class Engine {
   std::vector<Component*> walkList;   // snapshot a walk runs over
   std::vector<Component*> pendingStarts;
   std::vector<GameObject*> pendingDestroy;
+  std::vector<Component*> enlisted;
   uint64_t nextOrder = 1;
   double physicsAccumulator = 0.0;
   bool liveDirty = false;

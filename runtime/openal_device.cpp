@@ -87,7 +87,7 @@ class OpenalDevice final : public AudioDevice {
   void Sync(engine::Engine& engine) override {
     ++generation;
     const bool paused = engine.audioPaused;
-    for (engine::AudioSource* source : engine.FindComponents<engine::AudioSource>()) {
+    for (engine::AudioSource* source : engine.Enlisted<engine::AudioSource>()) {
       Voice& voice = voices[source->CreationOrder()];
       voice.seen = generation;
       SyncVoice(*source, voice, paused);
