@@ -348,8 +348,9 @@ glm::vec3 OnGround(const GameObject& level, glm::vec3 at) {
 }
 
 // A point `along` metres down the level's road from where it starts (`start`,
-// at ground level under the spawn point), `across` metres to its right, on
-// the ground and facing down the road.
+// at ground level under the spawn point), `across` metres to its left (+X
+// of a truck facing down the road; negative: to its right), on the ground
+// and facing down the road.
 engine::Pose ByTheRoad(const GameObject& level, const engine::Pose& start, float along, float across) {
   glm::vec3 forward = start.rotation * glm::vec3(0.0f, 0.0f, 1.0f);
   forward.y = 0.0f;
@@ -370,9 +371,9 @@ engine::Pose ByTheRoad(const GameObject& level, const engine::Pose& start, float
     centre = pose.Apply({terrain->road[best].x, centre.y, terrain->road[best].y});
     forward = pose.rotation * glm::vec3(tangent.x, 0.0f, tangent.y);
   }
-  const glm::vec3 right{forward.z, 0.0f, -forward.x};
+  const glm::vec3 left{forward.z, 0.0f, -forward.x};
   const float yaw = glm::degrees(std::atan2(forward.x, forward.z));
-  return {OnGround(level, centre + right * across), engine::Euler(0.0f, yaw, 0.0f)};
+  return {OnGround(level, centre + left * across), engine::Euler(0.0f, yaw, 0.0f)};
 }
 
 // One checkpoint's task. The truck is set down just past the checkpoint,
@@ -433,7 +434,7 @@ void AddLevelGameplay(Engine& e, GameObject& level, int index) {
     cameFrom = checkpoints[k]->LocalPose().position;
   }
 
-  // A fuel station just off the right of the road.
+  // A fuel station just off the left of the road.
   auto& station = Prop(e, "FuelStation", level, ByTheRoad(level, start, 25.0f, 8.0f));
   auto& pumpVolume = station.AddComponent<engine::BoxCollider>();
   pumpVolume.isTrigger = true;
@@ -445,7 +446,7 @@ void AddLevelGameplay(Engine& e, GameObject& level, int index) {
        {0.0f, 0.9f, 0.0f});
   Prop(e, "stationMarker", station, {}).AddComponent<minimap::MapMarker>().color = {0.2f, 0.6f, 1.0f, 1.0f};
 
-  // A crate on a stand off the left of the road: knocked onto the ground, it fails the level.
+  // A crate on a stand off the right of the road: knocked onto the ground, it fails the level.
   const engine::Pose standAt = ByTheRoad(level, start, 40.0f, -10.0f);
   auto& stand = Prop(e, "ObstacleStand", level, standAt);
   auto& standBox = stand.AddComponent<engine::BoxCollider>();
@@ -458,7 +459,7 @@ void AddLevelGameplay(Engine& e, GameObject& level, int index) {
   crate.AddComponent<gameplay::ObjectManager>();
   Look(crate, {1.0f, 1.0f, 1.0f}, {0.75f, 0.55f, 0.25f, 1.0f});
 
-  // A cow grazing on the right shoulder.
+  // A cow grazing on the left shoulder.
   auto& animal = Prop(e, "Animal", level, ByTheRoad(level, start, 50.0f, 3.5f));
   auto& body = animal.AddComponent<engine::BoxCollider>();
   body.isTrigger = true;
