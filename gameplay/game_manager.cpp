@@ -7,6 +7,7 @@
 #include "ads/ads_inapp_manager.h"
 #include "ads/loading_ad_panel.h"
 #include "ads/no_ad_panel.h"
+#include "ads/overlay.h"
 #include "core/audio_manager.h"
 #include "core/saturating.h"
 #include "core/settings_keys.h"
@@ -46,16 +47,6 @@ ads::AdsInappManager* Ads() { return ads::AdsInappManager::instance; }
 
 vehicle::VehicleController* TruckOf(engine::GameObject* truck) {
   return truck ? truck->GetComponent<vehicle::VehicleController>() : nullptr;
-}
-
-// A rewarded-ad overlay: the first child of the first active object carrying the marker T.
-template <class T>
-engine::GameObject* Overlay(const engine::Engine& e) {
-  for (T* marker : e.FindComponents<T>()) {
-    const engine::GameObject& holder = marker->gameObject();
-    if (holder.ActiveInHierarchy()) return holder.Children().empty() ? nullptr : holder.Children().front();
-  }
-  return nullptr;
 }
 
 void Show(engine::GameObject* object, bool shown) {
@@ -138,8 +129,7 @@ void GameManager::GetControlType() {
 
 void GameManager::FixedUpdate(float) {
   if (!playerClone || !fuelGuage) return;
-  if (auto* truck = playerClone->GetComponent<vehicle::VehicleController>())
-    fuelGuage->fillAmount = truck->fuelTank / 100.0f;
+  if (vehicle::VehicleController* truck = TruckOf(playerClone)) fuelGuage->fillAmount = truck->fuelTank / 100.0f;
 }
 
 void GameManager::LevelComplete() {
@@ -155,11 +145,10 @@ void GameManager::LevelComplete() {
   if (levelRewardText) levelRewardText->text = std::to_string(completeReward);
   if (timeRewardText) timeRewardText->text = std::to_string(timeReward);
   if (completeTotalAmountText) completeTotalAmountText->text = std::to_string(store.GetInt(keys::TotalCash));
-  if (completePanel) completePanel->SetActive(true);
-  if (playerClone)
-    if (auto* truck = playerClone->GetComponent<vehicle::VehicleController>()) truck->KillEngine();
-  if (backgroundSound) backgroundSound->SetActive(false);
-  if (rain) rain->SetActive(false);
+  Show(completePanel, true);
+  if (vehicle::VehicleController* truck = TruckOf(playerClone)) truck->KillEngine();
+  Show(backgroundSound, false);
+  Show(rain, false);
   CloseOutOfFuel();
   StartRoutine(ShowInterstitial());
   engine::Log("complete");
@@ -382,14 +371,14 @@ void GameManager::FetchandCheckRewarded() {
     return;
   }
   manager->RequestAdmobRewardedAd();
-  Show(Overlay<ads::LoadingAdPanel>(engine()), true);
+  Show(ads::Overlay<ads::LoadingAdPanel>(engine()), true);
   StartRoutine(LoadingAd());
 }
 
 engine::Routine GameManager::LoadingAd() {
   co_await engine::wait(5.0);
-  engine::GameObject* loading = Overlay<ads::LoadingAdPanel>(engine());
-  engine::GameObject* noAd = Overlay<ads::NoAdPanel>(engine());
+  engine::GameObject* loading = ads::Overlay<ads::LoadingAdPanel>(engine());
+  engine::GameObject* noAd = ads::Overlay<ads::NoAdPanel>(engine());
   if (Ads() && Ads()->IsRewardedAvailable()) {
     Ads()->ShowRewardedAd();
     Show(loading, false);

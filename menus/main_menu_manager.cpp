@@ -6,6 +6,7 @@
 #include "ads/ads_inapp_manager.h"
 #include "ads/loading_ad_panel.h"
 #include "ads/no_ad_panel.h"
+#include "ads/overlay.h"
 #include "core/audio_manager.h"
 #include "core/saturating.h"
 #include "core/settings_keys.h"
@@ -32,15 +33,10 @@ void SetShown(engine::GameObject* panel, bool shown) {
 
 bool IsShown(const engine::GameObject* panel) { return panel && panel->ActiveInHierarchy(); }
 
-// The overlay under the first active object carrying the marker T.
+// Shows or hides a rewarded-ad overlay, when the scene has one.
 template <class T>
 void SetOverlay(engine::Engine& e, bool shown) {
-  for (T* marker : e.FindComponents<T>()) {
-    engine::GameObject& holder = marker->gameObject();
-    if (!holder.ActiveInHierarchy()) continue;
-    if (!holder.Children().empty()) holder.Children().front()->SetActive(shown);
-    return;
-  }
+  if (engine::GameObject* overlay = ads::Overlay<T>(e)) overlay->SetActive(shown);
 }
 
 }  // namespace
