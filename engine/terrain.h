@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/component.h"
+#include "engine/object.h"
 
 namespace engine {
 
@@ -37,6 +38,12 @@ class Terrain : public ComponentOf<Terrain> {
     const float a = At(ix, iz) + (At(ix + 1, iz) - At(ix, iz)) * tx;
     const float b = At(ix, iz + 1) + (At(ix + 1, iz + 1) - At(ix, iz + 1)) * tx;
     return a + (b - a) * tz;
+  }
+  // Height of the ground under the world point (x, z), in world metres.
+  float WorldHeightAt(float x, float z) const {
+    const Pose pose = gameObject().WorldPose();
+    const glm::vec3 local = pose.Inverse().Apply({x, 0.0f, z});
+    return pose.Apply({local.x, HeightAt(local.x, local.z), local.z}).y;
   }
 };
 

@@ -54,9 +54,7 @@ std::optional<float> GroundHeightAt(const engine::Engine& e, float x, float z) {
   for (const engine::Terrain* terrain : e.FindComponents<engine::Terrain>()) {
     const engine::GameObject& o = terrain->gameObject();
     if (o.tag != "Ground" || !o.ActiveInHierarchy()) continue;
-    const engine::Pose pose = o.WorldPose();
-    const glm::vec3 local = pose.Inverse().Apply({x, 0.0f, z});
-    consider(pose.Apply({local.x, terrain->HeightAt(local.x, local.z), local.z}).y);
+    consider(terrain->WorldHeightAt(x, z));
   }
   for (const engine::BoxCollider* box : e.FindComponents<engine::BoxCollider>()) {
     const engine::GameObject& o = box->gameObject();

@@ -339,11 +339,7 @@ const char* CargoName(Cargo kind) {
 
 // `at` (a level point; levels stand at the origin) set on the level's terrain, if it has one.
 glm::vec3 OnGround(const GameObject& level, glm::vec3 at) {
-  if (const auto* terrain = level.GetComponentInChildren<engine::Terrain>()) {
-    const engine::Pose pose = terrain->gameObject().LocalPose();
-    const glm::vec3 local = pose.Inverse().Apply(at);
-    at.y = pose.Apply({local.x, terrain->HeightAt(local.x, local.z), local.z}).y;
-  }
+  if (const auto* terrain = level.GetComponentInChildren<engine::Terrain>()) at.y = terrain->WorldHeightAt(at.x, at.z);
   return at;
 }
 

@@ -42,9 +42,7 @@ float ChaseCamera::GroundHeightAt(const glm::vec3& p) {
       if (t->IsActiveAndEnabled()) *terrain = t;
   }
   if (!*terrain) return 0.0f;
-  const engine::Pose pose = (*terrain)->gameObject().WorldPose();
-  const glm::vec3 local = glm::inverse(pose.rotation) * (p - pose.position);
-  return pose.position.y + (*terrain)->HeightAt(local.x, local.z);
+  return (*terrain)->WorldHeightAt(p.x, p.z);
 }
 
 void ChaseCamera::Update(float deltaTime) {
