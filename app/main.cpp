@@ -9,8 +9,8 @@
 #include <optional>
 
 #include "menus/developer_switches.h"
-#include "runtime/desktop_runtime.h"
-#include "runtime/headless.h"
+#include "runtime/desktop/desktop_runtime.h"
+#include "runtime/headless/headless.h"
 #include "scenes/scenes.h"
 
 namespace {

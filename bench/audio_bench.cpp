@@ -10,7 +10,7 @@
 #include "engine/audio_source.h"
 #include "engine/engine.h"
 #include "engine/log.h"
-#include "runtime/audio_device.h"
+#include "runtime/audio/audio_device.h"
 #include "scenes/scenes.h"
 
 namespace {

@@ -18,8 +18,8 @@
 #include "engine/audio_source.h"
 #include "engine/engine.h"
 #include "engine/log.h"
-#include "runtime/audio_device.h"
-#include "runtime/openal_wav.h"
+#include "runtime/audio/audio_device.h"
+#include "runtime/audio/openal_wav.h"
 #include "tools/soundgen/synth.h"
 
 namespace {

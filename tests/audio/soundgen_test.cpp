@@ -18,7 +18,7 @@
 #include "engine/audio_source.h"
 #include "engine/engine.h"
 #include "engine/log.h"
-#include "runtime/openal_wav.h"
+#include "runtime/audio/openal_wav.h"
 #include "scenes/scenes.h"
 #include "vehicle/engine_sound.h"
 

@@ -1,7 +1,7 @@
 // Frame-time figures: median and nearest-rank 99th percentile.
 #include <gtest/gtest.h>
 
-#include "runtime/frame_stats.h"
+#include "runtime/render/frame_stats.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/terrain.h"
-#include "runtime/meshes.h"
+#include "runtime/render/meshes.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <set>
 #include <string>
 
-#include "runtime/font.h"
-#include "runtime/rich_text.h"
+#include "runtime/render/font.h"
+#include "runtime/render/rich_text.h"
 
 namespace {
 

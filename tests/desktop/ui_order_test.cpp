@@ -10,7 +10,7 @@
 #include "engine/ui_button.h"
 #include "engine/ui_layout.h"
 #include "gameplay/game_manager.h"
-#include "runtime/ui_order.h"
+#include "runtime/render/ui_order.h"
 #include "scenes/scenes.h"
 
 namespace {

@@ -1,12 +1,12 @@
 // Headless runtime.
-#include "runtime/headless.h"
+#include "runtime/headless/headless.h"
 
 #include <fstream>
 #include <sstream>
 
 #include "engine/engine.h"
 #include "engine/log.h"
-#include "runtime/script_driver.h"
+#include "runtime/headless/script_driver.h"
 
 namespace runtime {
 namespace {

@@ -1,5 +1,5 @@
 // InputMapper.
-#include "runtime/input_mapper.h"
+#include "runtime/desktop/input_mapper.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,5 +1,5 @@
 // Shader sources and program building.
-#include "runtime/shaders.h"
+#include "runtime/render/shaders.h"
 
 #include <fmt/format.h>
 #include <vector>

@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <memory>
 
-#include "runtime/audio_device.h"
+#include "runtime/audio/audio_device.h"
 
 namespace runtime {
 

@@ -1,5 +1,5 @@
 // UI order and pointer hits.
-#include "runtime/ui_order.h"
+#include "runtime/render/ui_order.h"
 
 #include "engine/engine.h"
 #include "engine/ui_button.h"

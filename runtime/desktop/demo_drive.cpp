@@ -1,5 +1,5 @@
 // DemoDrive.
-#include "runtime/demo_drive.h"
+#include "runtime/desktop/demo_drive.h"
 
 #include <algorithm>
 #include <cmath>

@@ -16,8 +16,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "runtime/font.h"
-#include "runtime/shaders.h"
+#include "runtime/render/font.h"
+#include "runtime/render/shaders.h"
 
 namespace engine {
 class Animator;

@@ -1,5 +1,5 @@
 // Font atlas baking and text layout.
-#include "runtime/font.h"
+#include "runtime/render/font.h"
 
 #include <stb/stb_rect_pack.h>
 #include <stb/stb_truetype.h>

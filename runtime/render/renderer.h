@@ -18,7 +18,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "runtime/shaders.h"
+#include "runtime/render/shaders.h"
 
 namespace engine {
 class Engine;

@@ -1,5 +1,5 @@
 // ScriptDriver: the headless script commands.
-#include "runtime/script_driver.h"
+#include "runtime/headless/script_driver.h"
 
 #include <charconv>
 #include <cmath>
@@ -17,7 +17,7 @@
 #include "gameplay/game_manager.h"
 #include "gameplay/level_manager.h"
 #include "gameplay/object_manager.h"
-#include "runtime/ui_order.h"
+#include "runtime/render/ui_order.h"
 #include "vehicle/fuel_station.h"
 #include "vehicle/vehicle_controller.h"
 

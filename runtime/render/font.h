@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "engine/ui_layout.h"
-#include "runtime/rich_text.h"
+#include "runtime/render/rich_text.h"
 
 namespace runtime {
 

@@ -1,5 +1,5 @@
 // CPU mesh building.
-#include "runtime/meshes.h"
+#include "runtime/render/meshes.h"
 
 #include <algorithm>
 #include <cmath>

@@ -6,7 +6,7 @@
 // extra AL sources over the main clip; the engine's audio pause pauses
 // every AL source and resumes it. Sources of destroyed objects are freed.
 // AL is only called from the main thread; OpenAL Soft mixes on its own.
-#include "runtime/openal_device.h"
+#include "runtime/audio/openal_device.h"
 
 #include <AL/al.h>
 #include <AL/alc.h>
@@ -21,7 +21,7 @@
 #include "engine/audio_source.h"
 #include "engine/engine.h"
 #include "engine/log.h"
-#include "runtime/openal_wav.h"
+#include "runtime/audio/openal_wav.h"
 
 namespace runtime {
 namespace {

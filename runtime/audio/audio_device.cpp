@@ -1,11 +1,11 @@
 // Opening the sound device: OpenAL Soft where a device opens, otherwise a
 // silent device that ignores everything, announced by one log line.
-#include "runtime/audio_device.h"
+#include "runtime/audio/audio_device.h"
 
 #include <system_error>
 
 #include "engine/log.h"
-#include "runtime/openal_device.h"
+#include "runtime/audio/openal_device.h"
 
 namespace runtime {
 namespace {

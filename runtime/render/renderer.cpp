@@ -1,5 +1,5 @@
 // Renderer: gathering what is live, culling it, and drawing it.
-#include "runtime/renderer.h"
+#include "runtime/render/renderer.h"
 
 #include <algorithm>
 #include <cmath>
@@ -15,7 +15,7 @@
 #include "engine/particle_system.h"
 #include "engine/rigid_body.h"
 #include "engine/terrain.h"
-#include "runtime/meshes.h"
+#include "runtime/render/meshes.h"
 
 namespace runtime {
 namespace {

@@ -1,5 +1,5 @@
 // Desktop runtime: window, context, frame loop.
-#include "runtime/desktop_runtime.h"
+#include "runtime/desktop/desktop_runtime.h"
 
 #include <SDL.h>
 #include <epoxy/gl.h>
@@ -18,14 +18,14 @@
 #include "engine/engine.h"
 #include "engine/log.h"
 #include "engine/ui_button.h"
-#include "runtime/audio_device.h"
-#include "runtime/demo_drive.h"
-#include "runtime/font.h"
-#include "runtime/frame_stats.h"
-#include "runtime/input_mapper.h"
-#include "runtime/renderer.h"
-#include "runtime/ui_order.h"
-#include "runtime/ui_renderer.h"
+#include "runtime/audio/audio_device.h"
+#include "runtime/desktop/demo_drive.h"
+#include "runtime/render/font.h"
+#include "runtime/render/frame_stats.h"
+#include "runtime/desktop/input_mapper.h"
+#include "runtime/render/renderer.h"
+#include "runtime/render/ui_order.h"
+#include "runtime/render/ui_renderer.h"
 
 namespace runtime {
 namespace {

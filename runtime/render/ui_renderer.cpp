@@ -1,5 +1,5 @@
 // UiRenderer: the UI walk and its geometry.
-#include "runtime/ui_renderer.h"
+#include "runtime/render/ui_renderer.h"
 
 #include <algorithm>
 #include <cmath>
@@ -17,8 +17,8 @@
 #include "engine/ui_text.h"
 #include "minimap/map_marker.h"
 #include "minimap/minimap.h"
-#include "runtime/meshes.h"
-#include "runtime/rich_text.h"
+#include "runtime/render/meshes.h"
+#include "runtime/render/rich_text.h"
 
 namespace runtime {
 namespace {

@@ -1,7 +1,7 @@
 // WAV reading: walks the RIFF chunks, takes "fmt " and "data", converts
 // the samples to 16 bit. A data chunk longer than the file (a writer that
 // never finished) is cut to what is there.
-#include "runtime/openal_wav.h"
+#include "runtime/audio/openal_wav.h"
 
 #include <algorithm>
 #include <cmath>

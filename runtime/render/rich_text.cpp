@@ -1,5 +1,5 @@
 // Rich text parsing.
-#include "runtime/rich_text.h"
+#include "runtime/render/rich_text.h"
 
 #include <array>
 #include <cctype>

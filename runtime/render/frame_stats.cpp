@@ -1,5 +1,5 @@
 // Frame statistics.
-#include "runtime/frame_stats.h"
+#include "runtime/render/frame_stats.h"
 
 #include <algorithm>
 #include <cmath>
