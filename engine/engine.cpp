@@ -299,14 +299,20 @@ void Engine::BuildScene(size_t entry) {
   FreeDestroyed();
 
   const auto& scene = scenes.entries[entry];
-  const size_t first = objects.size();
-  const uint64_t firstOrder = nextOrder;
-  building = true;
-  scene.builder(*this);
-  building = false;
   scenes.activeName = scene.name;
   scenes.activeIndex = scene.buildIndex;
   ++scenes.loads;
+  RunBuilder(scene.builder);
+}
+
+void Engine::BuildNow(const std::function<void(Engine&)>& builder) { RunBuilder(builder); }
+
+void Engine::RunBuilder(const std::function<void(Engine&)>& builder) {
+  const size_t first = objects.size();
+  const uint64_t firstOrder = nextOrder;
+  building = true;
+  builder(*this);
+  building = false;
 
   // The tops of what the builder made: its roots, and objects it hung
   // under one that survived the load.

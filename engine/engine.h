@@ -92,6 +92,10 @@ class Engine {
   void Frame(double realDelta);
   // Loads a scene at once (start-up and tests); during a frame, use scenes.LoadScene.
   void LoadSceneNow(std::string_view name);
+  // Builds objects the way a scene builder does (fields set before any
+  // hook runs, then woken together) without unloading anything: start-up
+  // uses it for the long-lived services when no scene holds them yet.
+  void BuildNow(const std::function<void(Engine&)>& builder);
   // The app went to the background or came back.
   void SetAppPaused(bool paused);
 
@@ -111,6 +115,7 @@ class Engine {
   void EndOfFrame();
   void ProcessSceneLoad();
   void BuildScene(size_t entry);
+  void RunBuilder(const std::function<void(Engine&)>& builder);
   void FreeDestroyed();
   GameObject& NewObject(std::string name, GameObject* parent);
   GameObject& CopyTree(const GameObject& from, GameObject* parent, CloneMap& map, std::vector<Component*>& copies);

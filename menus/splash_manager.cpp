@@ -2,13 +2,11 @@
 #include "menus/splash_manager.h"
 
 #include "engine/engine.h"
-#include "menus/pause_setting_manager.h"
 
 namespace menus {
 
 void SplashManager::Created() {
   if (loading) loading->SetActive(false);
-  PauseSettingManager::ApplyStoredSound(engine());
 }
 
 void SplashManager::LoadNextScene() {

@@ -8,6 +8,7 @@
 #include "engine/log.h"
 #include "engine/settings_store.h"
 #include "scenes/scenes.h"
+#include "scenes/services.h"
 
 namespace runtime {
 
@@ -20,6 +21,8 @@ void StartGame(engine::Engine& engine, const std::optional<QuickPlay>& quickPlay
   engine.store().SetInt(core::keys::SelectedLevel, quickPlay->level);
   engine.store().SetInt(core::keys::SelectedVehicle, quickPlay->truck);
   engine::Log(fmt::format("quick play: level {} with truck {}", quickPlay->level + 1, quickPlay->truck + 1));
+  // No splash scene on this path: the services it holds are built here.
+  engine.BuildNow(scenes::BuildServices);
   engine.LoadSceneNow("Gameplay");
 }
 

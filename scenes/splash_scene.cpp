@@ -1,20 +1,16 @@
 // The splash scene: the game's name and a loading marker, then the menu.
-#include "core/audio_manager.h"
-#include "engine/audio_source.h"
 #include "engine/engine.h"
 #include "menus/splash_manager.h"
 #include "scenes/scene_timer.h"
 #include "scenes/scenes.h"
+#include "scenes/services.h"
 #include "scenes/ui_factory.h"
 
 namespace scenes {
 
 void BuildSplash(engine::Engine& e) {
-  // The sound service lives here, the first scene, and stays for the whole run.
-  auto& sound = e.CreateObject("AudioManager");
-  sound.AddComponent<engine::AudioSource>();
-  sound.AddComponent<core::AudioManager>().clips = {"button_click", "victory", "loss",          "gas",
-                                                    "refuel",       "popup",   "coins_falling", "reward"};
+  // The long-lived services are placed here, the first scene, and stay for the whole run.
+  BuildServices(e);
 
   auto& canvas = ui::Canvas(e);
   ui::FullPanel(e, "Background", canvas, {0.08f, 0.1f, 0.14f, 1.0f}, true);

@@ -2,6 +2,9 @@
 // A script states what it expects in its own comments:
 //   #> text     a later output line must contain this text (in order)
 //   #! exit N   the game must exit with this code (default 0)
+//   #! args A   extra command-line arguments for the game (e.g. quick play)
+//   #! setup L  a script line run first, in a run of its own on the same
+//               data folder (a store written before the game starts)
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -33,9 +36,9 @@ struct RunResult {
   std::vector<std::string> lines;
 };
 
-RunResult RunGame(const fs::path& script, const fs::path& dataDir) {
+RunResult RunGame(const fs::path& script, const fs::path& dataDir, const std::string& args = "") {
   const std::string command = std::string("'") + HAULWAY_BINARY + "' --headless --seed 7 --data-dir '" +
-                              dataDir.string() + "' --script '" + script.string() + "' 2>&1";
+                              dataDir.string() + "' --script '" + script.string() + "' " + args + " 2>&1";
   RunResult result;
   FILE* pipe = popen(command.c_str(), "r");
   if (!pipe) return result;
@@ -61,16 +64,25 @@ TEST_P(Scenario, PlaysAsItsScriptExpects) {
   const fs::path script = ScriptsDir() / (GetParam() + ".script");
   std::vector<std::string> expected;
   int expectedExit = 0;
+  std::string args, setup;
   std::ifstream in(script);
   for (std::string line; std::getline(in, line);) {
     if (line.rfind("#> ", 0) == 0) expected.push_back(line.substr(3));
     if (line.rfind("#! exit ", 0) == 0) expectedExit = std::stoi(line.substr(8));
+    if (line.rfind("#! args ", 0) == 0) args += " " + line.substr(8);
+    if (line.rfind("#! setup ", 0) == 0) setup += line.substr(9) + "\n";
   }
   ASSERT_FALSE(expected.empty()) << "a scenario must expect something";
 
   const fs::path dataDir = fs::temp_directory_path() / ("haulway-scenario-" + GetParam() + "-" + std::to_string(getpid()));
   fs::remove_all(dataDir);
-  const RunResult run = RunGame(script, dataDir);
+  if (!setup.empty()) {
+    fs::create_directories(dataDir);
+    const fs::path setupScript = dataDir / "setup.script";
+    std::ofstream(setupScript) << setup << "quit\n";
+    ASSERT_EQ(RunGame(setupScript, dataDir).exitCode, 0) << "the setup run failed";
+  }
+  const RunResult run = RunGame(script, dataDir, args);
   fs::remove_all(dataDir);
 
   std::ostringstream transcript;

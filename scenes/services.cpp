@@ -1,0 +1,20 @@
+// The long-lived services.
+#include "scenes/services.h"
+
+#include "core/audio_manager.h"
+#include "engine/audio_source.h"
+#include "engine/engine.h"
+#include "menus/pause_setting_manager.h"
+
+namespace scenes {
+
+void BuildServices(engine::Engine& e) {
+  auto& sound = e.CreateObject("AudioManager");
+  sound.AddComponent<engine::AudioSource>();
+  sound.AddComponent<core::AudioManager>().clips = {"button_click", "victory", "loss",          "gas",
+                                                    "refuel",       "popup",   "coins_falling", "reward"};
+
+  menus::PauseSettingManager::ApplyStoredSound(e);
+}
+
+}  // namespace scenes

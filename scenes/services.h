@@ -1,0 +1,17 @@
+// The long-lived services: objects that live for the whole run whichever
+// way the game starts (the splash scene on a normal start, quick play
+// straight into a level), with the stored settings they apply at start.
+#pragma once
+
+namespace engine {
+class Engine;
+}
+
+namespace scenes {
+
+// Builds the services and applies the stored settings. Meant to run inside
+// a scene builder or Engine::BuildNow; a second call leaves copies that
+// remove themselves (each service keeps a single instance).
+void BuildServices(engine::Engine& engine);
+
+}  // namespace scenes
