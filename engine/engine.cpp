@@ -107,6 +107,7 @@ void Engine::DestroyImmediate(GameObject& object) {
     c.destroyed = true;
     scheduler.StopRoutines(&c);  // a Destroyed() hook may have started one
     scheduler.CancelCalls(&c);
+    web.CancelOwnedBy(&c);
   }
   object.destroyed = true;
   if (object.parent) std::erase(object.parent->children, &object);
@@ -247,6 +248,7 @@ void Engine::Frame(double realDelta) {
   time.time += scaled;
   time.deltaTime = static_cast<float>(scaled);
   scheduler.SetClock(time.time, time.frameCount);
+  web.Poll();  // completions wake their routines in this frame's scheduler tick
 
   RunPendingStarts();
   physicsAccumulator += scaled;

@@ -19,6 +19,7 @@
 #include "engine/platform.h"
 #include "engine/scene_manager.h"
 #include "engine/scheduler.h"
+#include "engine/web.h"
 
 namespace engine {
 
@@ -43,6 +44,7 @@ class Engine {
   SceneManager scenes;
   Platform platform;
   Input input;
+  WebService web;
   std::mt19937 random;
   bool audioPaused = false;  // the engine's global audio pause
 
