@@ -2,9 +2,14 @@
 #include "scenes/services.h"
 
 #include "core/audio_manager.h"
+#include "engine/animator.h"
 #include "engine/audio_source.h"
 #include "engine/engine.h"
+#include "engine/ui_button.h"
+#include "engine/ui_image.h"
+#include "engine/ui_rect.h"
 #include "menus/pause_setting_manager.h"
+#include "promo/cross_promo.h"
 
 namespace scenes {
 
@@ -14,7 +19,36 @@ void BuildServices(engine::Engine& e) {
   sound.AddComponent<core::AudioManager>().clips = {"button_click", "victory", "loss",          "gas",
                                                     "refuel",       "popup",   "coins_falling", "reward"};
 
+  BuildCrossPromo(e);
+
   menus::PauseSettingManager::ApplyStoredSound(e);
+}
+
+void BuildCrossPromo(engine::Engine& e) {
+  auto& root = e.CreateObject("CrossPromo");
+  auto& canvas = root.AddComponent<engine::UIRect>();
+  canvas.stretch = true;
+  canvas.sortOrder = 10;  // over the scenes' own canvases
+
+  // The icon: top left, clear of the menu's buttons and the end-of-level panels' headings.
+  auto& icon = e.CreateObject("cpIcon", &root);
+  auto& place = icon.AddComponent<engine::UIRect>();
+  place.anchor = {0.085f, 0.79f};
+  place.size = {150.0f, 150.0f};
+  auto& image = icon.AddComponent<engine::UIImage>();
+  image.color = glm::vec4(1.0f);
+  icon.AddComponent<engine::UIButton>();
+  icon.AddComponent<engine::Animator>();
+  icon.SetActive(false);
+
+  auto& holders = e.CreateObject("downloadedImagesParent", &root);
+
+  auto& promo = root.AddComponent<promo::CrossPromo>();
+  promo.cpIcon = &image;
+  promo.downloadedImagesParent = &holders;
+  promo.storeSettingLink = e.web.ServiceUrl("promo/settings.txt");
+  promo.storeTextLink = e.web.ServiceUrl("promo/catalogue.txt");
+  promo.selectCategory = promo::CrossPromo::Category::Simulation;
 }
 
 }  // namespace scenes
