@@ -3,6 +3,8 @@
 // pass the press on to it, and an opaque panel over the HUD shields it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "core/settings_keys.h"
 #include "engine/engine.h"
 #include "engine/log.h"
@@ -61,6 +63,34 @@ TEST_F(PointerOnGameplay, PressesReachTheTopmostButtonUnlessSomethingCoversIt) {
   // A button that is not interactable takes the press and does nothing with it.
   e.Find("LevelPause")->GetComponent<engine::UIButton>()->interactable = false;
   EXPECT_EQ(ButtonNameAt(pause), "");
+}
+
+}  // namespace
+
+namespace {
+
+// The cross-promotion icon sits on a canvas built before the menu and
+// survives into each scene: its sort order keeps it over their UI.
+TEST(UiOrder, ARootsSortOrderLiftsItOverRootsMadeLater) {
+  engine::SetLogSink({});
+  engine::Engine e;
+  scenes::RegisterAll(e);
+  e.LoadSceneNow("Splash");
+  e.LoadSceneNow("MainMenu");
+  e.Frame(1.0 / 60.0);
+  engine::GameObject& icon = *e.Find("cpIcon");
+  icon.SetActive(true);
+  const glm::vec2 at = engine::LayoutRect(icon).Center();
+  engine::UIButton* pressed = runtime::ButtonAt(e, at);
+  ASSERT_NE(pressed, nullptr);
+  EXPECT_EQ(pressed->gameObject().name, "cpIcon");  // over the menu's full-screen main panel
+
+  const std::vector<engine::GameObject*> roots = runtime::UiRoots(e);
+  ASSERT_FALSE(roots.empty());
+  EXPECT_EQ(roots.back()->name, "CrossPromo");
+  EXPECT_LT(std::find(roots.begin(), roots.end(), e.Find("Canvas")) - roots.begin(),
+            static_cast<long>(roots.size()) - 1);  // the menu's own canvas, made later, still under it
+  engine::SetLogSink(engine::StderrSink());
 }
 
 }  // namespace
