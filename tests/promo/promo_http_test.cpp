@@ -31,7 +31,7 @@ std::string Png(int w, int h) {
 class PromoServer {
  public:
   PromoServer() {
-    server.http.Get(".*", [this](const httplib::Request& req, httplib::Response& res) {
+    server.http.Get(R"([\s\S]*)", [this](const httplib::Request& req, httplib::Response& res) {
       std::string delay;
       {
         std::lock_guard<std::mutex> lock(mutex);
@@ -47,6 +47,8 @@ class PromoServer {
       }
       if (!delay.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(std::stoi(delay)));
     });
+    // One request a connection: the server's teardown never waits on a connection the game keeps open.
+    server.http.set_keep_alive_max_count(1);
     server.Run();
   }
   struct File {
@@ -90,7 +92,8 @@ class PromoHttp : public PromoFixture {
     for (long n = 0, count = std::lround(seconds / kFrame); n < count; ++n) {
       if (done()) return true;
       e.Frame(kFrame);
-      if (e.web.InFlight() > 0) std::this_thread::sleep_for(std::chrono::microseconds(200));
+      // Game frames run far faster than real time: give the server real time to answer.
+      if (e.web.InFlight() > 0) std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     return done();
   }
@@ -265,10 +268,13 @@ TEST_F(PromoHttp, LinesEndingInACarriageReturnKeepItAsTheCataloguePlainlySays) {
     Run(1.0);
     shown.push_back(CrossPromo::i->imageLink);
     EXPECT_EQ(shown, c.shown);
+    // The picture is asked for by its whole line, CR and all.
+    if (!c.shown[0].empty()) {
+      EXPECT_TRUE(RunUntil([&] { return server.Requested("/promo/games/A_4%0D"); }));
+    }
     e.DestroyImmediate(CrossPromo::i->gameObject());
     e.store().DeleteAll();
   }
-  EXPECT_TRUE(server.Requested("/promo/games/A_4%0D"));
 }
 
 TEST_F(PromoHttp, IdsFullOfUrlCharactersStayInsideThePictureFolderAndTheStoreQuery) {
