@@ -176,3 +176,29 @@ TEST_F(Panels, APanelOpenedWhilePausedWaitsForGameTime) {
 
 }  // namespace
 }  // namespace promo_test
+
+#include "scenes/scenes.h"
+
+namespace promo_test {
+namespace {
+
+class PromoScenes : public PromoFixture {};
+
+TEST_F(PromoScenes, TheMenusCopyRestartsTheRotationAndLeavesTheSplashOneInCharge) {
+  scenes::RegisterAll(e);
+  e.LoadSceneNow("Splash");
+  CrossPromo* first = CrossPromo::i;
+  ASSERT_NE(first, nullptr);
+  e.store().SetInt(core::keys::GameToShow, 2);
+  e.LoadSceneNow("MainMenu");
+  e.Frame(kFrame);
+  EXPECT_EQ(CrossPromo::i, first);
+  EXPECT_EQ(GameToShow(), 0);
+  EXPECT_EQ(e.FindAll("CrossPromo").size(), 1u);
+  EXPECT_EQ(e.FindAll("cpIcon").size(), 1u);
+  e.LoadSceneNow("Gameplay");
+  EXPECT_EQ(CrossPromo::i, first);  // it serves the whole run
+}
+
+}  // namespace
+}  // namespace promo_test
