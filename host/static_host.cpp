@@ -104,6 +104,7 @@ bool StaticHost::Start(const std::string& bindAddress, int wantedPort) {
   }
   server = std::make_unique<httplib::Server>();
   server->set_keep_alive_timeout(keepAliveSeconds);
+  server->set_tcp_nodelay(true);
   server->Get(".*", [this](const httplib::Request& req, httplib::Response& res) {
     const Resolution found = Resolve(req.target);
     res.status = found.status;
