@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/clock.h"
 #include "engine/game_time.h"
 #include "engine/input.h"
 #include "engine/object.h"
@@ -40,6 +41,7 @@ class Engine {
   Engine& operator=(const Engine&) = delete;
 
   GameTime time;
+  Clock clock;  // wall clock, Unix seconds (daily rewards, rating prompt)
   Scheduler scheduler;
   SceneManager scenes;
   Platform platform;
