@@ -153,6 +153,9 @@ struct PhysicsWorld::Impl {
       rec->object->setActivationState(DISABLE_DEACTIVATION);
       world.addCollisionObject(rec->object.get(), btBroadphaseProxy::DefaultFilter, btBroadphaseProxy::AllFilter);
     } else {
+      // Asleep, so Bullet leaves its bounds alone each step: a static's bounds
+      // change only when it is moved, and PushPoses updates them then.
+      rec->object->setActivationState(ISLAND_SLEEPING);
       world.addCollisionObject(rec->object.get(), btBroadphaseProxy::StaticFilter,
                                btBroadphaseProxy::AllFilter ^ btBroadphaseProxy::StaticFilter);
     }
