@@ -5,6 +5,7 @@
 
 #include "engine/engine.h"
 #include "engine/log.h"
+#include "engine/physics_world.h"
 
 namespace engine {
 
@@ -50,6 +51,7 @@ void GameObject::SetActive(bool value) {
 
 void GameObject::MarkSubtreeStale() {
   worldStale = true;
+  if (staticColliders) owner->physics().StaticMoved();
   for (GameObject* child : children)
     if (!child->worldStale) child->MarkSubtreeStale();
 }

@@ -119,6 +119,7 @@ class GameObject {
 
  private:
   friend class Engine;
+  friend class PhysicsWorld;
   explicit GameObject(Engine& e) : owner(&e) {}
   void Attach(std::unique_ptr<Component> component);
   // A clean pose has clean parents, so a stale object has stale children
@@ -136,6 +137,9 @@ class GameObject {
   Pose local;
   mutable Pose world;
   mutable bool worldStale = true;
+  // Static colliders on this object: the physics world re-reads their poses
+  // only in a step after one of them moved.
+  uint16_t staticColliders = 0;
   uint64_t order = 0;
   bool activeSelf = true;
   bool prefab = false;
