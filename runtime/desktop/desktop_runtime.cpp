@@ -178,6 +178,7 @@ void HandleWindowEvent(const SDL_Event& e, SDL_Window* window, WindowState& stat
 // Frame times of a run, for --report-frame-times.
 class FrameTimes {
  public:
+  void Started(double ms) { startMs = ms; }
   void Add(long frame, double totalMs, double gameMs) {
     if (frame < kWarmUpFrames) {
       warmUp.push_back(totalMs);
@@ -193,6 +194,7 @@ class FrameTimes {
                 all.count, size.x, size.y, kWarmUpFrames, all.median, all.p99, all.worst);
     std::printf("  game frame median %.2f ms (p99 %.2f); drawing median %.2f ms (p99 %.2f)\n", sim.median, sim.p99,
                 draw.median, draw.p99);
+    std::printf("  start: first frame (the loading screen) drawn %.0f ms after the window was asked for\n", startMs);
     if (!warmUp.empty())
       std::printf("  warm-up: first frame %.2f ms (the level's meshes and map are built in it), worst after it %.2f ms\n",
                   warmUp.front(), warmUp.size() > 1 ? *std::max_element(warmUp.begin() + 1, warmUp.end()) : 0.0);
@@ -204,11 +206,13 @@ class FrameTimes {
 
  private:
   std::vector<double> warmUp, total, game, drawing;
+  double startMs = 0.0;
 };
 
 }  // namespace
 
 std::optional<int> RunDesktop(const DesktopOptions& options) {
+  const auto started = Clock::now();
   Window window;
   if (!OpenWindow(window)) return std::nullopt;
   const bool fixedFrames = options.frames > 0;
@@ -219,14 +223,19 @@ std::optional<int> RunDesktop(const DesktopOptions& options) {
   const double refresh = SDL_GetCurrentDisplayMode(0, &mode) == 0 && mode.refresh_rate > 0 ? mode.refresh_rate : 60.0;
   const auto displayFrame = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / refresh));
 
+  FrameTimes times;
   Font font;
   Renderer renderer;
   UiRenderer ui;
-  if (!font.Load(HAULWAY_FONT_DIR "/DejaVuSans.ttf", HAULWAY_FONT_DIR "/DejaVuSans-Bold.ttf") || !renderer.Init() ||
-      !ui.Init(font))
+  // Baked by the build; baked here only when that file is missing or stale.
+  const bool fontReady = font.Read(HAULWAY_FONT_ATLAS) ||
+                         font.Load(HAULWAY_FONT_DIR "/DejaVuSans.ttf", HAULWAY_FONT_DIR "/DejaVuSans-Bold.ttf");
+  if (!fontReady || !renderer.Init() || !ui.Init(font))
     return std::nullopt;
   ui.RenderLoading(DrawableSize(window.window));
   SDL_GL_SwapWindow(window.window);
+  if (options.reportFrameTimes) glFinish();
+  times.Started(Milliseconds(Clock::now() - started));
 
   engine::EngineConfig config;
   config.dataDir = options.dataDir;
@@ -242,7 +251,6 @@ std::optional<int> RunDesktop(const DesktopOptions& options) {
   InputMapper input;
   PointerButtons buttons;
   DemoDrive demo;
-  FrameTimes times;
   WindowState state;
   bool appPaused = false;
   auto last = Clock::now();
