@@ -188,7 +188,7 @@ class FrameTimes {
     game.push_back(gameMs);
     drawing.push_back(totalMs - gameMs);
   }
-  void Print(glm::ivec2 size, const RenderStats& world, int uiDrawCalls) const {
+  void Print(glm::ivec2 size, const RenderStats& world, int uiDrawCalls, const PassTimer& passes) const {
     const FrameStats all = Summarize(total), sim = Summarize(game), draw = Summarize(drawing);
     std::printf("frame times over %zu frames at %dx%d (after %ld warm-up frames): median %.2f ms, p99 %.2f ms, worst %.2f ms\n",
                 all.count, size.x, size.y, kWarmUpFrames, all.median, all.p99, all.worst);
@@ -200,6 +200,7 @@ class FrameTimes {
                   warmUp.front(), warmUp.size() > 1 ? *std::max_element(warmUp.begin() + 1, warmUp.end()) : 0.0);
     std::printf("  last frame: %d draw calls for the world, %d for the UI; %d instances drawn, %d culled; %d terrain chunks; %ld triangles\n",
                 world.drawCalls, uiDrawCalls, world.instances, world.culled, world.terrainChunks, world.triangles);
+    std::printf("  drawing by pass: %s\n", passes.Shares().c_str());
     std::printf("  renderer: %s\n", reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
     std::fflush(stdout);
   }
@@ -286,6 +287,9 @@ std::optional<int> RunDesktop(const DesktopOptions& options) {
     // next frame, and until then the old loading screen stays up.
     const bool lastFrame = !state.open || engine.platform.quitRequested || (fixedFrames && frame + 1 >= options.frames);
     const bool justLoaded = engine.scenes.LoadCount() != loadsBefore;
+    // One frame in eight is drawn pass by pass for the report's shares; waiting for each
+    // pass slows it, so it stays out of the frame times.
+    renderer.passes.enabled = options.reportFrameTimes && frame % 8 == 7;
     Clock::duration excluded{};  // writing a screenshot is not part of the frame
     if (!state.minimized && (!justLoaded || lastFrame)) {
       const glm::ivec2 drawable = DrawableSize(window.window);
@@ -294,6 +298,7 @@ std::optional<int> RunDesktop(const DesktopOptions& options) {
       pointer.held = buttons.Held(0);
       renderer.Render(engine, drawable, static_cast<float>(delta));
       ui.Render(engine, drawable, pointer, renderer.ActiveTerrain(), static_cast<float>(delta));
+      renderer.passes.Done("ui");
       if (lastFrame && options.screenshot) {
         const auto shot = Clock::now();
         SaveScreenshot(*options.screenshot, drawable);
@@ -302,7 +307,8 @@ std::optional<int> RunDesktop(const DesktopOptions& options) {
       SDL_GL_SwapWindow(window.window);
       if (options.reportFrameTimes) glFinish();  // the frame is only done once the (software) GPU has drawn it
     }
-    times.Add(frame, Milliseconds(Clock::now() - begin - excluded), Milliseconds(simulated - begin));
+    if (!renderer.passes.enabled)
+      times.Add(frame, Milliseconds(Clock::now() - begin - excluded), Milliseconds(simulated - begin));
     input.EndFrame();
     if (lastFrame) break;
     // The loop keeps to the display's pace by itself too: vsync may be refused, or
@@ -311,7 +317,7 @@ std::optional<int> RunDesktop(const DesktopOptions& options) {
   }
 
   if (options.demoDrive) demo.Report();
-  if (options.reportFrameTimes) times.Print(DrawableSize(window.window), renderer.Stats(), ui.DrawCalls());
+  if (options.reportFrameTimes) times.Print(DrawableSize(window.window), renderer.Stats(), ui.DrawCalls(), renderer.passes);
   return 0;
 }
 
