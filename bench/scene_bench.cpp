@@ -78,7 +78,10 @@ struct BareWorld {
   int bodies = 0;
   int statics = 0;
 
-  BareWorld() { world.setGravity(btVector3(0, -9.81f, 0)); }
+  BareWorld() {
+    world.setGravity(btVector3(0, -9.81f, 0));
+    world.setForceUpdateAllAabbs(false);  // statics keep their bounds until moved
+  }
   ~BareWorld() {
     for (auto& o : objects) world.removeCollisionObject(o.get());
   }
@@ -115,6 +118,7 @@ std::string MirrorScene(engine::Engine& e, const engine::Pose& bodyPose, BareWor
     if (c->isTrigger) flags |= btCollisionObject::CF_NO_CONTACT_RESPONSE;
     object->setCollisionFlags(flags);
     object->setWorldTransform(ToBt(c->gameObject().WorldPose()));
+    object->setActivationState(ISLAND_SLEEPING);  // as a well-built Bullet world keeps its statics
     bare.world.addCollisionObject(object.get(), btBroadphaseProxy::StaticFilter,
                                   btBroadphaseProxy::AllFilter ^ btBroadphaseProxy::StaticFilter);
     bare.objects.push_back(std::move(object));
