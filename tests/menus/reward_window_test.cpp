@@ -105,6 +105,11 @@ TEST_F(RewardWindow, OneClaimADayOnItsOwnKeys) {
   OpenAndCollect();
   EXPECT_EQ(store().GetInt(keys::TotalCash), 1100);
   EXPECT_FALSE(Object("CollectReward").GetComponent<engine::UIButton>()->interactable);
+  EXPECT_EQ(Package().statusText->text, "Next reward in 24:00:00");
+  now += 3599;
+  Run(0.1);  // the countdown runs while the window is open
+  EXPECT_EQ(Package().statusText->text, "Next reward in 23:00:01");
+  now -= 3599;
   // The game's own calendar is untouched by it.
   EXPECT_FALSE(store().HasKey(keys::LastClaim));
   EXPECT_EQ(store().GetInt(keys::RewardDay), 0);
