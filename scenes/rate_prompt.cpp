@@ -24,12 +24,12 @@ menus::RateUs& BuildRatePrompt(engine::Engine& e, bool checkRateOnStart) {
 
   auto& panel = ui::FullPanel(e, kPanelName, root, kDim);
   rate.ratePanel = &panel;
-  auto& box = ui::Panel(e, "ratePanelBox", panel, {{0.5f, 0.5f}, {0, 0}, {640, 300}}, kBox, true);
-  ui::Text(e, "RateHeading", box, {{0.5f, 0.82f}, {0, 0}, {580, 56}}, "Enjoying Haulway?", 40.0f);
-  ui::Text(e, "RateText", box, {{0.5f, 0.58f}, {0, 0}, {580, 44}}, "Rate us on the store, it helps a lot!", 28.0f);
-  ui::Button(e, "Rate", box, {{0.22f, 0.2f}, {0, 0}, {180, 60}}, "Rate now", [&rate] { rate.Rate(); });
-  ui::Button(e, "LaterRate", box, {{0.5f, 0.2f}, {0, 0}, {180, 60}}, "Later", [&rate] { rate.LaterRate(); });
-  ui::Button(e, "NeverRate", box, {{0.78f, 0.2f}, {0, 0}, {180, 60}}, "Never", [&rate] { rate.NeverRate(); });
+  auto& box = ui::Panel(e, "ratePanelBox", panel, {{0.5f, 0.5f}, {0, 0}, {700, 300}}, kBox, true);
+  ui::Text(e, "RateHeading", box, {{0.5f, 0.82f}, {0, 0}, {640, 56}}, "Enjoying Haulway?", 40.0f);
+  ui::Text(e, "RateText", box, {{0.5f, 0.58f}, {0, 0}, {640, 44}}, "Rate us on the store, it helps a lot!", 28.0f);
+  ui::Button(e, "Rate", box, {{0.2f, 0.2f}, {0, 0}, {190, 60}}, "Rate now", [&rate] { rate.Rate(); });
+  ui::Button(e, "LaterRate", box, {{0.5f, 0.2f}, {0, 0}, {190, 60}}, "Later", [&rate] { rate.LaterRate(); });
+  ui::Button(e, "NeverRate", box, {{0.8f, 0.2f}, {0, 0}, {190, 60}}, "Never", [&rate] { rate.NeverRate(); });
   return rate;
 }
 

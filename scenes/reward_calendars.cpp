@@ -86,9 +86,11 @@ void BuildOwnCalendar(Engine& e, GameObject& canvas, GameObject& mainPanel, menu
 }
 
 void BuildPackagedWindow(Engine& e, GameObject& canvas, GameObject& mainPanel, menus::MainMenuManager& menu) {
+  // The package and the game's hooks on one object, so they live and go together.
+  auto& controller = e.CreateObject("DailyRewards");
+  auto& package = controller.AddComponent<rewards::DailyRewards>();
+  controller.AddComponent<menus::RewardWindowHooks>().package = &package;
   auto& window = ui::FullPanel(e, "rewardsWindow", canvas, kDim);
-  auto& package = window.AddComponent<rewards::DailyRewards>();
-  window.AddComponent<menus::RewardWindowHooks>().package = &package;
   package.window = &window;
   package.rewards = {{"Coins", 100, "coins_small"}, {"Coins", 150, "coins_small"}, {"Coins", 200, "coins_medium"},
                      {"Coins", 250, "coins_medium"}, {"Coins", 300, "coins_large"}, {"Coins", 400, "coins_large"},

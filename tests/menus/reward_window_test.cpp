@@ -145,5 +145,38 @@ TEST_F(RewardWindow, OnlyTheGamesCalendarOpensByItself) {
   EXPECT_FALSE(Shown(Package().window));
 }
 
+// The package on its own: it opens its window by itself only when asked
+// to and only when a reward waits, and it claims only then.
+TEST(DailyRewardsPackage, OpensByItselfOnlyWhenAskedAndAClaimWaits) {
+  engine::SetLogSink({});
+  struct Case {
+    bool openWhenAvailable;
+    int64_t lastClaimAgo;  // < 0: never claimed
+    bool opens;
+  } cases[] = {{true, -1, true}, {true, 86400, true}, {true, 86399, false}, {false, -1, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.openWhenAvailable << " " << c.lastClaimAgo);
+    engine::Engine e;
+    e.clock.source = [] { return kStart; };
+    if (c.lastClaimAgo >= 0) e.store().SetString("DailyRewardsLastClaim", std::to_string(kStart - c.lastClaimAgo));
+    int claims = 0;
+    DailyRewards* made = nullptr;
+    e.BuildNow([&](engine::Engine& en) {
+      auto& p = en.CreateObject("Package").AddComponent<DailyRewards>();
+      p.rewards = {{"Coins", 10, ""}, {"Coins", 20, ""}};
+      p.openWhenAvailable = c.openWhenAvailable;
+      p.window = &en.CreateObject("Window");
+      p.window->SetActive(false);
+      p.onClaim = [&](int) { ++claims; };
+      made = &p;
+    });
+    EXPECT_EQ(made->window->ActiveSelf(), c.opens);
+    made->Claim();
+    made->Claim();
+    EXPECT_EQ(claims, c.lastClaimAgo < 0 || c.lastClaimAgo >= 86400 ? 1 : 0);
+  }
+  engine::SetLogSink(engine::StderrSink());
+}
+
 }  // namespace
 }  // namespace menus_test
