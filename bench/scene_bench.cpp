@@ -208,6 +208,17 @@ void BM_GameplayFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_GameplayFrame)->Unit(benchmark::kMicrosecond)->MinTime(0.2)->Repetitions(5)->ReportAggregatesOnly(true);
 
+// A minute of game time in a running level, headless, as `wait 60` plays
+// it: the counter is game seconds per second of one core.
+void BM_HeadlessGameMinute(benchmark::State& state) {
+  auto e = RunningGameplay();
+  for (auto _ : state)
+    for (int i = 0; i < 3600; ++i) e->Frame(kFrame);
+  state.counters["game_s_per_core_s"] =
+      benchmark::Counter(60.0 * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_HeadlessGameMinute)->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(true);
+
 // The gameplay frame's bodies in Bullet alone, copied from the running
 // scene (level 0, truck 0 from a fresh store):
 //   - static: the ground, a 2000 x 1 x 2000 m box;
