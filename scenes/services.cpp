@@ -10,6 +10,7 @@
 #include "engine/ui_rect.h"
 #include "menus/pause_setting_manager.h"
 #include "promo/cross_promo.h"
+#include "scenes/rate_prompt.h"
 
 namespace scenes {
 
@@ -20,6 +21,7 @@ void BuildServices(engine::Engine& e) {
                                                     "refuel",       "popup",   "coins_falling", "reward"};
 
   BuildCrossPromo(e);
+  BuildRatePrompt(e, false);  // the scenes' own copies run the check
 
   menus::PauseSettingManager::ApplyStoredSound(e);
 }
@@ -28,7 +30,7 @@ void BuildCrossPromo(engine::Engine& e) {
   auto& root = e.CreateObject("CrossPromo");
   auto& canvas = root.AddComponent<engine::UIRect>();
   canvas.stretch = true;
-  canvas.sortOrder = 10;  // over the scenes' own canvases
+  canvas.sortingOrder = 5;  // over the scenes' own canvases, under the rating prompt
 
   // The icon: top left, clear of the menu's buttons and the end-of-level panels' headings.
   auto& icon = e.CreateObject("cpIcon", &root);

@@ -55,6 +55,12 @@ int RunHeadless(const HeadlessOptions& options) {
   // frames it would take in a window.
   engine.web.pollWait = 1.0 / 60.0;
   ServicesConnection services(engine, options.services);
+  // The wall clock starts at the device's time and runs with the frames,
+  // so a script's waits move it and a run does not depend on the machine's speed.
+  const int64_t clockStart = engine::Clock::DeviceSeconds();
+  engine.clock.source = [&engine, clockStart] {
+    return clockStart + static_cast<int64_t>(engine.time.unscaledTime);
+  };
 
   StartGame(engine, options.quickPlay);
 

@@ -3,8 +3,7 @@
 // pointer's way through it: a press goes to the topmost element drawn
 // under the pointer, and from there to the nearest button at or above it,
 // as long as that button is active and interactable. An opaque panel over
-// a button therefore shields it. A root's UIRect sort order lifts it and
-// everything under it over the roots of a lower order. Depends on engine/.
+// a button therefore shields it. Depends on engine/.
 #pragma once
 
 #include <functional>
@@ -19,8 +18,8 @@ class UIButton;
 
 namespace runtime {
 
-// The roots in draw order: by sort order, then creation order.
-std::vector<engine::GameObject*> UiRoots(const engine::Engine& engine);
+// The roots in UI draw order: by their UIRect's sortingOrder, then in creation order.
+std::vector<engine::GameObject*> UIRoots(const engine::Engine& engine);
 
 // `object` and everything under it, inactive objects included, in draw order.
 void VisitDrawOrder(engine::GameObject& object, const std::function<void(engine::GameObject&)>& visit);

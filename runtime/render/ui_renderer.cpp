@@ -247,7 +247,7 @@ void UiRenderer::Render(engine::Engine& engine, glm::ivec2 size, const PointerSt
   BeginFrame(size);
   entries.clear();
   markers.clear();
-  for (engine::GameObject* root : UiRoots(engine)) Collect(*root, 1.0f, 1.0f, realDelta);
+  for (engine::GameObject* root : UIRoots(engine)) Collect(*root, 1.0f, 1.0f, realDelta);
   mapTerrain = terrain;
   for (const Entry& entry : entries) DrawEntry(entry, pointer, realDelta);
   Flush();
