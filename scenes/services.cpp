@@ -32,11 +32,12 @@ void BuildCrossPromo(engine::Engine& e) {
   canvas.stretch = true;
   canvas.sortingOrder = 5;  // over the scenes' own canvases, under the rating prompt
 
-  // The icon: top left, clear of the menu's buttons and the end-of-level panels' headings.
+  // The icon: in the top left corner, clear of the menu's buttons, the
+  // daily-reward window and the end-of-level panels' headings.
   auto& icon = e.CreateObject("cpIcon", &root);
   auto& place = icon.AddComponent<engine::UIRect>();
-  place.anchor = {0.085f, 0.79f};
-  place.size = {150.0f, 150.0f};
+  place.anchor = {0.06f, 0.878f};
+  place.size = {120.0f, 120.0f};
   auto& image = icon.AddComponent<engine::UIImage>();
   image.color = glm::vec4(1.0f);
   icon.AddComponent<engine::UIButton>();
