@@ -248,9 +248,15 @@ TEST_F(WebTest, EveryRequestLogsOneLine) {
   Fetch(WebKind::Text, server.Url("/nothing"));
   EXPECT_EQ(log.Count("[web] GET " + server.Url("/rate") + ": success"), 1);
   EXPECT_TRUE(log.Contains("[web] GET " + server.Url("/nothing") + ": protocol error"));
+  // A URL with a line break in it (it never reaches a server) stays on its line.
+  Fetch(WebKind::Text, "http://127.0.0.1:1/x\n[web] GET forged: success");
   int webLines = 0;
-  for (const auto& line : log.Lines()) webLines += line.starts_with("[web] ");
-  EXPECT_EQ(webLines, 2);
+  for (const auto& line : log.Lines()) {
+    webLines += line.starts_with("[web] ");
+    EXPECT_EQ(line.find('\n'), std::string::npos) << line;
+  }
+  EXPECT_EQ(webLines, 3);
+  EXPECT_TRUE(log.Contains("/x\\x0a[web] GET forged")) << "the line break is shown, not made";
 }
 
 TEST_F(WebTest, RoutineWaitsForItsRequest) {
