@@ -23,6 +23,19 @@ constexpr long kMaxRedirects = 5;
 
 bool IsWebUrl(std::string_view url) { return url.starts_with("http://") || url.starts_with("https://"); }
 
+// The URL as the log shows it: control characters escaped, so a URL made
+// from outside text can never start a log line of its own.
+std::string ForLog(std::string_view url) {
+  std::string out;
+  for (unsigned char c : url) {
+    if (c < 0x20 || c == 0x7f)
+      out += fmt::format("\\x{:02x}", c);
+    else
+      out += static_cast<char>(c);
+  }
+  return out;
+}
+
 }  // namespace
 
 struct WebRequest::State {
@@ -183,9 +196,9 @@ void WebServiceImpl::Finish(WebRequest::State& s, CURLcode code) {
   Release(s);
   s.done = true;
   if (r.result == WebResult::Success)
-    Log(fmt::format("[web] GET {}: {}", s.url, WebResultName(r.result)));
+    Log(fmt::format("[web] GET {}: {}", ForLog(s.url), WebResultName(r.result)));
   else
-    Log(fmt::format("[web] GET {}: {} ({})", s.url, WebResultName(r.result), r.error));
+    Log(fmt::format("[web] GET {}: {} ({})", ForLog(s.url), WebResultName(r.result), r.error));
   if (s.waiter) s.waiter.promise().wakeFrame = s.waiter.promise().scheduler->Frame();
 }
 
