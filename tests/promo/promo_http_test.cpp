@@ -226,8 +226,9 @@ TEST_F(PromoHttp, APictureThatCannotBeUsedLeavesItsHolderEmptyWithALogLine) {
   server.Put("/promo/games/B_4", Png(200, 200) + std::string(4000, '\0'));  // over the cap
   server.Put("/promo/games/D_4", Png(3, 3));
   CrossPromo& cp = Start("10", "A_4\nB_4\nC_4\nD_4");  // C_4: not on the server
-  ASSERT_TRUE(RunUntil([&] { return FirstPassDone() && cp.downloadedSprites[3]->picture != nullptr; }));
-  Run(1.0);
+  ASSERT_TRUE(RunUntil([&] {
+    return FirstPassDone() && cp.downloadedSprites[3]->picture != nullptr && LinesStarting("[image loader]").size() >= 3;
+  }));
   for (int k : {0, 1, 2}) EXPECT_EQ(cp.downloadedSprites[static_cast<size_t>(k)]->picture, nullptr) << k;
   for (const char* game : {"A_4", "B_4", "C_4"})
     EXPECT_TRUE(log.Contains(std::string("[image loader] ") + server.Base() + "/promo/games/" + game + ": no picture"))
