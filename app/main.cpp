@@ -38,7 +38,7 @@ int main(int argc, char** argv) {
   uint64_t seed = static_cast<uint64_t>(std::chrono::system_clock::now().time_since_epoch().count());
   int level = 0, truck = 0;
   long frames = 0;
-  bool reportFrameTimes = false, demoDrive = false;
+  bool reportFrameTimes = false, demoDrive = false, autopilot = false;
   std::string screenshot;
   app.add_flag("--headless", headless, "Run without a window (fixed 1/60 s frames, log on stdout)");
   app.add_option("--data-dir", dataDir, "Folder of the save store");
@@ -52,6 +52,8 @@ int main(int argc, char** argv) {
       ->check(CLI::PositiveNumber);
   app.add_flag("--report-frame-times", reportFrameTimes, "Window: print frame-time median and 99th percentile at the end");
   app.add_option("--screenshot", screenshot, "Window: save the last frame as a PNG");
+  app.add_flag("--autopilot", autopilot,
+               "The autopilot drives the truck through the level (window: level after level; headless: the --level given, then quits)");
   app.add_flag("--demo-drive", demoDrive, "Window: the truck drives by itself (tests)")->group("");
   auto& dev = menus::DeveloperSwitches::Current();
   app.add_option("--give-money", dev.giveMoney, "Developer: the coin balance at every menu start")->check(CLI::NonNegativeNumber);
@@ -62,6 +64,8 @@ int main(int argc, char** argv) {
 
   const std::filesystem::path data = dataDir.empty() ? DefaultDataDir() : std::filesystem::path(dataDir);
   std::optional<runtime::QuickPlay> quickPlay;
+  // Headless, the autopilot needs a level to drive: level 1 unless one is named.
+  if (autopilot && (headless || !script.empty() || !HasDisplay()) && level == 0) level = 1;
   if (level > 0 || truck > 0) quickPlay = runtime::QuickPlay{std::max(level, 1) - 1, std::max(truck, 1) - 1};
 
   if (!headless && script.empty()) {
@@ -74,6 +78,7 @@ int main(int argc, char** argv) {
       options.reportFrameTimes = reportFrameTimes;
       if (!screenshot.empty()) options.screenshot = screenshot;
       options.demoDrive = demoDrive;
+      options.autopilot = autopilot;
       if (auto code = runtime::RunDesktop(options)) return *code;
       std::cerr << "haulway: no window could be opened; running the headless demo\n";
     } else {
@@ -86,5 +91,6 @@ int main(int argc, char** argv) {
   if (!script.empty()) options.script = script;
   options.seed = seed;
   options.quickPlay = quickPlay;
+  options.autopilot = autopilot;
   return runtime::RunHeadless(options);
 }

@@ -40,6 +40,13 @@ store SelectedVehicle
 quit
 )";
 
+// The autopilot drives the quick-play level to its end.
+constexpr const char* kAutopilotDemo = R"(
+autopilot
+store TotalCash
+quit
+)";
+
 }  // namespace
 
 int RunHeadless(const HeadlessOptions& options) {
@@ -63,7 +70,7 @@ int RunHeadless(const HeadlessOptions& options) {
       ok = driver.Run(file);
     }
   } else {
-    std::istringstream demo(options.quickPlay ? kQuickPlayDemo : kDemo);
+    std::istringstream demo(options.autopilot ? kAutopilotDemo : options.quickPlay ? kQuickPlayDemo : kDemo);
     ok = driver.Run(demo);
   }
   engine::SetLogClock({});
