@@ -46,7 +46,7 @@ int main(int argc, char** argv) {
   app.add_option("--seed", seed, "Seed of the game's random choices (weather)");
   app.add_option("--level", level, "Go straight to this level, 1 to 20 as the menu numbers them")
       ->check(CLI::Range(1, scenes::kLevelCount));
-  app.add_option("--truck", truck, "Drive this truck, 1 to 4 in the menu's order (with --level; default 1)")
+  app.add_option("--truck", truck, "Drive this truck, 1 to 6 in the menu's order (with --level; default 1)")
       ->check(CLI::Range(1, scenes::kTruckCount));
   app.add_option("--frames", frames, "Window: run exactly this many frames of 1/60 s, then quit")
       ->check(CLI::PositiveNumber);

@@ -36,6 +36,8 @@ engine::UIButton& Button(Engine& e, const char* name, GameObject& parent, glm::v
 
 }  // namespace
 
+static_assert(kTrucks.size() == static_cast<size_t>(kTruckCount), "the menu and the gameplay scene hold the same trucks");
+
 void BuildGameplay(Engine& e) {
   auto& controller = e.CreateObject("GameManager");
   auto& gm = controller.AddComponent<gameplay::GameManager>();

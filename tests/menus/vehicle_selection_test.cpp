@@ -24,18 +24,18 @@ std::vector<int> ShownTrucks(const MainMenuManager& menu) {
 
 TEST_F(VehicleSelection, NextAndPrevWrapRoundAndShowOneTruckAtATime) {
   MainMenuManager& menu = StartMenu();
-  ASSERT_EQ(menu.vehicles.size(), 4u);
+  ASSERT_EQ(menu.vehicles.size(), 6u);
   const int clicks = Clicks();
   const struct {
     bool next;
     int want;
-  } steps[] = {{true, 1}, {true, 2}, {true, 3}, {true, 0}, {false, 3}, {false, 2}};
+  } steps[] = {{true, 1}, {true, 2}, {true, 3}, {true, 4}, {true, 5}, {true, 0}, {false, 5}, {false, 4}};
   for (const auto& step : steps) {
     step.next ? menu.NextVehicle() : menu.PrevVehicle();
     EXPECT_EQ(menu.vehicleIndex, step.want);
     EXPECT_EQ(ShownTrucks(menu), std::vector<int>{step.want});
   }
-  EXPECT_EQ(Clicks(), clicks + 6);
+  EXPECT_EQ(Clicks(), clicks + 8);
 }
 
 TEST_F(VehicleSelection, WithOneTruckBothWaysStayOnItAndClick) {
