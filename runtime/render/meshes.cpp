@@ -37,7 +37,7 @@ glm::vec3 GroundColor(const engine::Terrain& t, int ix, int iz, const glm::vec3&
   const float variation = 0.88f + 0.2f * Hash(ix, iz);
   glm::vec3 c = grass * variation;
   c = glm::mix(c, c * glm::vec3(1.12f, 1.08f, 0.85f), std::clamp(h / 45.0f, 0.0f, 1.0f));
-  const glm::vec3 rock(0.46f, 0.43f, 0.39f);
+  const glm::vec3 rock(t.rockColor);
   const float steep = std::clamp((0.88f - normal.y) / 0.18f, 0.0f, 1.0f);
   return glm::mix(c, rock * (0.9f + 0.15f * Hash(iz, ix)), steep);
 }
@@ -179,9 +179,24 @@ TerrainMesh BuildTerrainMesh(const engine::Terrain& t, int chunkCells) {
 
 TerrainMesh BuildRoadMesh(const engine::Terrain& t) {
   TerrainMesh mesh;
-  const std::vector<glm::vec2> path = Resample(t.road, 2.0f);
+  // A road that carries its own heights is already finely sampled; others are resampled.
+  const bool surveyed = t.roadHeights.size() == t.road.size();
+  const std::vector<glm::vec2> path = surveyed ? t.road : Resample(t.road, 2.0f);
   if (path.size() < 2) return mesh;
+  const bool widths = surveyed && t.roadWidths.size() == t.road.size();
   const float halfWidth = t.roadWidth * 0.5f;
+  // The surface under a point of the path: the ground, or the road's own height where it runs above it.
+  const auto surface = [&](size_t i, const glm::vec2& p) {
+    const float ground = t.HeightAt(p.x, p.y);
+    return surveyed ? std::max(ground, t.roadHeights[i]) : ground;
+  };
+  // Offsets across the road scale with its width at that point (edge lines keep to the edges).
+  const auto across = [&](size_t i, float offset) {
+    if (!widths) return offset;
+    const float half = t.roadWidths[i] * 0.5f;
+    const float edge = std::abs(offset) >= halfWidth - 0.6f ? half - halfWidth : 0.0f;
+    return offset + (offset < 0.0f ? -edge : edge);
+  };
   const glm::vec3 asphalt(t.roadColor);
   const glm::vec3 gravel(0.52f, 0.47f, 0.38f), paint(0.93f, 0.92f, 0.86f), centre(0.96f, 0.8f, 0.22f);
 
@@ -192,9 +207,9 @@ TerrainMesh BuildRoadMesh(const engine::Terrain& t) {
       const glm::vec2 ahead = path[std::min(i + 1, path.size() - 1)] - path[i > 0 ? i - 1 : 0];
       const glm::vec2 side = Perpendicular(glm::normalize(ahead));
       for (float offset : {left, right}) {
-        const glm::vec2 p = path[i] + side * offset;
+        const glm::vec2 p = path[i] + side * across(i, offset);
         ColorVertex v{};
-        v.position = {p.x, t.HeightAt(p.x, p.y) + lift, p.y};
+        v.position = {p.x, surface(i, p) + lift, p.y};
         v.normal = {0.0f, 1.0f, 0.0f};
         PutColor(v.color, color);
         mesh.vertices.push_back(v);

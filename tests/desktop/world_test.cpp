@@ -40,23 +40,26 @@ class World : public ::testing::Test {
 glm::vec2 Flat(const glm::vec3& p) { return {p.x, p.z}; }
 
 TEST_F(World, EveryRouteIsLevelAndClearWithABeaconAtEachCheckpoint) {
-  gameplay::GameManager& gm = Start(0);
-  ASSERT_EQ(gm.levels.size(), 20u);
-  for (size_t i = 0; i < gm.levels.size(); ++i) {
-    engine::GameObject& level = *gm.levels[i];
+  for (int i = 0; i < 20; ++i) {
+    gameplay::GameManager& gm = Start(i);
+    ASSERT_EQ(gm.levels.size(), 20u);
+    engine::GameObject& level = *gm.levels[static_cast<size_t>(i)];
     auto* manager = level.GetComponent<gameplay::LevelManager>();
     engine::Terrain* terrain = level.GetComponentInChildren<engine::Terrain>();
     ASSERT_NE(terrain, nullptr) << level.name;
     EXPECT_EQ(terrain->gameObject().tag, "Ground");
     ASSERT_EQ(terrain->heights.size(), static_cast<size_t>(terrain->resolution * terrain->resolution));
     ASSERT_GE(terrain->road.size(), 2u);
+    ASSERT_EQ(terrain->roadHeights.size(), terrain->road.size());
+    const glm::vec2 origin = Flat(terrain->gameObject().Position());
 
-    std::vector<glm::vec3> mustBeLevel{manager->playerSpawnPoint->Position()};
+    // Where the truck is set down, the ground is level under it and all round it.
+    std::vector<glm::vec3> mustBeLevel{manager->playerSpawnPoint->Position() - glm::vec3(0.0f, 1.5f, 0.0f)};
     for (engine::GameObject* cp : manager->checkpoints) {
       mustBeLevel.push_back(cp->Position());
       ASSERT_NE(cp->FindChild("leavePosition"), nullptr);
       ASSERT_NE(cp->FindChild("minimapItem"), nullptr);
-      mustBeLevel.push_back(cp->FindChild("leavePosition")->Position());
+      mustBeLevel.push_back(cp->FindChild("leavePosition")->Position() - glm::vec3(0.0f, 1.0f, 0.0f));
       std::vector<engine::MeshRenderer*> looks;
       cp->GetComponentsInChildren(looks);
       const bool beacon = std::any_of(looks.begin(), looks.end(), [](const engine::MeshRenderer* m) {
@@ -64,15 +67,22 @@ TEST_F(World, EveryRouteIsLevelAndClearWithABeaconAtEachCheckpoint) {
       });
       EXPECT_TRUE(beacon) << level.name << " " << cp->name;
     }
-    for (const glm::vec3& p : mustBeLevel) EXPECT_NEAR(terrain->HeightAt(p.x, p.z), 0.0f, 1e-3f) << level.name;
+    for (const glm::vec3& p : mustBeLevel)
+      for (const glm::vec2& off : {glm::vec2(0, 0), glm::vec2(4, 0), glm::vec2(-4, 0), glm::vec2(0, 4), glm::vec2(0, -4)})
+        EXPECT_NEAR(terrain->WorldHeightAt(p.x + off.x, p.z + off.y), p.y, 0.35f) << level.name << " at " << p.x << "," << p.z;
 
+    // Nothing solid stands on the road; barriers and rails keep past its edge.
+    const float halfWidth = terrain->roadWidth * 0.5f;
     std::vector<engine::BoxCollider*> solids;
     level.GetComponentsInChildren(solids);
     for (const engine::BoxCollider* solid : solids) {
       if (solid->isTrigger) continue;
+      const std::string& name = solid->gameObject().name;
+      if (name.rfind("Bridge", 0) == 0) continue;  // the bridge is the road
       const glm::vec2 at = Flat(solid->gameObject().Position());
+      const float margin = name == "Barrier" ? halfWidth + 0.5f : halfWidth + 1.5f;
       for (const glm::vec2& road : terrain->road)
-        ASSERT_GT(glm::distance(at, road), 8.0f) << level.name << ": " << solid->gameObject().name << " on the road";
+        ASSERT_GT(glm::distance(at, origin + road), margin) << level.name << ": " << name << " on the road";
     }
   }
 }
