@@ -30,6 +30,9 @@ constexpr float kCornerG = 0.22f;         // sideways pull it allows itself in a
 constexpr float kSlowing = 1.6f;          // m/s² it plans to brake with before a bend
 constexpr float kLeaveRoad = 22.0f;       // metres before a stop off the road where it turns in
 constexpr float kStationSpeed = 12.0f / 3.6f;
+constexpr float kDescent = 40.0f / 3.6f;       // down a hill of 6% or more
+constexpr float kSteepDescent = 30.0f / 3.6f;  // down 10% or more
+constexpr float kNarrow = 25.0f / 3.6f;        // where the road narrows (bridges)
 constexpr float kFuelMargin = 1.3f;       // plans for this much more fuel than it measures
 constexpr float kFuelReserve = 8.0f;      // and keeps this much in the tank besides
 constexpr double kSettle = 0.5;           // s the truck is left to settle on its wheels at the start
@@ -73,6 +76,7 @@ AutopilotRoad::AutopilotRoad(std::vector<glm::vec2> pts) {
   // Points closer than 1 cm add nothing but zero-length segments.
   for (const glm::vec2& p : pts)
     if (points.empty() || glm::distance(points.back(), p) > 0.01f) points.push_back(p);
+  // (Callers that keep data by point drop such points themselves first, so their indices match.)
   along.reserve(points.size());
   float s = 0.0f;
   for (size_t i = 0; i < points.size(); ++i) {
@@ -264,19 +268,31 @@ bool Autopilot::Bind() {
   r->truckObject = gm->playerClone;
   r->levelNumber = gm->levelInddex + 1;
 
-  // The road: the centre line the level's terrain paints, in world metres.
+  // The road: the centre line the level's terrain paints, in world metres,
+  // with its surface height and width where the terrain gives them.
   std::vector<glm::vec2> line;
+  std::vector<float> heights, widths;
   if (const auto* terrain = gm->levelClone->GetComponentInChildren<engine::Terrain>()) {
     const engine::Pose pose = terrain->gameObject().WorldPose();
-    for (const glm::vec2& p : terrain->road) line.push_back(Flat(pose.Apply({p.x, 0.0f, p.y})));
+    const bool withHeights = terrain->roadHeights.size() == terrain->road.size();
+    const bool withWidths = terrain->roadWidths.size() == terrain->road.size();
+    for (size_t i = 0; i < terrain->road.size(); ++i) {
+      const glm::vec2 p = Flat(pose.Apply({terrain->road[i].x, 0.0f, terrain->road[i].y}));
+      if (!line.empty() && glm::distance(line.back(), p) < 0.01f) continue;
+      line.push_back(p);
+      heights.push_back(withHeights ? terrain->roadHeights[i] : 0.0f);
+      widths.push_back(withWidths ? terrain->roadWidths[i] : terrain->roadWidth);
+    }
   }
   if (line.size() < 2) {
     // No painted road: straight from the spawn point through the checkpoints.
+    line.clear();
     line.push_back(Flat(truck->gameObject().Position()));
     for (const engine::GameObject* cp : level->checkpoints) line.push_back(VolumeCentre(*cp));
+    heights.assign(line.size(), 0.0f);
+    widths.assign(line.size(), 9.0f);
   }
-  // The road may begin behind the spawn point; the truck starts where it stands.
-  r->road = AutopilotRoad(std::move(line));
+  r->road = AutopilotRoad(line);
 
   // Checkpoints in order, each placed on the road after the one before, so
   // a road that doubles back past a checkpoint does not confuse them.
@@ -300,15 +316,23 @@ bool Autopilot::Bind() {
   std::sort(r->stations.begin(), r->stations.end(), [](const Run::Stop& a, const Run::Stop& b) { return a.along < b.along; });
   r->stationUsed.assign(r->stations.size(), false);
 
-  // How fast each bit of road may be taken: what its bend allows, and less
-  // where a sharper bend follows close behind.
+  // How fast each bit of road may be taken: what its bend allows, slower
+  // down steep hills and over narrow bridges, and less where something
+  // slower follows close behind.
   const auto& pts = r->road.Points();
   r->speedLimit.resize(pts.size());
   std::vector<float> along(pts.size(), 0.0f);
   for (size_t i = 1; i < pts.size(); ++i) along[i] = along[i - 1] + glm::distance(pts[i - 1], pts[i]);
+  const float fullWidth = *std::max_element(widths.begin(), widths.end());
   for (size_t i = 0; i < pts.size(); ++i) {
     const float bend = r->road.Curvature(along[i]);
-    r->speedLimit[i] = std::min(kCruise, std::sqrt(kCornerG * kGravity / std::max(bend, 1e-4f)));
+    float limit = std::min(kCruise, std::sqrt(kCornerG * kGravity / std::max(bend, 1e-4f)));
+    const size_t a = i >= 3 ? i - 3 : 0, b = std::min(i + 3, pts.size() - 1);
+    const float run = along[b] - along[a];
+    const float grade = run > 0.5f ? (heights[b] - heights[a]) / run : 0.0f;
+    if (grade < -0.06f) limit = std::min(limit, grade < -0.1f ? kSteepDescent : kDescent);
+    if (widths[i] < fullWidth - 0.5f) limit = std::min(limit, kNarrow);
+    r->speedLimit[i] = limit;
   }
   for (size_t i = pts.size() - 1; i-- > 0;) {
     const float gap = along[i + 1] - along[i];

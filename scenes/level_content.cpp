@@ -316,9 +316,15 @@ void Ground(engine::Terrain& terrain, const LevelFile& file, glm::vec2 centre) {
       float h = natural;
       if (near) {
         const LevelRoad::Sample& q = road.Samples()[near->index];
-        if (!BridgeAt(file, q.s)) {
-          const float blend = Smooth((near->distance - halfWidth - kFlatBeyondEdge) / kBlend);
-          h = q.height + (natural - q.height) * blend;
+        const float blend = Smooth((near->distance - halfWidth - kFlatBeyondEdge) / kBlend);
+        const float corridor = q.height + (natural - q.height) * blend;
+        if (const LevelFile::Span* bridge = BridgeAt(file, q.s)) {
+          // Solid ground right up to the deck's ends, so a truck rolls onto
+          // the deck instead of dipping into the ravine against its edge.
+          const float fromEnd = std::min(q.s - bridge->from, bridge->to - q.s);
+          h = corridor + (natural - corridor) * Smooth(fromEnd / 8.0f);
+        } else {
+          h = corridor;
         }
       }
       terrain.heights[static_cast<size_t>(iz) * static_cast<size_t>(n) + static_cast<size_t>(ix)] = h;
