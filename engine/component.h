@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <memory>
+#include <type_traits>
 #include <unordered_map>
 
 #include "engine/routine.h"
@@ -75,6 +76,11 @@ class Component {
   virtual void AppPaused(bool /*paused*/) {}
   virtual void Destroyed() {}
 
+  // The per-frame hooks a class overrides: the engine's frame walks only
+  // the components that have something to do in them (ComponentOf works it out).
+  enum FrameHook : unsigned { kUpdateHook = 1u, kFixedUpdateHook = 2u };
+  virtual unsigned FrameHooks() const { return kUpdateHook | kFixedUpdateHook; }
+
   // Routines run until done or until this object is deactivated or destroyed.
   RoutineId StartRoutine(Routine routine);
   void StopRoutine(RoutineId id);
@@ -112,6 +118,14 @@ class ComponentOf : public Base {
  public:
   std::unique_ptr<Component> Clone() const override {
     return std::make_unique<Self>(static_cast<const Self&>(*this));
+  }
+  unsigned FrameHooks() const override {
+    // A hook that Self (or a base between it and Component) does not override still names Component's.
+    unsigned hooks = 0;
+    if constexpr (!std::is_same_v<decltype(&Self::Update), void (Component::*)(float)>) hooks |= Component::kUpdateHook;
+    if constexpr (!std::is_same_v<decltype(&Self::FixedUpdate), void (Component::*)(float)>)
+      hooks |= Component::kFixedUpdateHook;
+    return hooks;
   }
 };
 

@@ -224,7 +224,7 @@ void Engine::RunPendingStarts() {
   }
 }
 
-void Engine::Walk(const std::function<void(Component&)>& fn) {
+void Engine::Walk(const std::function<void(Component&)>& fn, unsigned hook) {
   if (liveDirty) {
     liveList.clear();
     for (const auto& o : objects)
@@ -232,9 +232,18 @@ void Engine::Walk(const std::function<void(Component&)>& fn) {
         for (const auto& c : o->components)
           if (c->live) liveList.push_back(c.get());
     std::sort(liveList.begin(), liveList.end(), [](Component* a, Component* b) { return a->order < b->order; });
+    liveUpdate.clear();
+    liveFixedUpdate.clear();
+    for (Component* c : liveList) {
+      const unsigned hooks = c->FrameHooks();
+      if (hooks & Component::kUpdateHook) liveUpdate.push_back(c);
+      if (hooks & Component::kFixedUpdateHook) liveFixedUpdate.push_back(c);
+    }
     liveDirty = false;
   }
-  walkList = liveList;
+  walkList = hook == Component::kUpdateHook        ? liveUpdate
+             : hook == Component::kFixedUpdateHook ? liveFixedUpdate
+                                                    : liveList;
   for (Component* c : walkList)
     if (c->live && c->started && !c->destroyed) fn(*c);
 }
@@ -255,12 +264,12 @@ void Engine::Frame(double realDelta) {
   const float step = static_cast<float>(time.fixedStep);
   while (physicsAccumulator + kStepEpsilon >= time.fixedStep) {
     physicsAccumulator -= time.fixedStep;
-    Walk([step](Component& c) { c.FixedUpdate(step); });
+    Walk([step](Component& c) { c.FixedUpdate(step); }, Component::kFixedUpdateHook);
     physicsWorld->Step(time.fixedStep);
     RunPendingStarts();
   }
   const float delta = time.deltaTime;
-  Walk([delta](Component& c) { c.Update(delta); });
+  Walk([delta](Component& c) { c.Update(delta); }, Component::kUpdateHook);
   scheduler.Tick();
   EndOfFrame();
 }
@@ -331,6 +340,8 @@ void Engine::FreeDestroyed() {
   anyDestroyed = false;
   std::erase_if(pendingStarts, [](Component* c) { return c->destroyed; });
   liveList.clear();
+  liveUpdate.clear();
+  liveFixedUpdate.clear();
   walkList.clear();
   liveDirty = true;
   std::erase_if(objects, [](const std::unique_ptr<GameObject>& o) { return o->destroyed; });

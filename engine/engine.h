@@ -113,7 +113,8 @@ class Engine {
   void Deactivate(GameObject& object);
   void Wake(Component& c);
   void RunPendingStarts();
-  void Walk(const std::function<void(Component&)>& fn);
+  // Every started live component in creation order; with `hook`, only those whose class overrides it.
+  void Walk(const std::function<void(Component&)>& fn, unsigned hook = 0);
   void EndOfFrame();
   void ProcessSceneLoad();
   void BuildScene(size_t entry);
@@ -126,6 +127,7 @@ class Engine {
   std::unique_ptr<PhysicsWorld> physicsWorld;
   std::vector<std::unique_ptr<GameObject>> objects;
   std::vector<Component*> liveList;   // live components in creation order
+  std::vector<Component*> liveUpdate, liveFixedUpdate;  // those of them with an Update or FixedUpdate
   std::vector<Component*> walkList;   // snapshot a walk runs over
   std::vector<Component*> pendingStarts;
   std::vector<GameObject*> pendingDestroy;

@@ -19,6 +19,7 @@ void GameObject::SetParent(GameObject* newParent) {
   if (parent) std::erase(parent->children, this);
   parent = newParent;
   if (parent) parent->children.push_back(this);
+  Moved();  // the same local pose under another parent
   prefab = parent ? parent->prefab : prefab;
   const bool nowActive = ActiveInHierarchy();
   if (wasActive != nowActive) owner->ActiveChanged(*this, nowActive);
@@ -49,7 +50,10 @@ void GameObject::SetActive(bool value) {
 
 Pose GameObject::WorldPose() const { return parent ? parent->WorldPose() * local : local; }
 
-void GameObject::SetWorldPose(const Pose& pose) { local = parent ? parent->WorldPose().Inverse() * pose : pose; }
+void GameObject::SetWorldPose(const Pose& pose) {
+  local = parent ? parent->WorldPose().Inverse() * pose : pose;
+  Moved();
+}
 
 void GameObject::SetPosition(const glm::vec3& p) {
   Pose w = WorldPose();

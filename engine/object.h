@@ -28,6 +28,7 @@
 //    has the detail.
 #pragma once
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -64,9 +65,17 @@ class GameObject {
 
   // Transform.
   const Pose& LocalPose() const { return local; }
-  void SetLocalPose(const Pose& pose) { local = pose; }
-  void SetLocalPosition(const glm::vec3& p) { local.position = p; }
-  void SetLocalRotation(const glm::quat& r) { local.rotation = r; }
+  void SetLocalPose(const Pose& pose) { local = pose; Moved(); }
+  void SetLocalPosition(const glm::vec3& p) { local.position = p; Moved(); }
+  void SetLocalRotation(const glm::quat& r) { local.rotation = r; Moved(); }
+  // Changes whenever this object's world pose may have changed (its own
+  // pose or a parent's moved, or it changed parents): a cheap "has it
+  // moved?" for whoever keeps a copy of the world pose.
+  uint64_t PoseStamp() const {
+    uint64_t stamp = poseStamp;
+    for (const GameObject* p = parent; p; p = p->parent) stamp = std::max(stamp, p->poseStamp);
+    return stamp;
+  }
   Pose WorldPose() const;
   void SetWorldPose(const Pose& pose);
   glm::vec3 Position() const { return WorldPose().position; }
@@ -113,7 +122,11 @@ class GameObject {
   GameObject* parent = nullptr;
   std::vector<GameObject*> children;
   std::vector<std::unique_ptr<Component>> components;
+  void Moved() { poseStamp = ++poseClock; }
+
   Pose local;
+  uint64_t poseStamp = 0;
+  static inline uint64_t poseClock = 0;
   uint64_t order = 0;
   bool activeSelf = true;
   bool prefab = false;

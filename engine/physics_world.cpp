@@ -69,6 +69,7 @@ struct SoloRec {
   std::unique_ptr<btCompoundShape> compound;
   std::unique_ptr<btCollisionObject> object;
   Pose lastPose;
+  uint64_t lastStamp = 0;  // the object's PoseStamp when lastPose was taken
 };
 
 struct PairKey {
@@ -150,12 +151,16 @@ struct PhysicsWorld::Impl {
     if (c.isTrigger) flags |= btCollisionObject::CF_NO_CONTACT_RESPONSE;
     rec->object->setCollisionFlags(flags);
     rec->lastPose = c.gameObject().WorldPose();
+    rec->lastStamp = c.gameObject().PoseStamp();
     rec->object->setWorldTransform(ToBt(rec->lastPose));
     if (rb) {
       // A trigger riding on a body must still meet static colliders.
       rec->object->setActivationState(DISABLE_DEACTIVATION);
       world.addCollisionObject(rec->object.get(), btBroadphaseProxy::DefaultFilter, btBroadphaseProxy::AllFilter);
     } else {
+      // Asleep: Bullet leaves its bounds alone each step (they are updated when it moves, in
+      // PushPoses) and still meets every body, which never sleeps.
+      rec->object->setActivationState(ISLAND_SLEEPING);
       world.addCollisionObject(rec->object.get(), btBroadphaseProxy::StaticFilter,
                                btBroadphaseProxy::AllFilter ^ btBroadphaseProxy::StaticFilter);
     }
@@ -241,6 +246,9 @@ struct PhysicsWorld::Impl {
       rec.velocityBefore = ToGlm(rec.body->getLinearVelocity());
     }
     for (auto& s : solos) {
+      const uint64_t stamp = s->collider->gameObject().PoseStamp();
+      if (stamp == s->lastStamp) continue;
+      s->lastStamp = stamp;
       const Pose pose = s->collider->gameObject().WorldPose();
       if (pose == s->lastPose) continue;
       s->object->setWorldTransform(ToBt(pose));
