@@ -40,7 +40,7 @@ inline constexpr std::array<TruckDef, 6> kTrucks{{
     // A light, quick pickup: lively off the line and nimble, but light on its feet on loose climbs.
     {"Jackrabbit", 2300.0f, {2.1f, 0.8f, 5.4f}, {2.1f, 1.15f, 1.9f}, {0.95f, 0.95f, 0.92f, 1.0f}, 2500,
      TruckDef::Bed::Pickup, 470.0f, 3.5f, 38.0f, 0.45f, false, false, 1.6f, 1.1f, 0.9f, 0.85f},
-    {"Timberline", 4200.0f, {2.4f, 1.1f, 7.2f}, {2.4f, 1.5f, 1.9f}, {0.2f, 0.45f, 0.8f, 1.0f}, 4500,
+    {"Timberline", 4200.0f, {2.4f, 1.1f, 7.2f}, {2.4f, 1.5f, 1.9f}, {0.2f, 0.45f, 0.8f, 1.0f}, 4000,
      TruckDef::Bed::LogStakes, 640.0f, 4.3f, 36.0f, 0.55f, false, false, 1.5f, 1.1f, 0.8f, 0.8f},
     {"Ridgeback", 5200.0f, {2.5f, 1.2f, 7.8f}, {2.5f, 1.6f, 2.0f}, {0.95f, 0.75f, 0.1f, 1.0f}, 6500,
      TruckDef::Bed::Tipper, 760.0f, 4.5f, 34.0f, 0.55f, true, false, 1.4f, 1.1f, 0.9f, 0.85f},
