@@ -154,12 +154,15 @@ float AutopilotRoad::Track(glm::vec2 p, size_t& hint, float* distance) const {
 }
 
 float AutopilotRoad::Curvature(float s) const {
+  // The circle through the road 6 m back, here and 6 m on.
   constexpr float kHalf = 6.0f;
   const float a = std::max(0.0f, s - kHalf), b = std::min(Length(), s + kHalf);
   if (b - a < 1.0f) return 0.0f;
-  const glm::vec2 da = Direction(a), db = Direction(b);
-  const float turn = std::atan2(da.x * db.y - da.y * db.x, glm::dot(da, db));
-  return std::abs(turn) / (b - a);
+  const glm::vec2 p = At(a), q = At((a + b) * 0.5f), r = At(b);
+  const glm::vec2 pq = q - p, qr = r - q, pr = r - p;
+  const float sides = glm::length(pq) * glm::length(qr) * glm::length(pr);
+  if (sides < 1e-6f) return 0.0f;
+  return 2.0f * std::abs(pq.x * pr.y - pq.y * pr.x) / sides;
 }
 
 // ---- One run: everything the autopilot holds about the level it drives ----
@@ -215,6 +218,8 @@ struct Autopilot::Run {
   float lastThrottle = 0.0f;
   float headway = -1.0f;          // furthest point reached towards the goal
   double headwaySince = 0.0;
+
+  bool saidDry = false;
 
   // The end.
   bool sawEnd = false;
@@ -447,9 +452,12 @@ void Autopilot::Drive(Run& r) {
     if (r.gm->startRefill) return;
     r.refilling = false;
     r.stationUsed[static_cast<size_t>(r.goalStation)] = true;
-    Say(r, fmt::format("refilled at station {}: fuel {:.1f} to {:.1f} for {} coins", r.goalStation + 1,
-                       r.tankBeforeRefill, truck.fuelTank,
-                       r.coinsBeforeRefill - engine.store().GetInt(core::keys::TotalCash)));
+    const int32_t paid = r.coinsBeforeRefill - engine.store().GetInt(core::keys::TotalCash);
+    if (truck.fuelTank > r.tankBeforeRefill + 0.5f)
+      Say(r, fmt::format("refilled at station {}: fuel {:.1f} to {:.1f} for {} coins", r.goalStation + 1,
+                         r.tankBeforeRefill, truck.fuelTank, paid));
+    else
+      Say(r, fmt::format("no fuel bought at station {}", r.goalStation + 1));
     r.goalStation = -1;
     r.headway = -1.0f;
     r.headwaySince = now;
@@ -583,6 +591,14 @@ void Autopilot::Drive(Run& r) {
     return;
   }
   r.atStationSince = -1.0;
+
+  // A dry tank gives no drive: nothing to do but wait for the level to end.
+  if (truck.fuelTank <= 0.0f) {
+    if (!r.saidDry) Say(r, fmt::format("out of fuel at {:.0f} m", r.along));
+    r.saidDry = true;
+    input.handbrake = 1.0f;
+    return;
+  }
 
   // Stuck against something: back up with the wheels the other way, then try again.
   if (now < r.backUpUntil) {
