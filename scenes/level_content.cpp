@@ -304,7 +304,7 @@ void Ground(engine::Terrain& terrain, const LevelFile& file, glm::vec2 centre) {
         const float v = std::abs(glm::dot(p - glm::vec2(m.x, m.z), LeftOf(along)));
         if (std::abs(u) >= 1.0f || v > 400.0f) continue;
         const float depth = 10.0f + halfSpan * 0.2f;
-        const float bed = m.y - depth * (1.0f - u * u) * (1.0f - Smooth((v - 250.0f) / 150.0f));
+        const float bed = m.y - depth * Smooth((1.0f - std::abs(u)) / 0.35f) * (1.0f - Smooth((v - 250.0f) / 150.0f));
         natural = std::min(natural, bed);
       }
       float h = natural;
@@ -345,8 +345,9 @@ void RoadFurniture(Engine& e, GameObject& level, const LevelFile& file, const en
   };
   for (const LevelFile::Span& span : file.bridges) {
     const float deckHalf = (span.width > 0.0f ? span.width : road.Width()) * 0.5f + 0.8f;
-    for (float s = span.from - 3.0f; s < span.to + 3.0f; s += 6.0f) {
-      const float t = std::min(s + 6.0f, span.to + 3.0f);
+    // The deck runs on past each end over the abutment, so the wheels roll onto it level with the road.
+    for (float s = span.from - 10.0f; s < span.to + 10.0f; s += 6.0f) {
+      const float t = std::min(s + 6.0f, span.to + 10.0f);
       const glm::vec3 a = road.At(s), b = road.At(t);
       piece("BridgeDeck", a - glm::vec3(0, 0.5f, 0), b - glm::vec3(0, 0.5f, 0), {deckHalf * 2.0f, 1.0f}, concrete, true, "Ground");
       for (float side : {-1.0f, 1.0f}) {
