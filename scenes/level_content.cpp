@@ -307,6 +307,12 @@ void Ground(engine::Terrain& terrain, const LevelFile& file, glm::vec2 centre) {
         const float bed = m.y - depth * Smooth((1.0f - std::abs(u)) / 0.35f) * (1.0f - Smooth((v - 250.0f) / 150.0f));
         natural = std::min(natural, bed);
       }
+      // Yards first, then the road's corridor over them: a yard by one stretch of road
+      // must not lower or raise another stretch running past it at another height.
+      for (const Pad& pad : pads) {
+        const float dp = glm::distance(p, pad.at);
+        if (dp < pad.radius + 20.0f) natural = pad.height + (natural - pad.height) * Smooth((dp - pad.radius) / 20.0f);
+      }
       float h = natural;
       if (near) {
         const LevelRoad::Sample& q = road.Samples()[near->index];
@@ -314,10 +320,6 @@ void Ground(engine::Terrain& terrain, const LevelFile& file, glm::vec2 centre) {
           const float blend = Smooth((near->distance - halfWidth - kFlatBeyondEdge) / kBlend);
           h = q.height + (natural - q.height) * blend;
         }
-      }
-      for (const Pad& pad : pads) {
-        const float dp = glm::distance(p, pad.at);
-        if (dp < pad.radius + 20.0f) h = pad.height + (h - pad.height) * Smooth((dp - pad.radius) / 20.0f);
       }
       terrain.heights[static_cast<size_t>(iz) * static_cast<size_t>(n) + static_cast<size_t>(ix)] = h;
     }
