@@ -304,11 +304,11 @@ void Ground(engine::Terrain& terrain, const LevelFile& file, glm::vec2 centre) {
         const float v = std::abs(glm::dot(p - glm::vec2(m.x, m.z), LeftOf(along)));
         if (std::abs(u) >= 1.0f || v > 400.0f) continue;
         const float depth = 10.0f + halfSpan * 0.2f;
-        const float bed = m.y - depth * (1.0f - u * u) * (1.0f - Smooth((v - 250.0f) / 150.0f));
+        const float bed = m.y - depth * Smooth((1.0f - std::abs(u)) / 0.35f) * (1.0f - Smooth((v - 250.0f) / 150.0f));
         natural = std::min(natural, bed);
       }
-      // The yards flatten the land around them, but never the road: where a
-      // road doubles back past a yard, its other leg keeps its own height.
+      // Yards first, then the road's corridor over them: a yard by one stretch of road
+      // must not lower or raise another stretch running past it at another height.
       for (const Pad& pad : pads) {
         const float dp = glm::distance(p, pad.at);
         if (dp < pad.radius + 20.0f) natural = pad.height + (natural - pad.height) * Smooth((dp - pad.radius) / 20.0f);
@@ -316,15 +316,9 @@ void Ground(engine::Terrain& terrain, const LevelFile& file, glm::vec2 centre) {
       float h = natural;
       if (near) {
         const LevelRoad::Sample& q = road.Samples()[near->index];
-        const float blend = Smooth((near->distance - halfWidth - kFlatBeyondEdge) / kBlend);
-        const float corridor = q.height + (natural - q.height) * blend;
-        if (const LevelFile::Span* bridge = BridgeAt(file, q.s)) {
-          // Solid ground right up to the deck's ends, so a truck rolls onto
-          // the deck instead of dipping into the ravine against its edge.
-          const float fromEnd = std::min(q.s - bridge->from, bridge->to - q.s);
-          h = corridor + (natural - corridor) * Smooth(fromEnd / 8.0f);
-        } else {
-          h = corridor;
+        if (!BridgeAt(file, q.s)) {
+          const float blend = Smooth((near->distance - halfWidth - kFlatBeyondEdge) / kBlend);
+          h = q.height + (natural - q.height) * blend;
         }
       }
       terrain.heights[static_cast<size_t>(iz) * static_cast<size_t>(n) + static_cast<size_t>(ix)] = h;
@@ -353,8 +347,9 @@ void RoadFurniture(Engine& e, GameObject& level, const LevelFile& file, const en
   };
   for (const LevelFile::Span& span : file.bridges) {
     const float deckHalf = (span.width > 0.0f ? span.width : road.Width()) * 0.5f + 0.8f;
-    for (float s = span.from - 3.0f; s < span.to + 3.0f; s += 6.0f) {
-      const float t = std::min(s + 6.0f, span.to + 3.0f);
+    // The deck runs on past each end over the abutment, so the wheels roll onto it level with the road.
+    for (float s = span.from - 10.0f; s < span.to + 10.0f; s += 6.0f) {
+      const float t = std::min(s + 6.0f, span.to + 10.0f);
       const glm::vec3 a = road.At(s), b = road.At(t);
       piece("BridgeDeck", a - glm::vec3(0, 0.5f, 0), b - glm::vec3(0, 0.5f, 0), {deckHalf * 2.0f, 1.0f}, concrete, true, "Ground");
       for (float side : {-1.0f, 1.0f}) {

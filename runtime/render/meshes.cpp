@@ -144,32 +144,34 @@ TerrainMesh BuildTerrainMesh(const engine::Terrain& t, int chunkCells) {
   const int n = t.resolution;
   if (n < 2 || t.heights.size() != static_cast<size_t>(n) * static_cast<size_t>(n)) return mesh;
   const float spacing = t.Spacing(), half = t.size * 0.5f;
-  mesh.vertices.reserve(static_cast<size_t>(n) * static_cast<size_t>(n));
-  for (int iz = 0; iz < n; ++iz)
-    for (int ix = 0; ix < n; ++ix) {
-      ColorVertex v{};
-      v.position = {static_cast<float>(ix) * spacing - half, t.At(ix, iz), static_cast<float>(iz) * spacing - half};
-      v.normal = NormalAt(t, ix, iz);
-      PutColor(v.color, GroundColor(t, ix, iz, v.normal));
-      mesh.vertices.push_back(v);
-    }
   const int cells = n - 1;
   chunkCells = std::max(chunkCells, 1);
+  // Each chunk has its own block of vertices (its edges repeated in the next), so drawing a
+  // chunk touches only its own: a software renderer shades every vertex in a draw's index range.
   for (int cz = 0; cz < cells; cz += chunkCells)
     for (int cx = 0; cx < cells; cx += chunkCells) {
+      const int endZ = std::min(cz + chunkCells, cells), endX = std::min(cx + chunkCells, cells);
+      const int row = endX - cx + 1;
+      const auto base = static_cast<uint32_t>(mesh.vertices.size());
       TerrainChunk chunk;
       chunk.firstIndex = static_cast<uint32_t>(mesh.indices.size());
       chunk.boundsMin = glm::vec3(1e9f);
       chunk.boundsMax = glm::vec3(-1e9f);
-      for (int iz = cz; iz < std::min(cz + chunkCells, cells); ++iz)
-        for (int ix = cx; ix < std::min(cx + chunkCells, cells); ++ix) {
-          const auto a = static_cast<uint32_t>(iz * n + ix), b = a + 1;
-          const auto c = static_cast<uint32_t>((iz + 1) * n + ix), d = c + 1;
-          for (uint32_t k : {a, c, b, b, c, d}) {
-            mesh.indices.push_back(k);
-            chunk.boundsMin = glm::min(chunk.boundsMin, mesh.vertices[k].position);
-            chunk.boundsMax = glm::max(chunk.boundsMax, mesh.vertices[k].position);
-          }
+      for (int iz = cz; iz <= endZ; ++iz)
+        for (int ix = cx; ix <= endX; ++ix) {
+          ColorVertex v{};
+          v.position = {static_cast<float>(ix) * spacing - half, t.At(ix, iz), static_cast<float>(iz) * spacing - half};
+          v.normal = NormalAt(t, ix, iz);
+          PutColor(v.color, GroundColor(t, ix, iz, v.normal));
+          mesh.vertices.push_back(v);
+          chunk.boundsMin = glm::min(chunk.boundsMin, v.position);
+          chunk.boundsMax = glm::max(chunk.boundsMax, v.position);
+        }
+      for (int iz = 0; iz < endZ - cz; ++iz)
+        for (int ix = 0; ix < endX - cx; ++ix) {
+          const auto a = base + static_cast<uint32_t>(iz * row + ix), b = a + 1;
+          const auto c = base + static_cast<uint32_t>((iz + 1) * row + ix), d = c + 1;
+          for (uint32_t k : {a, c, b, b, c, d}) mesh.indices.push_back(k);
         }
       chunk.indexCount = static_cast<uint32_t>(mesh.indices.size()) - chunk.firstIndex;
       mesh.chunks.push_back(chunk);
@@ -220,24 +222,29 @@ TerrainMesh BuildRoadMesh(const engine::Terrain& t) {
       for (uint32_t k : {a, b, c, b, d, c}) mesh.indices.push_back(k);
     }
   };
-  const size_t last = path.size() - 1;
-  // Each strip lies beside the next rather than under it: less to draw twice.
-  strip(-halfWidth - 1.4f, -halfWidth, 0.04f, gravel, 0, last);
-  strip(halfWidth, halfWidth + 1.4f, 0.04f, gravel, 0, last);
-  strip(-halfWidth, halfWidth, 0.07f, asphalt, 0, last);
-  strip(-halfWidth + 0.3f, -halfWidth + 0.5f, 0.09f, paint, 0, last);
-  strip(halfWidth - 0.5f, halfWidth - 0.3f, 0.09f, paint, 0, last);
-  for (size_t i = 0; i + 2 <= last; i += 4) strip(-0.12f, 0.12f, 0.09f, centre, i, i + 2);  // 4 m dash, 4 m gap
-
-  TerrainChunk all;
-  all.indexCount = static_cast<uint32_t>(mesh.indices.size());
-  all.boundsMin = glm::vec3(1e9f);
-  all.boundsMax = glm::vec3(-1e9f);
-  for (const ColorVertex& v : mesh.vertices) {
-    all.boundsMin = glm::min(all.boundsMin, v.position);
-    all.boundsMax = glm::max(all.boundsMax, v.position);
+  // In pieces of about 100 m, each with its bounds, so the renderer culls the road as it does the ground.
+  constexpr size_t kPiece = 50;
+  for (size_t from = 0; from + 1 < path.size(); from += kPiece) {
+    const size_t to = std::min(from + kPiece, path.size() - 1);
+    TerrainChunk chunk;
+    chunk.firstIndex = static_cast<uint32_t>(mesh.indices.size());
+    const size_t firstVertex = mesh.vertices.size();
+    // Each strip lies beside the next rather than under it: less to draw twice.
+    strip(-halfWidth - 1.4f, -halfWidth, 0.04f, gravel, from, to);
+    strip(halfWidth, halfWidth + 1.4f, 0.04f, gravel, from, to);
+    strip(-halfWidth, halfWidth, 0.07f, asphalt, from, to);
+    strip(-halfWidth + 0.3f, -halfWidth + 0.5f, 0.09f, paint, from, to);
+    strip(halfWidth - 0.5f, halfWidth - 0.3f, 0.09f, paint, from, to);
+    for (size_t i = from; i + 2 <= to; i += 4) strip(-0.12f, 0.12f, 0.09f, centre, i, i + 2);  // 4 m dash, 4 m gap
+    chunk.indexCount = static_cast<uint32_t>(mesh.indices.size()) - chunk.firstIndex;
+    chunk.boundsMin = glm::vec3(1e9f);
+    chunk.boundsMax = glm::vec3(-1e9f);
+    for (size_t v = firstVertex; v < mesh.vertices.size(); ++v) {
+      chunk.boundsMin = glm::min(chunk.boundsMin, mesh.vertices[v].position);
+      chunk.boundsMax = glm::max(chunk.boundsMax, mesh.vertices[v].position);
+    }
+    mesh.chunks.push_back(chunk);
   }
-  mesh.chunks.push_back(all);
   return mesh;
 }
 

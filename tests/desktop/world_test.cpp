@@ -14,6 +14,7 @@
 #include "engine/terrain.h"
 #include "gameplay/game_manager.h"
 #include "gameplay/level_manager.h"
+#include "scenes/level_file.h"
 #include "scenes/scenes.h"
 #include "vehicle/chase_camera.h"
 
@@ -70,6 +71,24 @@ TEST_F(World, EveryRouteIsLevelAndClearWithABeaconAtEachCheckpoint) {
     for (const glm::vec3& p : mustBeLevel)
       for (const glm::vec2& off : {glm::vec2(0, 0), glm::vec2(4, 0), glm::vec2(-4, 0), glm::vec2(0, 4), glm::vec2(0, -4)})
         EXPECT_NEAR(terrain->WorldHeightAt(p.x + off.x, p.z + off.y), p.y, 0.35f) << level.name << " at " << p.x << "," << p.z;
+
+    // The road lies on the ground across its width, except on its bridges' decks (road points are 2 m apart).
+    const scenes::LevelFile file = scenes::LoadLevel(i);
+    const auto onBridge = [&](size_t k) {
+      const float s = 2.0f * static_cast<float>(k);
+      return std::any_of(file.bridges.begin(), file.bridges.end(),
+                         [&](const scenes::LevelFile::Span& b) { return s > b.from - 12.0f && s < b.to + 12.0f; });
+    };
+    for (size_t k = 1; k + 1 < terrain->road.size(); ++k) {
+      if (onBridge(k)) continue;
+      const glm::vec2 along = glm::normalize(terrain->road[k + 1] - terrain->road[k - 1]);
+      const glm::vec2 left{along.y, -along.x};
+      for (const float across : {-0.45f, 0.0f, 0.45f}) {
+        const glm::vec2 p = terrain->road[k] + left * (across * terrain->roadWidth);
+        const float below = terrain->roadHeights[k] - terrain->HeightAt(p.x, p.y);
+        EXPECT_LT(std::abs(below), 0.2f) << level.name << " road point " << k;
+      }
+    }
 
     // Nothing solid stands on the road; barriers and rails keep past its edge.
     const float halfWidth = terrain->roadWidth * 0.5f;

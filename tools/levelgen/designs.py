@@ -28,7 +28,7 @@ LEVELS = [
     dict(name="Meadow Lane", landscape=dict(biome="meadow", seed=101, hills=8, mountains=30),
          fuel=1.0, reward=(500, 200), route=[
              ("S", 30, 0), ("FS", 9), ("S", 30, 0), ("S", 60, 1), ("T", 80, 30, 0), ("OB", -10),
-             FLAT, pick("wood"), FLAT, ("T", 90, -40, -1), ("AN", 7.5), ("S", 100, 0), ("T", 70, 25, 0),
+             FLAT, pick("wood"), FLAT, ("T", 90, -40, -1), ("AN", 7.5), ("S", 170, 0), ("T", 70, 25, 0),
              FLAT, drop(), ("S", 50, 0)]),
     # 2: over a low rise to a farm and back down.
     dict(name="Haystack Hollow", landscape=dict(biome="meadow", seed=202, hills=10, mountains=35),
