@@ -216,7 +216,7 @@ struct Autopilot::Run {
   double backUpUntil = -1.0;
   float backUpSteer = 0.0f;
   float lastThrottle = 0.0f;
-  float headway = -1.0f;          // furthest point reached towards the goal
+  float headway = -1.0f;          // the least distance left to the goal so far (-1: none yet)
   double headwaySince = 0.0;
 
   bool saidDry = false;
@@ -249,6 +249,7 @@ void Autopilot::Finish(Run& r, const std::string& line, bool complete) {
 void Autopilot::GiveUp(const std::string& why) {
   if (finished) return;
   if (run) {
+    run->sawEnd = true;
     Finish(*run, why, false);
   } else {
     finished = true;

@@ -223,7 +223,7 @@ bool ScriptDriver::Autopilot(const std::string& limit) {
     pilot.Apply();
     engine.Frame(kFrameStep);
   }
-  if (!pilot.Finished()) pilot.GiveUp(fmt::format("gave up after {} s of driving", limit.empty() ? "1800" : limit));
+  if (!pilot.Finished()) pilot.GiveUp(fmt::format("gave up after {:g} s of driving", seconds));
   engine.input.throttle = engine.input.brake = engine.input.steer = engine.input.handbrake = 0.0f;
   engine.input.driveActive = false;
   if (engine.platform.quitRequested) quit = true;
