@@ -76,11 +76,6 @@ class Component {
   virtual void AppPaused(bool /*paused*/) {}
   virtual void Destroyed() {}
 
-  // The per-frame hooks a class overrides: the engine's frame walks only
-  // the components that have something to do in them (ComponentOf works it out).
-  enum FrameHook : unsigned { kUpdateHook = 1u, kFixedUpdateHook = 2u };
-  virtual unsigned FrameHooks() const { return kUpdateHook | kFixedUpdateHook; }
-
   // Routines run until done or until this object is deactivated or destroyed.
   RoutineId StartRoutine(Routine routine);
   void StopRoutine(RoutineId id);
@@ -90,6 +85,11 @@ class Component {
   void Invoke(std::function<void()> call, double delay);
   void InvokeRepeating(std::function<void()> call, double delay, double period);
   void CancelInvoke();
+
+  // The per-frame hooks this class overrides, so the frame walks skip the
+  // components that have nothing to do in them.
+  enum Hook : unsigned { kUpdateHook = 1, kFixedUpdateHook = 2 };
+  virtual unsigned FrameHooks() const { return kUpdateHook | kFixedUpdateHook; }
 
   // Copying for templates; CloneMap fixes pointers into the copied hierarchy.
   virtual std::unique_ptr<Component> Clone() const = 0;
@@ -111,6 +111,7 @@ class Component {
   bool started = false;      // Started() has run
   bool live = false;         // Enabled() has run and Disabled() not since
   bool destroyed = false;
+  bool walked = false;       // on the engine's walk lists
 };
 
 template <class Self, class Base = Component>
@@ -120,7 +121,8 @@ class ComponentOf : public Base {
     return std::make_unique<Self>(static_cast<const Self&>(*this));
   }
   unsigned FrameHooks() const override {
-    // A hook that Self (or a base between it and Component) does not override still names Component's.
+    // A hook this class (or a base between it and Component) overrides has a
+    // member pointer of that class's type, not Component's.
     unsigned hooks = 0;
     if constexpr (!std::is_same_v<decltype(&Self::Update), void (Component::*)(float)>) hooks |= Component::kUpdateHook;
     if constexpr (!std::is_same_v<decltype(&Self::FixedUpdate), void (Component::*)(float)>)

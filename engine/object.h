@@ -28,7 +28,6 @@
 //    has the detail.
 #pragma once
 
-#include <algorithm>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -65,18 +64,23 @@ class GameObject {
 
   // Transform.
   const Pose& LocalPose() const { return local; }
-  void SetLocalPose(const Pose& pose) { local = pose; Moved(); }
-  void SetLocalPosition(const glm::vec3& p) { local.position = p; Moved(); }
-  void SetLocalRotation(const glm::quat& r) { local.rotation = r; Moved(); }
-  // Changes whenever this object's world pose may have changed (its own
-  // pose or a parent's moved, or it changed parents): a cheap "has it
-  // moved?" for whoever keeps a copy of the world pose.
-  uint64_t PoseStamp() const {
-    uint64_t stamp = poseStamp;
-    for (const GameObject* p = parent; p; p = p->parent) stamp = std::max(stamp, p->poseStamp);
-    return stamp;
+  void SetLocalPose(const Pose& pose) {
+    local = pose;
+    PoseChanged();
   }
-  Pose WorldPose() const;
+  void SetLocalPosition(const glm::vec3& p) {
+    local.position = p;
+    PoseChanged();
+  }
+  void SetLocalRotation(const glm::quat& r) {
+    local.rotation = r;
+    PoseChanged();
+  }
+  // Cached: worked out again only after this object or a parent moved.
+  Pose WorldPose() const {
+    if (worldStale) RefreshWorldPose();
+    return world;
+  }
   void SetWorldPose(const Pose& pose);
   glm::vec3 Position() const { return WorldPose().position; }
   glm::quat Rotation() const { return WorldPose().rotation; }
@@ -115,18 +119,27 @@ class GameObject {
 
  private:
   friend class Engine;
+  friend class PhysicsWorld;
   explicit GameObject(Engine& e) : owner(&e) {}
   void Attach(std::unique_ptr<Component> component);
+  // A clean pose has clean parents, so a stale object has stale children
+  // all the way down: marking stops at the first one already stale.
+  void PoseChanged() {
+    if (!worldStale) MarkSubtreeStale();
+  }
+  void MarkSubtreeStale();
+  void RefreshWorldPose() const;
 
   Engine* owner;
   GameObject* parent = nullptr;
   std::vector<GameObject*> children;
   std::vector<std::unique_ptr<Component>> components;
-  void Moved() { poseStamp = ++poseClock; }
-
   Pose local;
-  uint64_t poseStamp = 0;
-  static inline uint64_t poseClock = 0;
+  mutable Pose world;
+  mutable bool worldStale = true;
+  // Static colliders on this object: the physics world re-reads their poses
+  // only in a step after one of them moved.
+  uint16_t staticColliders = 0;
   uint64_t order = 0;
   bool activeSelf = true;
   bool prefab = false;
