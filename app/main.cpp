@@ -64,8 +64,6 @@ int main(int argc, char** argv) {
 
   const std::filesystem::path data = dataDir.empty() ? DefaultDataDir() : std::filesystem::path(dataDir);
   std::optional<runtime::QuickPlay> quickPlay;
-  // Headless, the autopilot needs a level to drive: level 1 unless one is named.
-  if (autopilot && (headless || !script.empty() || !HasDisplay()) && level == 0) level = 1;
   if (level > 0 || truck > 0) quickPlay = runtime::QuickPlay{std::max(level, 1) - 1, std::max(truck, 1) - 1};
 
   if (!headless && script.empty()) {
@@ -86,6 +84,8 @@ int main(int argc, char** argv) {
     }
   }
 
+  // Headless, the autopilot needs a level to drive.
+  if (autopilot && !quickPlay && script.empty()) quickPlay = runtime::QuickPlay{0, 0};
   runtime::HeadlessOptions options;
   options.dataDir = data;
   if (!script.empty()) options.script = script;
