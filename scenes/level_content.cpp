@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include <fmt/format.h>
+#include <map>
 #include <random>
 
 #include "engine/animation.h"
@@ -19,6 +20,7 @@
 #include "engine/camera.h"
 #include "engine/engine.h"
 #include "engine/mesh_renderer.h"
+#include "engine/render_group.h"
 #include "engine/rigid_body.h"
 #include "engine/terrain.h"
 #include "engine/terrain_collider.h"
@@ -436,6 +438,22 @@ void Landscape(Engine& e, GameObject& level, const LevelFile& file) {
   RoadFurniture(e, level, file, terrain);
 
   auto& scenery = e.CreateObject("Scenery", &level);
+  // Trees and rocks in cells of ground, each a render group, so the far ones cost nothing to pass over.
+  constexpr float kCell = 96.0f;
+  struct Cell {
+    GameObject* object;
+    glm::vec3 lo{1e9f}, hi{-1e9f};
+  };
+  std::map<std::pair<int, int>, Cell> cellsByKey;
+  const auto cellFor = [&](const glm::vec3& at) -> GameObject& {
+    const std::pair<int, int> key{static_cast<int>(std::floor(at.x / kCell)), static_cast<int>(std::floor(at.z / kCell))};
+    auto it = cellsByKey.find(key);
+    if (it == cellsByKey.end())
+      it = cellsByKey.emplace(key, Cell{&e.CreateObject(fmt::format("Scenery{}_{}", key.first, key.second), &scenery)}).first;
+    it->second.lo = glm::min(it->second.lo, at);
+    it->second.hi = glm::max(it->second.hi, at + glm::vec3(0.0f, 14.0f, 0.0f));  // a tall tree's crown
+    return *it->second.object;
+  };
   std::mt19937 random(file.seed);
   std::uniform_real_distribution<float> unit(0.0f, 1.0f);
   const float halfWidth = road.Width() * 0.5f;
@@ -462,7 +480,8 @@ void Landscape(Engine& e, GameObject& level, const LevelFile& file) {
     const glm::vec2 p = glm::vec2(road.At(s).x, road.At(s).z) + LeftOf(road.Direction(s)) * across;
     const float woods = Noise(p.x, p.y, 50.0f, file.seed + 9);
     if (unit(random) > woods * woods * 1.8f * (1.2f - std::abs(across) / 200.0f) || !clear(p, kClearance + 2.0f)) continue;
-    Tree(e, scenery, onGround(p), biome, random);
+    const glm::vec3 at = onGround(p);
+    Tree(e, cellFor(at), at, biome, random);
     ++trees;
   }
   const int wantRocks = static_cast<int>(road.Length() / 100.0f * (biome.cactus || file.biome == "quarry" ? 8.0f : 3.0f));
@@ -471,8 +490,14 @@ void Landscape(Engine& e, GameObject& level, const LevelFile& file) {
     const float across = (unit(random) < 0.5f ? -1.0f : 1.0f) * (halfWidth + kClearance + 4.0f + 80.0f * unit(random));
     const glm::vec2 p = glm::vec2(road.At(s).x, road.At(s).z) + LeftOf(road.Direction(s)) * across;
     if (!clear(p, kClearance + 4.0f)) continue;
-    Rock(e, scenery, onGround(p) - glm::vec3(0.0f, 0.4f, 0.0f), biome, random);
+    const glm::vec3 at = onGround(p) - glm::vec3(0.0f, 0.4f, 0.0f);
+    Rock(e, cellFor(at), at, biome, random);
     ++rocks;
+  }
+  for (auto& [key, cell] : cellsByKey) {
+    auto& group = cell.object->AddComponent<engine::RenderGroup>();
+    group.center = (cell.lo + cell.hi) * 0.5f;
+    group.radius = glm::length(cell.hi - cell.lo) * 0.5f + 6.0f;  // plus the widest crown or rock
   }
   // Depots stand across the road from the fuel stations and the animals, facing it.
   for (const auto& cp : file.checkpoints) {
