@@ -10,6 +10,7 @@
 #include "engine/engine.h"
 #include "engine/log.h"
 #include "engine/mesh_renderer.h"
+#include "engine/render_group.h"
 #include "engine/settings_store.h"
 #include "engine/terrain.h"
 #include "gameplay/game_manager.h"
@@ -87,6 +88,21 @@ TEST_F(World, EveryRouteIsLevelAndClearWithABeaconAtEachCheckpoint) {
         const glm::vec2 p = terrain->road[k] + left * (across * terrain->roadWidth);
         const float below = terrain->roadHeights[k] - terrain->HeightAt(p.x, p.y);
         EXPECT_LT(std::abs(below), 0.2f) << level.name << " road point " << k;
+      }
+    }
+
+    // Everything in a render group lies inside its sphere, or it would vanish at the edge of the view.
+    std::vector<engine::RenderGroup*> groups;
+    level.GetComponentsInChildren(groups);
+    EXPECT_FALSE(groups.empty()) << level.name;
+    for (const engine::RenderGroup* group : groups) {
+      const glm::vec3 centre = group->gameObject().WorldPose().Apply(group->center);
+      std::vector<engine::MeshRenderer*> looks;
+      group->gameObject().GetComponentsInChildren(looks);
+      for (const engine::MeshRenderer* look : looks) {
+        const engine::Pose pose = look->gameObject().WorldPose();
+        const float reach = glm::distance(pose.Apply(look->center), centre) + 0.5f * glm::length(look->size);
+        EXPECT_LE(reach, group->radius) << level.name << " " << group->gameObject().name;
       }
     }
 
