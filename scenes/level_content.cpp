@@ -48,6 +48,9 @@ constexpr float kPi = 3.14159265f;
 constexpr float kSpacing = 8.0f;        // metres between terrain grid points
 constexpr float kFlatBeyondEdge = 6.0f; // the ground stays at road height this far past the road's edge
 constexpr float kBlend = 30.0f;         // ... and eases into the landscape over this much more
+constexpr float kDropBlend = 14.0f;     // ... or this much, where the landscape lies below the road
+constexpr float kDropCheck = 16.0f;     // metres past the road's edge where a drop is looked for
+constexpr float kDrop = 3.0f;           // metres the ground must lie below the road there for a barrier
 constexpr float kClearance = 7.0f;      // no tree or rock nearer the road's edge
 constexpr glm::vec4 kBeaconColor{1.0f, 0.62f, 0.1f, 0.75f};
 
@@ -291,7 +294,8 @@ void Ground(engine::Terrain& terrain, const LevelFile& file, glm::vec2 centre) {
       const float d = near ? near->distance : std::max(far - 20.0f, halfWidth + kFlatBeyondEdge + kBlend + 20.0f);
       // Rolling ground that rises from the corridor, ridges further out, a rim at the map's edge.
       const float away = Smooth((d - halfWidth - kFlatBeyondEdge) / 40.0f);
-      const float hills = file.hills * Fractal(p.x, p.y, seed) * away;
+      // Hills rise above the road and dip below it: there the road runs on an embankment.
+      const float hills = file.hills * (Fractal(p.x, p.y, seed) - 0.35f) * 1.6f * away;
       const float ridges = std::clamp((d - 70.0f) * 0.25f, 0.0f, file.mountains) * (0.4f + 0.8f * Noise(p.x, p.y, 110.0f, seed + 5));
       const glm::vec2 local = p - centre;
       const float edge = std::max(std::abs(local.x), std::abs(local.y));
@@ -319,7 +323,9 @@ void Ground(engine::Terrain& terrain, const LevelFile& file, glm::vec2 centre) {
       if (near) {
         const LevelRoad::Sample& q = road.Samples()[near->index];
         if (!BridgeAt(file, q.s)) {
-          const float blend = Smooth((near->distance - halfWidth - kFlatBeyondEdge) / kBlend);
+          // Falling ground falls away steeply past the level corridor; rising ground rises gently.
+          const float ease = natural < q.height ? kDropBlend : kBlend;
+          const float blend = Smooth((near->distance - halfWidth - kFlatBeyondEdge) / ease);
           h = q.height + (natural - q.height) * blend;
         }
       }
@@ -370,17 +376,17 @@ void RoadFurniture(Engine& e, GameObject& level, const LevelFile& file, const en
       Shape(pier, MeshRenderer::Shape::Box, {deckHalf * 1.4f, top.y - 1.0f - bottom, 2.0f}, {0, 0, 0}, concrete);
     }
   }
-  // Barriers: wherever the ground a few metres past the road's edge lies well below the road.
+  // Barriers: wherever the ground some way past the road's edge lies well below the road.
   for (float side : {-1.0f, 1.0f}) {
     float runStart = -1.0f;
     const auto dropAt = [&](float s) {
       if (BridgeAt(file, s) || BridgeAt(file, s - 4.0f) || BridgeAt(file, s + 4.0f)) return false;
       const glm::vec3 c = road.At(s);
-      const glm::vec2 p = glm::vec2(c.x, c.z) + LeftOf(road.Direction(s)) * (side * (halfWidth + 12.0f));
+      const glm::vec2 p = glm::vec2(c.x, c.z) + LeftOf(road.Direction(s)) * (side * (halfWidth + kDropCheck));
       // Not where another stretch of road runs there (a hairpin's other leg).
       const auto near = road.Nearest(p, halfWidth + 2.0f);
       if (near && std::abs(road.Samples()[near->index].s - s) > 30.0f) return false;
-      return c.y - terrain.WorldHeightAt(p.x, p.y) > 3.0f;
+      return c.y - terrain.WorldHeightAt(p.x, p.y) > kDrop;
     };
     const auto barrier = [&](float from, float to) {
       for (float s = from; s < to; s += 8.0f) {
