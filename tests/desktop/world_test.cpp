@@ -122,6 +122,52 @@ TEST_F(World, EveryRouteIsLevelAndClearWithABeaconAtEachCheckpoint) {
   }
 }
 
+// The summit run's furniture: its bridge is a solid deck tagged as ground with a
+// rail on each side, and barriers line the road's edge where the ground drops away.
+TEST_F(World, BridgesAreSolidWithRailsAndBarriersLineTheEdge) {
+  gameplay::GameManager& gm = Start(19);
+  const scenes::LevelFile file = scenes::LoadLevel(19);
+  ASSERT_FALSE(file.bridges.empty());
+  engine::GameObject* furniture = gm.levelClone->FindChild("RoadFurniture");
+  ASSERT_NE(furniture, nullptr);
+  const auto distanceFromRoad = [&](glm::vec2 p) {
+    float best = 1e9f;
+    for (const auto& q : file.road.Samples()) best = std::min(best, glm::distance(q.at, p));
+    return best;
+  };
+  int decks = 0, barriers = 0, rails[2] = {0, 0};
+  for (engine::GameObject* piece : furniture->Children()) {
+    const glm::vec2 at = Flat(piece->Position());
+    const bool solid = piece->GetComponent<engine::BoxCollider>() && !piece->GetComponent<engine::BoxCollider>()->isTrigger;
+    if (piece->name == "BridgeDeck") {
+      ++decks;
+      EXPECT_TRUE(solid);
+      EXPECT_EQ(piece->tag, "Ground");
+      EXPECT_LT(distanceFromRoad(at), 0.5f);
+    } else if (piece->name == "BridgeRail") {
+      EXPECT_TRUE(solid);
+      const auto near = file.road.Nearest(at, 10.0f);
+      ASSERT_TRUE(near);
+      const glm::vec2 left = [&] {
+        const glm::vec2 d = file.road.Direction(file.road.Samples()[near->index].s);
+        return glm::vec2(d.y, -d.x);
+      }();
+      ++rails[glm::dot(at - file.road.Samples()[near->index].at, left) > 0.0f ? 1 : 0];
+      EXPECT_NEAR(near->distance, file.bridges.front().width * 0.5f + 0.6f, 0.3f);
+    } else if (piece->name == "Barrier") {
+      ++barriers;
+      EXPECT_TRUE(solid);
+      const float d = distanceFromRoad(at);
+      EXPECT_GT(d, file.roadWidth * 0.5f + 0.5f);
+      EXPECT_LT(d, file.roadWidth * 0.5f + 2.5f);
+    }
+  }
+  EXPECT_GE(decks * 6.0f, file.bridges.front().to - file.bridges.front().from);
+  EXPECT_EQ(rails[0], rails[1]);
+  EXPECT_GT(rails[0], 0);
+  EXPECT_GT(barriers, 10);
+}
+
 TEST_F(World, TheCameraChasesTheTruckAndFollowsATeleport) {
   gameplay::GameManager& gm = Start(4);
   auto cameras = e.FindComponents<engine::Camera>();
