@@ -15,6 +15,7 @@
 #include "engine/log.h"
 #include "engine/physics_world.h"
 #include "engine/rigid_body.h"
+#include "engine/settings_store.h"
 #include "gameplay/game_manager.h"
 #include "gameplay/level_manager.h"
 #include "scenes/scenes.h"
@@ -174,8 +175,11 @@ int TouchingContacts(btCollisionDispatcher& dispatcher) {
 // Load and start: the previous gameplay scene is torn down, the new one
 // built, and its first frame runs the start hooks (level, truck copy) and
 // one physics step.
+// The argument is the level (0: the first, a short meadow drive; 19: the
+// last, a 4 km summit run with the most terrain and scenery to build).
 void BM_BuildAndLoadGameplay(benchmark::State& state) {
   auto e = NewEngine();
+  e->store().SetInt("SelectedLevel", static_cast<int32_t>(state.range(0)));
   e->LoadSceneNow("Gameplay");
   e->Frame(kFrame);
   for (auto _ : state) {
@@ -185,7 +189,7 @@ void BM_BuildAndLoadGameplay(benchmark::State& state) {
   }
   state.counters["objects"] = e->ObjectCount();
 }
-BENCHMARK(BM_BuildAndLoadGameplay)->Unit(benchmark::kMicrosecond)->MinTime(0.2)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_BuildAndLoadGameplay)->Arg(0)->Arg(19)->Unit(benchmark::kMicrosecond)->MinTime(0.2)->Repetitions(5)->ReportAggregatesOnly(true);
 
 // One frame of a running level with the truck at rest: one fixed step
 // (FixedUpdate walk, pose push, Bullet, pose pull, events), Update walk,

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include <fmt/format.h>
+#include <map>
 #include <random>
 
 #include "engine/animation.h"
@@ -19,6 +20,7 @@
 #include "engine/camera.h"
 #include "engine/engine.h"
 #include "engine/mesh_renderer.h"
+#include "engine/render_group.h"
 #include "engine/rigid_body.h"
 #include "engine/terrain.h"
 #include "engine/terrain_collider.h"
@@ -46,6 +48,9 @@ constexpr float kPi = 3.14159265f;
 constexpr float kSpacing = 8.0f;        // metres between terrain grid points
 constexpr float kFlatBeyondEdge = 6.0f; // the ground stays at road height this far past the road's edge
 constexpr float kBlend = 30.0f;         // ... and eases into the landscape over this much more
+constexpr float kDropBlend = 14.0f;     // ... or this much, where the landscape lies below the road
+constexpr float kDropCheck = 16.0f;     // metres past the road's edge where a drop is looked for
+constexpr float kDrop = 3.0f;           // metres the ground must lie below the road there for a barrier
 constexpr float kClearance = 7.0f;      // no tree or rock nearer the road's edge
 constexpr glm::vec4 kBeaconColor{1.0f, 0.62f, 0.1f, 0.75f};
 
@@ -289,7 +294,8 @@ void Ground(engine::Terrain& terrain, const LevelFile& file, glm::vec2 centre) {
       const float d = near ? near->distance : std::max(far - 20.0f, halfWidth + kFlatBeyondEdge + kBlend + 20.0f);
       // Rolling ground that rises from the corridor, ridges further out, a rim at the map's edge.
       const float away = Smooth((d - halfWidth - kFlatBeyondEdge) / 40.0f);
-      const float hills = file.hills * Fractal(p.x, p.y, seed) * away;
+      // Hills rise above the road and dip below it: there the road runs on an embankment.
+      const float hills = file.hills * (Fractal(p.x, p.y, seed) - 0.35f) * 1.6f * away;
       const float ridges = std::clamp((d - 70.0f) * 0.25f, 0.0f, file.mountains) * (0.4f + 0.8f * Noise(p.x, p.y, 110.0f, seed + 5));
       const glm::vec2 local = p - centre;
       const float edge = std::max(std::abs(local.x), std::abs(local.y));
@@ -317,7 +323,9 @@ void Ground(engine::Terrain& terrain, const LevelFile& file, glm::vec2 centre) {
       if (near) {
         const LevelRoad::Sample& q = road.Samples()[near->index];
         if (!BridgeAt(file, q.s)) {
-          const float blend = Smooth((near->distance - halfWidth - kFlatBeyondEdge) / kBlend);
+          // Falling ground falls away steeply past the level corridor; rising ground rises gently.
+          const float ease = natural < q.height ? kDropBlend : kBlend;
+          const float blend = Smooth((near->distance - halfWidth - kFlatBeyondEdge) / ease);
           h = q.height + (natural - q.height) * blend;
         }
       }
@@ -368,17 +376,17 @@ void RoadFurniture(Engine& e, GameObject& level, const LevelFile& file, const en
       Shape(pier, MeshRenderer::Shape::Box, {deckHalf * 1.4f, top.y - 1.0f - bottom, 2.0f}, {0, 0, 0}, concrete);
     }
   }
-  // Barriers: wherever the ground a few metres past the road's edge lies well below the road.
+  // Barriers: wherever the ground some way past the road's edge lies well below the road.
   for (float side : {-1.0f, 1.0f}) {
     float runStart = -1.0f;
     const auto dropAt = [&](float s) {
       if (BridgeAt(file, s) || BridgeAt(file, s - 4.0f) || BridgeAt(file, s + 4.0f)) return false;
       const glm::vec3 c = road.At(s);
-      const glm::vec2 p = glm::vec2(c.x, c.z) + LeftOf(road.Direction(s)) * (side * (halfWidth + 12.0f));
+      const glm::vec2 p = glm::vec2(c.x, c.z) + LeftOf(road.Direction(s)) * (side * (halfWidth + kDropCheck));
       // Not where another stretch of road runs there (a hairpin's other leg).
       const auto near = road.Nearest(p, halfWidth + 2.0f);
       if (near && std::abs(road.Samples()[near->index].s - s) > 30.0f) return false;
-      return c.y - terrain.WorldHeightAt(p.x, p.y) > 3.0f;
+      return c.y - terrain.WorldHeightAt(p.x, p.y) > kDrop;
     };
     const auto barrier = [&](float from, float to) {
       for (float s = from; s < to; s += 8.0f) {
@@ -436,6 +444,22 @@ void Landscape(Engine& e, GameObject& level, const LevelFile& file) {
   RoadFurniture(e, level, file, terrain);
 
   auto& scenery = e.CreateObject("Scenery", &level);
+  // Trees and rocks in cells of ground, each a render group, so the far ones cost nothing to pass over.
+  constexpr float kCell = 96.0f;
+  struct Cell {
+    GameObject* object;
+    glm::vec3 lo{1e9f}, hi{-1e9f};
+  };
+  std::map<std::pair<int, int>, Cell> cellsByKey;
+  const auto cellFor = [&](const glm::vec3& at) -> GameObject& {
+    const std::pair<int, int> key{static_cast<int>(std::floor(at.x / kCell)), static_cast<int>(std::floor(at.z / kCell))};
+    auto it = cellsByKey.find(key);
+    if (it == cellsByKey.end())
+      it = cellsByKey.emplace(key, Cell{&e.CreateObject(fmt::format("Scenery{}_{}", key.first, key.second), &scenery)}).first;
+    it->second.lo = glm::min(it->second.lo, at);
+    it->second.hi = glm::max(it->second.hi, at + glm::vec3(0.0f, 14.0f, 0.0f));  // a tall tree's crown
+    return *it->second.object;
+  };
   std::mt19937 random(file.seed);
   std::uniform_real_distribution<float> unit(0.0f, 1.0f);
   const float halfWidth = road.Width() * 0.5f;
@@ -462,7 +486,8 @@ void Landscape(Engine& e, GameObject& level, const LevelFile& file) {
     const glm::vec2 p = glm::vec2(road.At(s).x, road.At(s).z) + LeftOf(road.Direction(s)) * across;
     const float woods = Noise(p.x, p.y, 50.0f, file.seed + 9);
     if (unit(random) > woods * woods * 1.8f * (1.2f - std::abs(across) / 200.0f) || !clear(p, kClearance + 2.0f)) continue;
-    Tree(e, scenery, onGround(p), biome, random);
+    const glm::vec3 at = onGround(p);
+    Tree(e, cellFor(at), at, biome, random);
     ++trees;
   }
   const int wantRocks = static_cast<int>(road.Length() / 100.0f * (biome.cactus || file.biome == "quarry" ? 8.0f : 3.0f));
@@ -471,8 +496,14 @@ void Landscape(Engine& e, GameObject& level, const LevelFile& file) {
     const float across = (unit(random) < 0.5f ? -1.0f : 1.0f) * (halfWidth + kClearance + 4.0f + 80.0f * unit(random));
     const glm::vec2 p = glm::vec2(road.At(s).x, road.At(s).z) + LeftOf(road.Direction(s)) * across;
     if (!clear(p, kClearance + 4.0f)) continue;
-    Rock(e, scenery, onGround(p) - glm::vec3(0.0f, 0.4f, 0.0f), biome, random);
+    const glm::vec3 at = onGround(p) - glm::vec3(0.0f, 0.4f, 0.0f);
+    Rock(e, cellFor(at), at, biome, random);
     ++rocks;
+  }
+  for (auto& [key, cell] : cellsByKey) {
+    auto& group = cell.object->AddComponent<engine::RenderGroup>();
+    group.center = (cell.lo + cell.hi) * 0.5f;
+    group.radius = glm::length(cell.hi - cell.lo) * 0.5f + 6.0f;  // plus the widest crown or rock
   }
   // Depots stand across the road from the fuel stations and the animals, facing it.
   for (const auto& cp : file.checkpoints) {

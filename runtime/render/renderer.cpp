@@ -13,6 +13,7 @@
 #include "engine/log.h"
 #include "engine/mesh_renderer.h"
 #include "engine/particle_system.h"
+#include "engine/render_group.h"
 #include "engine/rigid_body.h"
 #include "engine/terrain.h"
 #include "runtime/render/meshes.h"
@@ -87,6 +88,9 @@ struct Renderer::Gathered {
   std::vector<engine::GameObject*> bodies;
   std::vector<const engine::Terrain*> terrains;
   const engine::ParticleSystem* rain = nullptr;
+  // Groups met on the walk, looked into once the view is known (the camera is found on the same walk).
+  std::vector<std::pair<engine::GameObject*, const engine::RenderGroup*>> groups;
+  bool inGroup = false;
 };
 
 Renderer::Renderer() = default;
@@ -194,6 +198,11 @@ void Renderer::Prewarm() {
 
 void Renderer::Gather(engine::GameObject& object, Gathered& out) {
   if (!object.ActiveSelf()) return;
+  if (!out.inGroup)
+    if (const auto* group = object.GetComponent<engine::RenderGroup>(); group && group->enabled()) {
+      out.groups.emplace_back(&object, group);
+      return;
+    }
   bool posed = false;
   engine::Pose pose;
   for (const auto& component : object.Components()) {
@@ -447,6 +456,12 @@ void Renderer::Render(engine::Engine& engine, glm::ivec2 viewport, float realDel
   const float aspect = static_cast<float>(viewport.x) / static_cast<float>(viewport.y);
   const glm::mat4 viewProjection = camera.ProjectionMatrix(aspect, viewDistance) * camera.ViewMatrix();
   frustum = FrustumPlanes(viewProjection);
+  scene.inGroup = true;
+  for (const auto& [object, group] : scene.groups) {
+    const glm::vec3 centre = object->WorldPose().Apply(group->center);
+    if (SphereVisible(frustum, centre, group->radius)) Gather(*object, scene);
+    else ++stats.culled;
+  }
 
   // Cull instances outside the view (and beyond the fog) before they are uploaded, and small solid ones deep in the fog.
   const float deepFog = env.fog.x + (env.fog.y - env.fog.x) * kDeepFog;

@@ -10,6 +10,7 @@
 #include "engine/engine.h"
 #include "engine/log.h"
 #include "engine/mesh_renderer.h"
+#include "engine/render_group.h"
 #include "engine/settings_store.h"
 #include "engine/terrain.h"
 #include "gameplay/game_manager.h"
@@ -90,6 +91,21 @@ TEST_F(World, EveryRouteIsLevelAndClearWithABeaconAtEachCheckpoint) {
       }
     }
 
+    // Everything in a render group lies inside its sphere, or it would vanish at the edge of the view.
+    std::vector<engine::RenderGroup*> groups;
+    level.GetComponentsInChildren(groups);
+    EXPECT_FALSE(groups.empty()) << level.name;
+    for (const engine::RenderGroup* group : groups) {
+      const glm::vec3 centre = group->gameObject().WorldPose().Apply(group->center);
+      std::vector<engine::MeshRenderer*> looks;
+      group->gameObject().GetComponentsInChildren(looks);
+      for (const engine::MeshRenderer* look : looks) {
+        const engine::Pose pose = look->gameObject().WorldPose();
+        const float reach = glm::distance(pose.Apply(look->center), centre) + 0.5f * glm::length(look->size);
+        EXPECT_LE(reach, group->radius) << level.name << " " << group->gameObject().name;
+      }
+    }
+
     // Nothing solid stands on the road; barriers and rails keep past its edge.
     const float halfWidth = terrain->roadWidth * 0.5f;
     std::vector<engine::BoxCollider*> solids;
@@ -104,6 +120,52 @@ TEST_F(World, EveryRouteIsLevelAndClearWithABeaconAtEachCheckpoint) {
         ASSERT_GT(glm::distance(at, origin + road), margin) << level.name << ": " << name << " on the road";
     }
   }
+}
+
+// The summit run's furniture: its bridge is a solid deck tagged as ground with a
+// rail on each side, and barriers line the road's edge where the ground drops away.
+TEST_F(World, BridgesAreSolidWithRailsAndBarriersLineTheEdge) {
+  gameplay::GameManager& gm = Start(19);
+  const scenes::LevelFile file = scenes::LoadLevel(19);
+  ASSERT_FALSE(file.bridges.empty());
+  engine::GameObject* furniture = gm.levelClone->FindChild("RoadFurniture");
+  ASSERT_NE(furniture, nullptr);
+  const auto distanceFromRoad = [&](glm::vec2 p) {
+    float best = 1e9f;
+    for (const auto& q : file.road.Samples()) best = std::min(best, glm::distance(q.at, p));
+    return best;
+  };
+  int decks = 0, barriers = 0, rails[2] = {0, 0};
+  for (engine::GameObject* piece : furniture->Children()) {
+    const glm::vec2 at = Flat(piece->Position());
+    const bool solid = piece->GetComponent<engine::BoxCollider>() && !piece->GetComponent<engine::BoxCollider>()->isTrigger;
+    if (piece->name == "BridgeDeck") {
+      ++decks;
+      EXPECT_TRUE(solid);
+      EXPECT_EQ(piece->tag, "Ground");
+      EXPECT_LT(distanceFromRoad(at), 0.5f);
+    } else if (piece->name == "BridgeRail") {
+      EXPECT_TRUE(solid);
+      const auto near = file.road.Nearest(at, 10.0f);
+      ASSERT_TRUE(near);
+      const glm::vec2 left = [&] {
+        const glm::vec2 d = file.road.Direction(file.road.Samples()[near->index].s);
+        return glm::vec2(d.y, -d.x);
+      }();
+      ++rails[glm::dot(at - file.road.Samples()[near->index].at, left) > 0.0f ? 1 : 0];
+      EXPECT_NEAR(near->distance, file.bridges.front().width * 0.5f + 0.6f, 0.3f);
+    } else if (piece->name == "Barrier") {
+      ++barriers;
+      EXPECT_TRUE(solid);
+      const float d = distanceFromRoad(at);
+      EXPECT_GT(d, file.roadWidth * 0.5f + 0.5f);
+      EXPECT_LT(d, file.roadWidth * 0.5f + 2.5f);
+    }
+  }
+  EXPECT_GE(decks * 6.0f, file.bridges.front().to - file.bridges.front().from);
+  EXPECT_EQ(rails[0], rails[1]);
+  EXPECT_GT(rails[0], 0);
+  EXPECT_GT(barriers, 10);
 }
 
 TEST_F(World, TheCameraChasesTheTruckAndFollowsATeleport) {

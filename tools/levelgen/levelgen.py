@@ -129,7 +129,9 @@ def main():
             json.dump(level, f, indent=1)
             f.write("\n")
         length = sum(math.dist(a[:2], b[:2]) for a, b in zip(level["road"]["points"], level["road"]["points"][1:]))
-        print(f"{number:2} {design['name']:<22} {length/1000:4.2f} km  {len(level['checkpoints'])} checkpoints")
+        # One row of the table in docs/levels.md.
+        print(f"| {number} | {design['name']} | {design['landscape']['biome']} | {length/1000:.2f} km | "
+              f"{len(level['checkpoints'])} | {design['fuel']:.2f} | {design['reward'][0]} + {design['reward'][1]} |")
 
 
 if __name__ == "__main__":
