@@ -13,6 +13,7 @@
 #include <optional>
 
 #include "runtime/game_start.h"
+#include "runtime/services_connection.h"
 
 namespace runtime {
 
@@ -25,6 +26,7 @@ struct DesktopOptions {
   std::optional<std::filesystem::path> screenshot;  // PNG of the last frame, however the run ends
   bool demoDrive = false;
   bool autopilot = false;  // the autopilot drives every level that starts, and goes on to the next
+  ServicesOptions services;
 };
 
 // The process exit code, or nothing when no window could be opened (the

@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "runtime/game_start.h"
+#include "runtime/services_connection.h"
 
 namespace runtime {
 
@@ -17,6 +18,7 @@ struct HeadlessOptions {
   uint64_t seed = 0;
   std::optional<QuickPlay> quickPlay;  // start in this level instead of the splash screen
   bool autopilot = false;  // without a script: the autopilot drives the level, then the game quits
+  ServicesOptions services;
 };
 
 // Returns the process exit code: 0 at the end of the script, non-zero after a bad line.
