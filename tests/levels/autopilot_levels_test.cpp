@@ -93,13 +93,24 @@ TEST_P(Autopilot, FinishesTheLevel) {
   // What the autopilot said, and any complaint of the game's, for the failure message.
   std::ostringstream story;
   bool complete = false;
-  const std::string done = "autopilot level " + std::to_string(d.level) + ": complete in ";
+  int checkpoints = -1, checkpointsDone = 0;
+  const std::string prefix = "autopilot level " + std::to_string(d.level) + ": ";
   for (const std::string& line : lines) {
     if (line.find("autopilot") != std::string::npos || line.find("error") != std::string::npos) story << line << "\n";
-    if (line.find(done) != std::string::npos) complete = true;
+    const auto at = line.find(prefix);
+    if (at == std::string::npos) continue;
+    const std::string said = line.substr(at + prefix.size());
+    if (said.rfind("complete in ", 0) == 0) complete = true;
+    if (said.rfind("driving ", 0) == 0) checkpoints = std::stoi(said.substr(8));
+    if (said.rfind("checkpoint ", 0) == 0 && said.find(" done at ") != std::string::npos) {
+      ++checkpointsDone;
+      EXPECT_EQ(std::stoi(said.substr(11)), checkpointsDone) << "checkpoints done out of order:\n" << said;
+    }
   }
   EXPECT_EQ(exitCode, 0) << story.str();
   EXPECT_TRUE(complete) << "level " << d.level << " with truck " << d.truck << " was not completed:\n" << story.str();
+  EXPECT_GE(checkpoints, 1) << story.str();
+  EXPECT_EQ(checkpointsDone, checkpoints) << "one line per checkpoint:\n" << story.str();
 }
 
 INSTANTIATE_TEST_SUITE_P(Levels, Autopilot, ::testing::ValuesIn(Drives()), [](const ::testing::TestParamInfo<Drive>& p) {
