@@ -29,6 +29,11 @@ class Terrain : public ComponentOf<Terrain> {
   glm::vec4 rockColor{0.46f, 0.43f, 0.39f, 1.0f};  // steep slopes
   glm::vec4 roadColor{0.28f, 0.27f, 0.26f, 1.0f};
 
+  // Live terrains are enlisted with the engine, so whoever needs the running
+  // level's ground each frame finds it without searching the scene.
+  void Enabled() override;
+  void Disabled() override;
+
   float Spacing() const { return size / static_cast<float>(resolution - 1); }
   float At(int ix, int iz) const {
     ix = std::clamp(ix, 0, resolution - 1);

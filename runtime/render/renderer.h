@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "runtime/render/meshes.h"
+#include "runtime/render/pass_timer.h"
 #include "runtime/render/shaders.h"
 
 namespace engine {
@@ -54,6 +55,8 @@ class Renderer {
   // The terrain drawn in the last frame (for the minimap), or null.
   const engine::Terrain* ActiveTerrain() const { return activeTerrain; }
   const RenderStats& Stats() const { return stats; }
+  // Times each pass when switched on (the frame report).
+  PassTimer passes;
 
  private:
   struct Instance {
