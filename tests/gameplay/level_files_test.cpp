@@ -80,6 +80,10 @@ TEST(LevelFiles, TheTwentyLevelsRiseInLengthStopsAndRewardOnRoadsATruckCanDrive)
         loaded = 0;
       }
     }
+    // What the scripts' drive-to station, ground-obstacle and hit-animal find on every level.
+    EXPECT_FALSE(level.fuelStations.empty());
+    EXPECT_FALSE(level.obstacles.empty());
+    EXPECT_FALSE(level.animals.empty());
     const int32_t pay = level.completeReward + level.timeReward;
     EXPECT_GT(pay, lastPay) << "rewards grow with the level";
     lastPay = pay;

@@ -72,15 +72,17 @@ LEVELS = [
          fuel=1.4, reward=(1400, 500), route=[
              ("S", 40, 0), ("FS", 9), ("S", 80, 1), ("T", 70, 40, 2), ("S", 100, 3), ("OB", -10), FLAT,
              pick("pipes", "Pick up the culvert pipes at the quarry road."), FLAT, ("T", 60, -70, -2),
-             ("S", 60, -3), ("S", 40, 0), ("B", 70), ("S", 40, 0), ("AN", 7.5), ("T", 80, 60, 2), ("S", 140, 4),
+             ("S", 60, -3), ("S", 40, 0), ("B", 70), ("S", 40, 0), ("AN", 7.5), FLAT,
+             drop("Unload the culvert pipes at the creek works."), FLAT, ("T", 80, 60, 2), ("S", 140, 4),
              ("T", 55, -80, 2), FLAT, pick("wood"), FLAT, ("T", 60, 70, -3), ("S", 160, -3), ("T", 80, -40, 0),
              ("S", 100, 0), FLAT, drop("Unload at the lumber yard by the lake."), ("S", 50, 0)]),
-    # 8: the desert canyon, long and hot: a station on the way.
+    # 8: the desert canyon, long and hot: a station on the way, two loads, two drops.
     dict(name="Red Canyon Run", landscape=dict(biome="canyon", seed=808, hills=14, mountains=90),
          fuel=1.5, reward=(1550, 550), route=[
              ("S", 40, 0), ("S", 100, 0), ("T", 90, 35, 1), ("S", 160, 2), ("OB", -10), FLAT,
              pick("rocks", "Load sandstone blocks at the canyon quarry."), FLAT, ("T", 60, -90, 3),
-             ("S", 120, 4), ("FS", 9), ("S", 40, 0), ("T", 70, 80, 2), ("S", 150, -3), ("AN", 7.5), FLAT,
+             ("S", 120, 4), ("FS", 9), ("S", 40, 0), FLAT,
+             drop("Unload the sandstone at the builders' camp."), FLAT, ("T", 70, 80, 2), ("S", 150, -3), ("AN", 7.5), FLAT,
              pick("barrels", "Water barrels for the camp: load them here."), FLAT, ("T", 55, -70, -3),
              ("S", 160, -2), ("T", 80, 50, 0), ("S", 120, 0), FLAT, drop("Bring it all to the canyon camp."),
              ("S", 50, 0)]),
