@@ -38,7 +38,7 @@ int main(int argc, char** argv) {
   uint64_t seed = static_cast<uint64_t>(std::chrono::system_clock::now().time_since_epoch().count());
   int level = 0, truck = 0;
   long frames = 0;
-  bool reportFrameTimes = false, demoDrive = false;
+  bool reportFrameTimes = false, demoDrive = false, autopilot = false;
   std::string screenshot;
   app.add_flag("--headless", headless, "Run without a window (fixed 1/60 s frames, log on stdout)");
   app.add_option("--data-dir", dataDir, "Folder of the save store");
@@ -46,12 +46,14 @@ int main(int argc, char** argv) {
   app.add_option("--seed", seed, "Seed of the game's random choices (weather)");
   app.add_option("--level", level, "Go straight to this level, 1 to 20 as the menu numbers them")
       ->check(CLI::Range(1, scenes::kLevelCount));
-  app.add_option("--truck", truck, "Drive this truck, 1 to 4 in the menu's order (with --level; default 1)")
+  app.add_option("--truck", truck, "Drive this truck, 1 to 6 in the menu's order (with --level; default 1)")
       ->check(CLI::Range(1, scenes::kTruckCount));
   app.add_option("--frames", frames, "Window: run exactly this many frames of 1/60 s, then quit")
       ->check(CLI::PositiveNumber);
   app.add_flag("--report-frame-times", reportFrameTimes, "Window: print frame-time median and 99th percentile at the end");
   app.add_option("--screenshot", screenshot, "Window: save the last frame as a PNG");
+  app.add_flag("--autopilot", autopilot,
+               "The autopilot drives the truck through the level (window: level after level; headless: the --level given, then quits)");
   app.add_flag("--demo-drive", demoDrive, "Window: the truck drives by itself (tests)")->group("");
   runtime::ServicesOptions services;
   app.add_option("--services", services.url,
@@ -82,6 +84,7 @@ int main(int argc, char** argv) {
       options.reportFrameTimes = reportFrameTimes;
       if (!screenshot.empty()) options.screenshot = screenshot;
       options.demoDrive = demoDrive;
+      options.autopilot = autopilot;
       options.services = services;
       if (auto code = runtime::RunDesktop(options)) return *code;
       std::cerr << "haulway: no window could be opened; running the headless demo\n";
@@ -90,11 +93,14 @@ int main(int argc, char** argv) {
     }
   }
 
+  // Headless, the autopilot needs a level to drive.
+  if (autopilot && !quickPlay && script.empty()) quickPlay = runtime::QuickPlay{0, 0};
   runtime::HeadlessOptions options;
   options.dataDir = data;
   if (!script.empty()) options.script = script;
   options.seed = seed;
   options.quickPlay = quickPlay;
+  options.autopilot = autopilot;
   options.services = services;
   return runtime::RunHeadless(options);
 }

@@ -15,6 +15,7 @@
 #include "engine/log.h"
 #include "engine/physics_world.h"
 #include "engine/rigid_body.h"
+#include "engine/settings_store.h"
 #include "gameplay/game_manager.h"
 #include "gameplay/level_manager.h"
 #include "scenes/scenes.h"
@@ -32,9 +33,10 @@ std::unique_ptr<engine::Engine> NewEngine() {
   return e;
 }
 
-// The gameplay scene started and run until the truck rests on the ground.
-std::unique_ptr<engine::Engine> RunningGameplay() {
+// The gameplay scene started on `level` and run until the truck rests on the ground.
+std::unique_ptr<engine::Engine> RunningGameplay(int level = 0) {
   auto e = NewEngine();
+  e->store().SetInt("SelectedLevel", level);
   e->LoadSceneNow("Gameplay");
   for (int i = 0; i < kWarmUpFrames; ++i) e->Frame(kFrame);
   return e;
@@ -174,8 +176,11 @@ int TouchingContacts(btCollisionDispatcher& dispatcher) {
 // Load and start: the previous gameplay scene is torn down, the new one
 // built, and its first frame runs the start hooks (level, truck copy) and
 // one physics step.
+// The argument is the level (0: the first, a short meadow drive; 19: the
+// last, a 4 km summit run with the most terrain and scenery to build).
 void BM_BuildAndLoadGameplay(benchmark::State& state) {
   auto e = NewEngine();
+  e->store().SetInt("SelectedLevel", static_cast<int32_t>(state.range(0)));
   e->LoadSceneNow("Gameplay");
   e->Frame(kFrame);
   for (auto _ : state) {
@@ -185,13 +190,13 @@ void BM_BuildAndLoadGameplay(benchmark::State& state) {
   }
   state.counters["objects"] = e->ObjectCount();
 }
-BENCHMARK(BM_BuildAndLoadGameplay)->Unit(benchmark::kMicrosecond)->MinTime(0.2)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_BuildAndLoadGameplay)->Arg(0)->Arg(19)->Unit(benchmark::kMicrosecond)->MinTime(0.2)->Repetitions(5)->ReportAggregatesOnly(true);
 
 // One frame of a running level with the truck at rest: one fixed step
 // (FixedUpdate walk, pose push, Bullet, pose pull, events), Update walk,
 // routines, end of frame.
 void BM_GameplayFrame(benchmark::State& state) {
-  auto e = RunningGameplay();
+  auto e = RunningGameplay(static_cast<int>(state.range(0)));
   if (const std::string wrong = CheckResting(); !wrong.empty()) {
     state.SkipWithError(wrong.c_str());
     return;
@@ -206,18 +211,18 @@ void BM_GameplayFrame(benchmark::State& state) {
   state.counters["bodies"] = e->physics().BodyCount();
   state.counters["statics"] = e->physics().StaticCount();
 }
-BENCHMARK(BM_GameplayFrame)->Unit(benchmark::kMicrosecond)->MinTime(0.2)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_GameplayFrame)->Arg(0)->Arg(19)->Unit(benchmark::kMicrosecond)->MinTime(0.2)->Repetitions(5)->ReportAggregatesOnly(true);
 
 // A minute of game time in a running level, headless, as `wait 60` plays
 // it: the counter is game seconds per second of one core.
 void BM_HeadlessGameMinute(benchmark::State& state) {
-  auto e = RunningGameplay();
+  auto e = RunningGameplay(static_cast<int>(state.range(0)));
   for (auto _ : state)
     for (int i = 0; i < 3600; ++i) e->Frame(kFrame);
   state.counters["game_s_per_core_s"] =
       benchmark::Counter(60.0 * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_HeadlessGameMinute)->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(true);
+BENCHMARK(BM_HeadlessGameMinute)->Arg(0)->Arg(19)->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(true);
 
 // The gameplay frame's bodies in Bullet alone, copied from the running
 // scene (level 0, truck 0 from a fresh store):

@@ -40,6 +40,9 @@ struct Parts {
   std::vector<Collider*> colliders;
   RigidBody* body = nullptr;
   Collider* At(int index) const {
+    // A lone collider is the only one a contact can name. Height fields need
+    // this: Bullet puts the triangle's index where the child's should be.
+    if (colliders.size() == 1) return colliders.front();
     return index >= 0 && index < static_cast<int>(colliders.size()) ? colliders[index] : nullptr;
   }
 };

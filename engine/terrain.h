@@ -21,7 +21,12 @@ class Terrain : public ComponentOf<Terrain> {
   std::vector<float> heights;             // resolution * resolution, row by row along +Z
   std::vector<glm::vec2> road;            // route points (local X, Z), drawn as a road
   float roadWidth = 9.0f;
+  // Optional, one per road point: the road's surface height (local; above
+  // the ground on bridges) and its width there (narrower on a bridge).
+  std::vector<float> roadHeights;
+  std::vector<float> roadWidths;
   glm::vec4 grassColor{0.32f, 0.5f, 0.22f, 1.0f};
+  glm::vec4 rockColor{0.46f, 0.43f, 0.39f, 1.0f};  // steep slopes
   glm::vec4 roadColor{0.28f, 0.27f, 0.26f, 1.0f};
 
   // Live terrains are enlisted with the engine, so whoever needs the running

@@ -6,10 +6,12 @@
 #include "ads/loading_ad_panel.h"
 #include "ads/no_ad_panel.h"
 #include "core/pop_up_manager.h"
+#include "core/settings_keys.h"
 #include "engine/animator.h"
 #include "engine/audio_source.h"
 #include "engine/engine.h"
 #include "engine/particle_system.h"
+#include "engine/settings_store.h"
 #include "gameplay/checkpoint_manager.h"
 #include "gameplay/game_manager.h"
 #include "gameplay/text_writer_with_animation.h"
@@ -37,19 +39,29 @@ engine::UIButton& Button(Engine& e, const char* name, GameObject& parent, glm::v
 
 }  // namespace
 
+static_assert(kTrucks.size() == static_cast<size_t>(kTruckCount), "the menu and the gameplay scene hold the same trucks");
+
 void BuildGameplay(Engine& e) {
+  // Every level's chain comes from its file; only the level about to be
+  // played (as the controller will read it; out of range: the first) gets
+  // its landscape and pays its rewards.
+  const int32_t selected = e.store().GetInt(core::keys::SelectedLevel);
+  const int played = selected >= 0 && selected < kLevelCount ? selected : 0;
+  std::vector<LevelFile> files;
+  for (int i = 0; i < kLevelCount; ++i) files.push_back(LoadLevel(i));
+
   auto& controller = e.CreateObject("GameManager");
   auto& gm = controller.AddComponent<gameplay::GameManager>();
-  gm.completeReward = 500;
-  gm.timeReward = 200;
+  gm.completeReward = files[static_cast<size_t>(played)].completeReward;
+  gm.timeReward = files[static_cast<size_t>(played)].timeReward;
 
   // The roll-over failure rule stands in for the package's own reset.
   vehicle::Settings().autoReset = true;
 
-  BuildWorld(e);
+  BuildWorld(e, files[static_cast<size_t>(played)]);
   for (int i = 0; i < kLevelCount; ++i) {
-    GameObject& level = BuildLevel(e, i);
-    AddLevelGameplay(e, level, i);
+    GameObject& level = BuildLevel(e, i, files[static_cast<size_t>(i)], i == played);
+    AddLevelGameplay(e, level, files[static_cast<size_t>(i)]);
     gm.levels.push_back(&level);
   }
   for (int i = 0; i < static_cast<int>(kTrucks.size()); ++i)

@@ -19,6 +19,7 @@
 #include "promo/cross_promotion_reloaded.h"
 #include "promo/interstitial_on_enable.h"
 #include "scenes/pause_settings.h"
+#include "scenes/level_file.h"
 #include "scenes/rate_prompt.h"
 #include "scenes/reward_calendars.h"
 #include "scenes/scene_parts.h"
@@ -95,6 +96,8 @@ void BuildLevelPanel(Engine& e, GameObject& canvas, MainMenuManager& menu) {
   menu.levelSelectionPanel = &panel;
   menu.currentUnlockedColor = kNewestLevelColor;
   ui::Text(e, "Heading", panel, {{0.5f, 0.9f}, {0, 0}, {600, 60}}, "Select Level", 44.0f);
+  std::vector<LevelFile> files;
+  for (int i = 0; i < kLevelCount; ++i) files.push_back(LoadLevel(i));
   for (int i = 0; i < kLevelCount; ++i) {
     const int col = i % 5, row = i / 5;
     const ui::Place place{{0.5f, 0.72f}, {(col - 2) * 190.0f, -row * 120.0f}, {160, 96}};
@@ -103,6 +106,16 @@ void BuildLevelPanel(Engine& e, GameObject& canvas, MainMenuManager& menu) {
     GameObject& level = button.gameObject();
     level.GetComponent<engine::UIRect>()->color = kClear;  // the image below carries the colour and the tint
     level.AddComponent<engine::UIImage>().color = kLevelColor;
+    // The number at the top, the level's name and the length of its road under it.
+    if (auto* number = level.FindChild(fmt::format("Level{}Label", i))) {
+      auto* rect = number->GetComponent<engine::UIRect>();
+      rect->offset = {0.0f, 26.0f};
+      rect->size = {place.size.x, 40.0f};
+    }
+    const LevelFile& file = files[static_cast<size_t>(i)];
+    ui::Text(e, "levelName", level, {{0.5f, 0.5f}, {0.0f, -6.0f}, {place.size.x - 8.0f, 26.0f}}, file.name, 17.0f);
+    ui::Text(e, "levelLength", level, {{0.5f, 0.5f}, {0.0f, -30.0f}, {place.size.x - 8.0f, 24.0f}},
+             fmt::format("{:.1f} km", file.road.Length() / 1000.0f), 16.0f);
     auto& shade = ui::Image(e, "Lock", level, {{0.5f, 0.5f}, {0, 0}, place.size}, kShade);
     auto& lockLook = level.AddComponent<menus::LockShade>();
     lockLook.button = &button;

@@ -2,17 +2,20 @@
 #pragma once
 
 #include "engine/engine.h"
+#include "scenes/level_file.h"
 #include "scenes/trucks.h"
 
 namespace scenes {
 
-// The ground and whatever stands on it for every level.
-engine::GameObject& BuildWorld(engine::Engine& e);
-// Level `index`: an inactive object with a LevelManager, spawn point and checkpoints.
-engine::GameObject& BuildLevel(engine::Engine& e, int index);
-// What level `index` asks of the player: each checkpoint's task and message,
-// a fuel station, an obstacle that must stay off the ground, an animal.
-void AddLevelGameplay(engine::Engine& e, engine::GameObject& level, int index);
+// The ground under every level, the camera in the light of the level being played, the speed readout.
+engine::GameObject& BuildWorld(engine::Engine& e, const LevelFile& played);
+// Level `index` from its file: an inactive object with a LevelManager, spawn
+// point and checkpoints; with its landscape (terrain, road furniture, scenery)
+// when it is the level being played.
+engine::GameObject& BuildLevel(engine::Engine& e, int index, const LevelFile& file, bool withLandscape);
+// What the level asks of the player: each checkpoint's task and message,
+// fuel stations, obstacles that must stay off the ground, animals.
+void AddLevelGameplay(engine::Engine& e, engine::GameObject& level, const LevelFile& file);
 // The look of a truck (body and wheels, no physics) standing at the parent's origin.
 engine::GameObject& BuildTruckLook(engine::Engine& e, engine::GameObject& parent, const TruckDef& def);
 // The template (prefab) of truck `index`.

@@ -18,6 +18,7 @@
 #include "engine/engine.h"
 #include "engine/log.h"
 #include "engine/ui_button.h"
+#include "gameplay/autopilot.h"
 #include "runtime/audio/audio_device.h"
 #include "runtime/desktop/demo_drive.h"
 #include "runtime/render/font.h"
@@ -253,6 +254,7 @@ std::optional<int> RunDesktop(const DesktopOptions& options) {
   InputMapper input;
   PointerButtons buttons;
   DemoDrive demo;
+  gameplay::Autopilot autopilot(engine, gameplay::Autopilot::Options{.carryOn = true});
   WindowState state;
   bool appPaused = false;
   auto last = Clock::now();
@@ -277,6 +279,7 @@ std::optional<int> RunDesktop(const DesktopOptions& options) {
 
     input.Fill(engine.input, windowSize);
     if (options.demoDrive) demo.Apply(engine, delta);
+    if (options.autopilot) autopilot.Apply();
     buttons.Dispatch(engine, input.PointerEvents());
     const int loadsBefore = engine.scenes.LoadCount();
     engine.Frame(delta);

@@ -41,6 +41,13 @@ store SelectedVehicle
 quit
 )";
 
+// The autopilot drives the quick-play level to its end.
+constexpr const char* kAutopilotDemo = R"(
+autopilot
+store TotalCash
+quit
+)";
+
 }  // namespace
 
 int RunHeadless(const HeadlessOptions& options) {
@@ -75,7 +82,7 @@ int RunHeadless(const HeadlessOptions& options) {
       ok = driver.Run(file);
     }
   } else {
-    std::istringstream demo(options.quickPlay ? kQuickPlayDemo : kDemo);
+    std::istringstream demo(options.autopilot ? kAutopilotDemo : options.quickPlay ? kQuickPlayDemo : kDemo);
     ok = driver.Run(demo);
   }
   engine::SetLogClock({});

@@ -15,6 +15,7 @@
 #include "engine/ui_button.h"
 #include "engine/ui_image.h"
 #include "gameplay/animal_animation_controller.h"
+#include "gameplay/autopilot.h"
 #include "gameplay/game_manager.h"
 #include "gameplay/level_manager.h"
 #include "gameplay/object_manager.h"
@@ -212,6 +213,25 @@ bool ScriptDriver::HitAnimal() {
   return Fail("the level has no animal left to hit");
 }
 
+bool ScriptDriver::Autopilot(const std::string& limit) {
+  double seconds = kAutopilotLimit;
+  if (!limit.empty() && (!ParseSeconds(limit, seconds) || seconds <= 0.0))
+    return Fail("autopilot takes a number of seconds, or nothing");
+  if (engine.scenes.ActiveName() != "Gameplay") return Fail("no level is running");
+  gameplay::Autopilot pilot(engine);
+  const long frames = std::lround(seconds / kFrameStep);
+  for (long i = 0; i < frames && !pilot.Finished() && !engine.platform.quitRequested; ++i) {
+    HoldRolledTruck();
+    pilot.Apply();
+    engine.Frame(kFrameStep);
+  }
+  if (!pilot.Finished()) pilot.GiveUp(fmt::format("gave up after {:g} s of driving", seconds));
+  engine.input.throttle = engine.input.brake = engine.input.steer = engine.input.handbrake = 0.0f;
+  engine.input.driveActive = false;
+  if (engine.platform.quitRequested) quit = true;
+  return true;
+}
+
 bool ScriptDriver::Press(const std::string& name) {
   engine::UIButton* top = nullptr;
   bool seen = false, seenActive = false;
@@ -314,6 +334,7 @@ bool ScriptDriver::Execute(const std::string& raw) {
     return true;
   }
   if (command == "drive-to") return DriveTo(rest);
+  if (command == "autopilot") return Autopilot(rest);
   if (command == "roll") return Roll();
   if (command == "ground-obstacle") return GroundObstacle();
   if (command == "hit-animal") return HitAnimal();

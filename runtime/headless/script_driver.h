@@ -20,6 +20,7 @@ namespace runtime {
 class ScriptDriver {
  public:
   static constexpr double kFrameStep = 1.0 / 60.0;
+  static constexpr double kAutopilotLimit = 1800.0;  // game seconds `autopilot` drives at most
 
   explicit ScriptDriver(engine::Engine& engine) : engine(engine) {}
 
@@ -39,6 +40,7 @@ class ScriptDriver {
   bool Roll();
   bool GroundObstacle();
   bool HitAnimal();
+  bool Autopilot(const std::string& limit);
   // Sets the truck down upright and at rest over `at`, at its height above the ground.
   void SetTruckDown(engine::GameObject& truck, glm::vec3 at);
   // Holds the truck where `roll` laid it, before each frame.

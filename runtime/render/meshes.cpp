@@ -37,7 +37,7 @@ glm::vec3 GroundColor(const engine::Terrain& t, int ix, int iz, const glm::vec3&
   const float variation = 0.88f + 0.2f * Hash(ix, iz);
   glm::vec3 c = grass * variation;
   c = glm::mix(c, c * glm::vec3(1.12f, 1.08f, 0.85f), std::clamp(h / 45.0f, 0.0f, 1.0f));
-  const glm::vec3 rock(0.46f, 0.43f, 0.39f);
+  const glm::vec3 rock(t.rockColor);
   const float steep = std::clamp((0.88f - normal.y) / 0.18f, 0.0f, 1.0f);
   return glm::mix(c, rock * (0.9f + 0.15f * Hash(iz, ix)), steep);
 }
@@ -144,32 +144,34 @@ TerrainMesh BuildTerrainMesh(const engine::Terrain& t, int chunkCells) {
   const int n = t.resolution;
   if (n < 2 || t.heights.size() != static_cast<size_t>(n) * static_cast<size_t>(n)) return mesh;
   const float spacing = t.Spacing(), half = t.size * 0.5f;
-  mesh.vertices.reserve(static_cast<size_t>(n) * static_cast<size_t>(n));
-  for (int iz = 0; iz < n; ++iz)
-    for (int ix = 0; ix < n; ++ix) {
-      ColorVertex v{};
-      v.position = {static_cast<float>(ix) * spacing - half, t.At(ix, iz), static_cast<float>(iz) * spacing - half};
-      v.normal = NormalAt(t, ix, iz);
-      PutColor(v.color, GroundColor(t, ix, iz, v.normal));
-      mesh.vertices.push_back(v);
-    }
   const int cells = n - 1;
   chunkCells = std::max(chunkCells, 1);
+  // Each chunk has its own block of vertices (its edges repeated in the next), so drawing a
+  // chunk touches only its own: a software renderer shades every vertex in a draw's index range.
   for (int cz = 0; cz < cells; cz += chunkCells)
     for (int cx = 0; cx < cells; cx += chunkCells) {
+      const int endZ = std::min(cz + chunkCells, cells), endX = std::min(cx + chunkCells, cells);
+      const int row = endX - cx + 1;
+      const auto base = static_cast<uint32_t>(mesh.vertices.size());
       TerrainChunk chunk;
       chunk.firstIndex = static_cast<uint32_t>(mesh.indices.size());
       chunk.boundsMin = glm::vec3(1e9f);
       chunk.boundsMax = glm::vec3(-1e9f);
-      for (int iz = cz; iz < std::min(cz + chunkCells, cells); ++iz)
-        for (int ix = cx; ix < std::min(cx + chunkCells, cells); ++ix) {
-          const auto a = static_cast<uint32_t>(iz * n + ix), b = a + 1;
-          const auto c = static_cast<uint32_t>((iz + 1) * n + ix), d = c + 1;
-          for (uint32_t k : {a, c, b, b, c, d}) {
-            mesh.indices.push_back(k);
-            chunk.boundsMin = glm::min(chunk.boundsMin, mesh.vertices[k].position);
-            chunk.boundsMax = glm::max(chunk.boundsMax, mesh.vertices[k].position);
-          }
+      for (int iz = cz; iz <= endZ; ++iz)
+        for (int ix = cx; ix <= endX; ++ix) {
+          ColorVertex v{};
+          v.position = {static_cast<float>(ix) * spacing - half, t.At(ix, iz), static_cast<float>(iz) * spacing - half};
+          v.normal = NormalAt(t, ix, iz);
+          PutColor(v.color, GroundColor(t, ix, iz, v.normal));
+          mesh.vertices.push_back(v);
+          chunk.boundsMin = glm::min(chunk.boundsMin, v.position);
+          chunk.boundsMax = glm::max(chunk.boundsMax, v.position);
+        }
+      for (int iz = 0; iz < endZ - cz; ++iz)
+        for (int ix = 0; ix < endX - cx; ++ix) {
+          const auto a = base + static_cast<uint32_t>(iz * row + ix), b = a + 1;
+          const auto c = base + static_cast<uint32_t>((iz + 1) * row + ix), d = c + 1;
+          for (uint32_t k : {a, c, b, b, c, d}) mesh.indices.push_back(k);
         }
       chunk.indexCount = static_cast<uint32_t>(mesh.indices.size()) - chunk.firstIndex;
       mesh.chunks.push_back(chunk);
@@ -179,9 +181,24 @@ TerrainMesh BuildTerrainMesh(const engine::Terrain& t, int chunkCells) {
 
 TerrainMesh BuildRoadMesh(const engine::Terrain& t) {
   TerrainMesh mesh;
-  const std::vector<glm::vec2> path = Resample(t.road, 2.0f);
+  // A road that carries its own heights is already finely sampled; others are resampled.
+  const bool surveyed = t.roadHeights.size() == t.road.size();
+  const std::vector<glm::vec2> path = surveyed ? t.road : Resample(t.road, 2.0f);
   if (path.size() < 2) return mesh;
+  const bool widths = surveyed && t.roadWidths.size() == t.road.size();
   const float halfWidth = t.roadWidth * 0.5f;
+  // The surface under a point of the path: the ground, or the road's own height where it runs above it.
+  const auto surface = [&](size_t i, const glm::vec2& p) {
+    const float ground = t.HeightAt(p.x, p.y);
+    return surveyed ? std::max(ground, t.roadHeights[i]) : ground;
+  };
+  // Offsets across the road scale with its width at that point (edge lines keep to the edges).
+  const auto across = [&](size_t i, float offset) {
+    if (!widths) return offset;
+    const float half = t.roadWidths[i] * 0.5f;
+    const float edge = std::abs(offset) >= halfWidth - 0.6f ? half - halfWidth : 0.0f;
+    return offset + (offset < 0.0f ? -edge : edge);
+  };
   const glm::vec3 asphalt(t.roadColor);
   const glm::vec3 gravel(0.52f, 0.47f, 0.38f), paint(0.93f, 0.92f, 0.86f), centre(0.96f, 0.8f, 0.22f);
 
@@ -192,9 +209,9 @@ TerrainMesh BuildRoadMesh(const engine::Terrain& t) {
       const glm::vec2 ahead = path[std::min(i + 1, path.size() - 1)] - path[i > 0 ? i - 1 : 0];
       const glm::vec2 side = Perpendicular(glm::normalize(ahead));
       for (float offset : {left, right}) {
-        const glm::vec2 p = path[i] + side * offset;
+        const glm::vec2 p = path[i] + side * across(i, offset);
         ColorVertex v{};
-        v.position = {p.x, t.HeightAt(p.x, p.y) + lift, p.y};
+        v.position = {p.x, surface(i, p) + lift, p.y};
         v.normal = {0.0f, 1.0f, 0.0f};
         PutColor(v.color, color);
         mesh.vertices.push_back(v);
@@ -205,24 +222,29 @@ TerrainMesh BuildRoadMesh(const engine::Terrain& t) {
       for (uint32_t k : {a, b, c, b, d, c}) mesh.indices.push_back(k);
     }
   };
-  const size_t last = path.size() - 1;
-  // Each strip lies beside the next rather than under it: less to draw twice.
-  strip(-halfWidth - 1.4f, -halfWidth, 0.04f, gravel, 0, last);
-  strip(halfWidth, halfWidth + 1.4f, 0.04f, gravel, 0, last);
-  strip(-halfWidth, halfWidth, 0.07f, asphalt, 0, last);
-  strip(-halfWidth + 0.3f, -halfWidth + 0.5f, 0.09f, paint, 0, last);
-  strip(halfWidth - 0.5f, halfWidth - 0.3f, 0.09f, paint, 0, last);
-  for (size_t i = 0; i + 2 <= last; i += 4) strip(-0.12f, 0.12f, 0.09f, centre, i, i + 2);  // 4 m dash, 4 m gap
-
-  TerrainChunk all;
-  all.indexCount = static_cast<uint32_t>(mesh.indices.size());
-  all.boundsMin = glm::vec3(1e9f);
-  all.boundsMax = glm::vec3(-1e9f);
-  for (const ColorVertex& v : mesh.vertices) {
-    all.boundsMin = glm::min(all.boundsMin, v.position);
-    all.boundsMax = glm::max(all.boundsMax, v.position);
+  // In pieces of about 100 m, each with its bounds, so the renderer culls the road as it does the ground.
+  constexpr size_t kPiece = 50;
+  for (size_t from = 0; from + 1 < path.size(); from += kPiece) {
+    const size_t to = std::min(from + kPiece, path.size() - 1);
+    TerrainChunk chunk;
+    chunk.firstIndex = static_cast<uint32_t>(mesh.indices.size());
+    const size_t firstVertex = mesh.vertices.size();
+    // Each strip lies beside the next rather than under it: less to draw twice.
+    strip(-halfWidth - 1.4f, -halfWidth, 0.04f, gravel, from, to);
+    strip(halfWidth, halfWidth + 1.4f, 0.04f, gravel, from, to);
+    strip(-halfWidth, halfWidth, 0.07f, asphalt, from, to);
+    strip(-halfWidth + 0.3f, -halfWidth + 0.5f, 0.09f, paint, from, to);
+    strip(halfWidth - 0.5f, halfWidth - 0.3f, 0.09f, paint, from, to);
+    for (size_t i = from; i + 2 <= to; i += 4) strip(-0.12f, 0.12f, 0.09f, centre, i, i + 2);  // 4 m dash, 4 m gap
+    chunk.indexCount = static_cast<uint32_t>(mesh.indices.size()) - chunk.firstIndex;
+    chunk.boundsMin = glm::vec3(1e9f);
+    chunk.boundsMax = glm::vec3(-1e9f);
+    for (size_t v = firstVertex; v < mesh.vertices.size(); ++v) {
+      chunk.boundsMin = glm::min(chunk.boundsMin, mesh.vertices[v].position);
+      chunk.boundsMax = glm::max(chunk.boundsMax, mesh.vertices[v].position);
+    }
+    mesh.chunks.push_back(chunk);
   }
-  mesh.chunks.push_back(all);
   return mesh;
 }
 

@@ -13,6 +13,7 @@
 #include "engine/log.h"
 #include "engine/mesh_renderer.h"
 #include "engine/particle_system.h"
+#include "engine/render_group.h"
 #include "engine/rigid_body.h"
 #include "engine/terrain.h"
 #include "runtime/render/meshes.h"
@@ -22,7 +23,11 @@ namespace {
 
 constexpr int kRainDrops = 3000;
 constexpr float kFixedWarmStep = 1.0f / 60.0f;
-constexpr float kFarDetail = 70.0f;  // metres from the eye beyond which round shapes use fewer sides
+constexpr float kFarDetail = 45.0f;  // metres from the eye beyond which round shapes use fewer sides
+// Small solid things this deep into the fog (share of the way from its start to its end) are not drawn:
+// they would show as a few pixels of nearly fog colour, and a software renderer pays for every vertex.
+constexpr float kDeepFog = 0.72f;
+constexpr float kSmall = 7.0f;  // metres: the radius below which a thing counts as small
 // A solid body with no look of its own (a truck before its model is built).
 constexpr glm::vec4 kBodyFallbackColor{0.78f, 0.3f, 0.2f, 1.0f};
 
@@ -67,7 +72,7 @@ struct Renderer::GpuTerrain {
   GLuint vao = 0, vbo = 0, ibo = 0;
   std::vector<TerrainChunk> chunks;
   GLuint roadVao = 0, roadVbo = 0, roadIbo = 0;
-  GLsizei roadIndices = 0;
+  std::vector<TerrainChunk> roadChunks;
 
   ~GpuTerrain() {
     const GLuint buffers[] = {vbo, ibo, roadVbo, roadIbo};
@@ -83,6 +88,9 @@ struct Renderer::Gathered {
   std::vector<engine::GameObject*> bodies;
   std::vector<const engine::Terrain*> terrains;
   const engine::ParticleSystem* rain = nullptr;
+  // Groups met on the walk, looked into once the view is known (the camera is found on the same walk).
+  std::vector<std::pair<engine::GameObject*, const engine::RenderGroup*>> groups;
+  bool inGroup = false;
 };
 
 Renderer::Renderer() = default;
@@ -190,6 +198,11 @@ void Renderer::Prewarm() {
 
 void Renderer::Gather(engine::GameObject& object, Gathered& out) {
   if (!object.ActiveSelf()) return;
+  if (!out.inGroup)
+    if (const auto* group = object.GetComponent<engine::RenderGroup>(); group && group->enabled()) {
+      out.groups.emplace_back(&object, group);
+      return;
+    }
   bool posed = false;
   engine::Pose pose;
   for (const auto& component : object.Components()) {
@@ -295,7 +308,7 @@ Renderer::GpuTerrain& Renderer::TerrainFor(const engine::Terrain& terrain) {
   const TerrainMesh road = BuildRoadMesh(terrain);
   if (!road.indices.empty()) {
     upload(road, gpu.roadVao, gpu.roadVbo, gpu.roadIbo);
-    gpu.roadIndices = static_cast<GLsizei>(road.indices.size());
+    gpu.roadChunks = road.chunks;
   }
   return gpu;
 }
@@ -315,7 +328,17 @@ void Renderer::DrawTerrain(const engine::Terrain& terrain, const glm::mat4& view
   const glm::vec3 origin = terrain.gameObject().Position();
   glUniformMatrix4fv(terrainProgram.Uniform("uViewProjection"), 1, GL_FALSE, glm::value_ptr(viewProjection));
   SetVec3(terrainProgram, "uOrigin", origin);
-  glBindVertexArray(gpu.vao);
+  DrawChunks(gpu.vao, gpu.chunks, origin, true);
+  if (!gpu.roadChunks.empty()) {
+    glEnable(GL_POLYGON_OFFSET_FILL);
+    glPolygonOffset(-1.0f, -2.0f);
+    DrawChunks(gpu.roadVao, gpu.roadChunks, origin, false);
+    glDisable(GL_POLYGON_OFFSET_FILL);
+  }
+}
+
+void Renderer::DrawChunks(GLuint vao, const std::vector<TerrainChunk>& chunks, const glm::vec3& origin, bool ground) {
+  glBindVertexArray(vao);
   // Neighbouring visible chunks lie next to each other in the index buffer: one draw for each run.
   uint32_t runStart = 0, runCount = 0;
   const auto flush = [&] {
@@ -326,26 +349,17 @@ void Renderer::DrawTerrain(const engine::Terrain& terrain, const glm::mat4& view
     stats.triangles += runCount / 3;
     runCount = 0;
   };
-  for (const TerrainChunk& chunk : gpu.chunks) {
+  for (const TerrainChunk& chunk : chunks) {
     if (!BoxVisible(frustum, origin + chunk.boundsMin, origin + chunk.boundsMax)) {
       flush();
       continue;
     }
-    ++stats.terrainChunks;
+    if (ground) ++stats.terrainChunks;
     if (runCount && runStart + runCount != chunk.firstIndex) flush();
     if (!runCount) runStart = chunk.firstIndex;
     runCount += chunk.indexCount;
   }
   flush();
-  if (gpu.roadIndices) {
-    glEnable(GL_POLYGON_OFFSET_FILL);
-    glPolygonOffset(-1.0f, -2.0f);
-    glBindVertexArray(gpu.roadVao);
-    glDrawElements(GL_TRIANGLES, gpu.roadIndices, GL_UNSIGNED_INT, nullptr);
-    ++stats.drawCalls;
-    stats.triangles += gpu.roadIndices / 3;
-    glDisable(GL_POLYGON_OFFSET_FILL);
-  }
 }
 
 void Renderer::DrawBatch(const ShapeMesh& mesh, size_t first, size_t count) {
@@ -442,15 +456,26 @@ void Renderer::Render(engine::Engine& engine, glm::ivec2 viewport, float realDel
   const float aspect = static_cast<float>(viewport.x) / static_cast<float>(viewport.y);
   const glm::mat4 viewProjection = camera.ProjectionMatrix(aspect, viewDistance) * camera.ViewMatrix();
   frustum = FrustumPlanes(viewProjection);
+  scene.inGroup = true;
+  for (const auto& [object, group] : scene.groups) {
+    const glm::vec3 centre = object->WorldPose().Apply(group->center);
+    if (SphereVisible(frustum, centre, group->radius)) Gather(*object, scene);
+    else ++stats.culled;
+  }
 
-  // Cull instances outside the view (and beyond the fog) before they are uploaded.
+  // Cull instances outside the view (and beyond the fog) before they are uploaded, and small solid ones deep in the fog.
+  const float deepFog = env.fog.x + (env.fog.y - env.fog.x) * kDeepFog;
   for (auto* lists : {&scene.opaque, &scene.glow, &scene.shadows})
-    for (std::vector<Instance>& list : *lists)
+    for (std::vector<Instance>& list : *lists) {
+      const bool solid = lists == &scene.opaque;
       std::erase_if(list, [&](const Instance& i) {
-        const bool out = !SphereVisible(frustum, glm::vec3(i.position), 0.5f * glm::length(glm::vec3(i.scale)));
+        const float radius = 0.5f * glm::length(glm::vec3(i.scale));
+        bool out = !SphereVisible(frustum, glm::vec3(i.position), radius);
+        if (!out && solid && radius < kSmall) out = glm::distance(glm::vec3(i.position), eye) - radius > deepFog;
         stats.culled += out;
         return out;
       });
+    }
 
   glEnable(GL_DEPTH_TEST);
   glDepthFunc(GL_LESS);

@@ -18,6 +18,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "runtime/render/meshes.h"
 #include "runtime/render/pass_timer.h"
 #include "runtime/render/shaders.h"
 
@@ -77,6 +78,8 @@ class Renderer {
   void AddShadows(Gathered& out);
   GpuTerrain& TerrainFor(const engine::Terrain& terrain);
   void DrawTerrain(const engine::Terrain& terrain, const glm::mat4& viewProjection);
+  // The chunks of one terrain mesh (ground or road) that the view reaches, in as few draws as they allow.
+  void DrawChunks(GLuint vao, const std::vector<TerrainChunk>& chunks, const glm::vec3& origin, bool ground);
   void DrawInstances(std::vector<Instance> (&lists)[3], bool glow, const glm::mat4& viewProjection, const glm::vec3& eye);
   void DrawBatch(const ShapeMesh& mesh, size_t first, size_t count);
   void DrawRain(const engine::ParticleSystem& rain, const glm::mat4& viewProjection, const glm::vec3& eye);

@@ -69,3 +69,45 @@ TEST(Meshes, TerrainChunksCoverTheFieldAndTheRoadLiesOnIt) {
 }
 
 }  // namespace
+
+namespace {
+
+// A road with its own heights: it rides above the ground where they say so
+// (a bridge), keeps to its width there, and comes in pieces that together
+// hold every triangle, each bounding its own.
+TEST(Meshes, ASurveyedRoadRidesAtItsHeightsInCullablePieces) {
+  engine::Terrain t;
+  t.resolution = 65;
+  t.size = 512.0f;
+  t.heights.assign(65 * 65, 0.0f);
+  for (int i = 0; i <= 200; ++i) {
+    const float z = -200.0f + 2.0f * static_cast<float>(i);
+    t.road.emplace_back(0.0f, z);
+    const bool bridge = z > -20.0f && z < 20.0f;
+    t.roadHeights.push_back(bridge ? 12.0f : 0.0f);
+    t.roadWidths.push_back(bridge ? 6.0f : 9.0f);
+  }
+  const runtime::TerrainMesh road = runtime::BuildRoadMesh(t);
+  ASSERT_GE(road.chunks.size(), 4u);
+  size_t covered = 0;
+  for (const auto& c : road.chunks) {
+    EXPECT_EQ(c.firstIndex, covered);
+    covered += c.indexCount;
+    for (uint32_t k = c.firstIndex; k < c.firstIndex + c.indexCount; ++k) {
+      const glm::vec3& p = road.vertices[road.indices[k]].position;
+      EXPECT_TRUE(glm::all(glm::greaterThanEqual(p, c.boundsMin)) && glm::all(glm::lessThanEqual(p, c.boundsMax)));
+    }
+  }
+  EXPECT_EQ(covered, road.indices.size());
+  ExpectOutwardWinding(road.vertices, road.indices, "road");
+  for (const auto& v : road.vertices) {
+    if (std::abs(v.position.z) < 15.0f) {
+      EXPECT_NEAR(v.position.y, 12.05f, 0.1f);           // on the deck
+      EXPECT_LE(std::abs(v.position.x), 3.0f + 1.45f);   // the narrow deck's asphalt and shoulders
+    } else if (std::abs(v.position.z) > 30.0f) {
+      EXPECT_LT(v.position.y, 0.2f);
+    }
+  }
+}
+
+}  // namespace

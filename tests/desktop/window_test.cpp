@@ -251,6 +251,14 @@ TEST_F(GameWindow, DrivesTheFirstLevelAndDrawsTheWorldAndTheHud) {
   EXPECT_LT(gauge.r, 120);
 }
 
+TEST_F(GameWindow, TheAutopilotTakesTheWheelOfTheLevelThatStarts) {
+  const fs::path shot = Shot("autopilot.png");
+  auto game = Game({"--autopilot", "--frames", "240"}, shot);
+  const std::string output = game->ReadAll();
+  ASSERT_EQ(game->Wait(), 0) << output;
+  EXPECT_NE(output.find("autopilot level 1: driving 2 checkpoints"), std::string::npos) << output;
+}
+
 TEST_F(GameWindow, AMouseClickOnThePauseButtonPausesTheGame) {
   const fs::path shot = Shot("paused.png");
   auto game = Game({}, shot);

@@ -10,10 +10,12 @@
 #include "engine/engine.h"
 #include "engine/log.h"
 #include "engine/mesh_renderer.h"
+#include "engine/render_group.h"
 #include "engine/settings_store.h"
 #include "engine/terrain.h"
 #include "gameplay/game_manager.h"
 #include "gameplay/level_manager.h"
+#include "scenes/level_file.h"
 #include "scenes/scenes.h"
 #include "vehicle/chase_camera.h"
 
@@ -40,23 +42,26 @@ class World : public ::testing::Test {
 glm::vec2 Flat(const glm::vec3& p) { return {p.x, p.z}; }
 
 TEST_F(World, EveryRouteIsLevelAndClearWithABeaconAtEachCheckpoint) {
-  gameplay::GameManager& gm = Start(0);
-  ASSERT_EQ(gm.levels.size(), 20u);
-  for (size_t i = 0; i < gm.levels.size(); ++i) {
-    engine::GameObject& level = *gm.levels[i];
+  for (int i = 0; i < 20; ++i) {
+    gameplay::GameManager& gm = Start(i);
+    ASSERT_EQ(gm.levels.size(), 20u);
+    engine::GameObject& level = *gm.levels[static_cast<size_t>(i)];
     auto* manager = level.GetComponent<gameplay::LevelManager>();
     engine::Terrain* terrain = level.GetComponentInChildren<engine::Terrain>();
     ASSERT_NE(terrain, nullptr) << level.name;
     EXPECT_EQ(terrain->gameObject().tag, "Ground");
     ASSERT_EQ(terrain->heights.size(), static_cast<size_t>(terrain->resolution * terrain->resolution));
     ASSERT_GE(terrain->road.size(), 2u);
+    ASSERT_EQ(terrain->roadHeights.size(), terrain->road.size());
+    const glm::vec2 origin = Flat(terrain->gameObject().Position());
 
-    std::vector<glm::vec3> mustBeLevel{manager->playerSpawnPoint->Position()};
+    // Where the truck is set down, the ground is level under it and all round it.
+    std::vector<glm::vec3> mustBeLevel{manager->playerSpawnPoint->Position() - glm::vec3(0.0f, 1.5f, 0.0f)};
     for (engine::GameObject* cp : manager->checkpoints) {
       mustBeLevel.push_back(cp->Position());
       ASSERT_NE(cp->FindChild("leavePosition"), nullptr);
       ASSERT_NE(cp->FindChild("minimapItem"), nullptr);
-      mustBeLevel.push_back(cp->FindChild("leavePosition")->Position());
+      mustBeLevel.push_back(cp->FindChild("leavePosition")->Position() - glm::vec3(0.0f, 1.0f, 0.0f));
       std::vector<engine::MeshRenderer*> looks;
       cp->GetComponentsInChildren(looks);
       const bool beacon = std::any_of(looks.begin(), looks.end(), [](const engine::MeshRenderer* m) {
@@ -64,17 +69,103 @@ TEST_F(World, EveryRouteIsLevelAndClearWithABeaconAtEachCheckpoint) {
       });
       EXPECT_TRUE(beacon) << level.name << " " << cp->name;
     }
-    for (const glm::vec3& p : mustBeLevel) EXPECT_NEAR(terrain->HeightAt(p.x, p.z), 0.0f, 1e-3f) << level.name;
+    for (const glm::vec3& p : mustBeLevel)
+      for (const glm::vec2& off : {glm::vec2(0, 0), glm::vec2(4, 0), glm::vec2(-4, 0), glm::vec2(0, 4), glm::vec2(0, -4)})
+        EXPECT_NEAR(terrain->WorldHeightAt(p.x + off.x, p.z + off.y), p.y, 0.35f) << level.name << " at " << p.x << "," << p.z;
 
+    // The road lies on the ground across its width, except on its bridges' decks (road points are 2 m apart).
+    const scenes::LevelFile file = scenes::LoadLevel(i);
+    const auto onBridge = [&](size_t k) {
+      const float s = 2.0f * static_cast<float>(k);
+      return std::any_of(file.bridges.begin(), file.bridges.end(),
+                         [&](const scenes::LevelFile::Span& b) { return s > b.from - 12.0f && s < b.to + 12.0f; });
+    };
+    for (size_t k = 1; k + 1 < terrain->road.size(); ++k) {
+      if (onBridge(k)) continue;
+      const glm::vec2 along = glm::normalize(terrain->road[k + 1] - terrain->road[k - 1]);
+      const glm::vec2 left{along.y, -along.x};
+      for (const float across : {-0.45f, 0.0f, 0.45f}) {
+        const glm::vec2 p = terrain->road[k] + left * (across * terrain->roadWidth);
+        const float below = terrain->roadHeights[k] - terrain->HeightAt(p.x, p.y);
+        EXPECT_LT(std::abs(below), 0.2f) << level.name << " road point " << k;
+      }
+    }
+
+    // Everything in a render group lies inside its sphere, or it would vanish at the edge of the view.
+    std::vector<engine::RenderGroup*> groups;
+    level.GetComponentsInChildren(groups);
+    EXPECT_FALSE(groups.empty()) << level.name;
+    for (const engine::RenderGroup* group : groups) {
+      const glm::vec3 centre = group->gameObject().WorldPose().Apply(group->center);
+      std::vector<engine::MeshRenderer*> looks;
+      group->gameObject().GetComponentsInChildren(looks);
+      for (const engine::MeshRenderer* look : looks) {
+        const engine::Pose pose = look->gameObject().WorldPose();
+        const float reach = glm::distance(pose.Apply(look->center), centre) + 0.5f * glm::length(look->size);
+        EXPECT_LE(reach, group->radius) << level.name << " " << group->gameObject().name;
+      }
+    }
+
+    // Nothing solid stands on the road; barriers and rails keep past its edge.
+    const float halfWidth = terrain->roadWidth * 0.5f;
     std::vector<engine::BoxCollider*> solids;
     level.GetComponentsInChildren(solids);
     for (const engine::BoxCollider* solid : solids) {
       if (solid->isTrigger) continue;
+      const std::string& name = solid->gameObject().name;
+      if (name.rfind("Bridge", 0) == 0) continue;  // the bridge is the road
       const glm::vec2 at = Flat(solid->gameObject().Position());
+      const float margin = name == "Barrier" ? halfWidth + 0.5f : halfWidth + 1.5f;
       for (const glm::vec2& road : terrain->road)
-        ASSERT_GT(glm::distance(at, road), 8.0f) << level.name << ": " << solid->gameObject().name << " on the road";
+        ASSERT_GT(glm::distance(at, origin + road), margin) << level.name << ": " << name << " on the road";
     }
   }
+}
+
+// The summit run's furniture: its bridge is a solid deck tagged as ground with a
+// rail on each side, and barriers line the road's edge where the ground drops away.
+TEST_F(World, BridgesAreSolidWithRailsAndBarriersLineTheEdge) {
+  gameplay::GameManager& gm = Start(19);
+  const scenes::LevelFile file = scenes::LoadLevel(19);
+  ASSERT_FALSE(file.bridges.empty());
+  engine::GameObject* furniture = gm.levelClone->FindChild("RoadFurniture");
+  ASSERT_NE(furniture, nullptr);
+  const auto distanceFromRoad = [&](glm::vec2 p) {
+    float best = 1e9f;
+    for (const auto& q : file.road.Samples()) best = std::min(best, glm::distance(q.at, p));
+    return best;
+  };
+  int decks = 0, barriers = 0, rails[2] = {0, 0};
+  for (engine::GameObject* piece : furniture->Children()) {
+    const glm::vec2 at = Flat(piece->Position());
+    const bool solid = piece->GetComponent<engine::BoxCollider>() && !piece->GetComponent<engine::BoxCollider>()->isTrigger;
+    if (piece->name == "BridgeDeck") {
+      ++decks;
+      EXPECT_TRUE(solid);
+      EXPECT_EQ(piece->tag, "Ground");
+      EXPECT_LT(distanceFromRoad(at), 0.5f);
+    } else if (piece->name == "BridgeRail") {
+      EXPECT_TRUE(solid);
+      const auto near = file.road.Nearest(at, 10.0f);
+      ASSERT_TRUE(near);
+      const glm::vec2 left = [&] {
+        const glm::vec2 d = file.road.Direction(file.road.Samples()[near->index].s);
+        return glm::vec2(d.y, -d.x);
+      }();
+      ++rails[glm::dot(at - file.road.Samples()[near->index].at, left) > 0.0f ? 1 : 0];
+      EXPECT_NEAR(near->distance, file.bridges.front().width * 0.5f + 0.6f, 0.3f);
+    } else if (piece->name == "Barrier") {
+      ++barriers;
+      EXPECT_TRUE(solid);
+      const float d = distanceFromRoad(at);
+      EXPECT_GT(d, file.roadWidth * 0.5f + 0.5f);
+      EXPECT_LT(d, file.roadWidth * 0.5f + 2.5f);
+    }
+  }
+  EXPECT_GE(decks * 6.0f, file.bridges.front().to - file.bridges.front().from);
+  EXPECT_EQ(rails[0], rails[1]);
+  EXPECT_GT(rails[0], 0);
+  EXPECT_GT(barriers, 10);
 }
 
 TEST_F(World, TheCameraChasesTheTruckAndFollowsATeleport) {

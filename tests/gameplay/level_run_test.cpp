@@ -153,11 +153,11 @@ TEST_F(LevelRun, CompletionStopsTheTruckAndTheWeatherAndShowsLoadingForOneSecond
 }
 
 TEST_F(LevelRun, CheckpointsSwitchOnOneAtATimeAndTheLastCompletesAfterTheDelay) {
-  for (int levelIndex : {2, 0}) {  // three checkpoints, then one
+  for (int levelIndex : {2, 0}) {  // three checkpoints, then two (a level of one: level_files_test)
     GameManager& gm = Start(levelIndex);
     auto& level = Level(gm);
     const int count = static_cast<int>(level.checkpoints.size());
-    ASSERT_EQ(count, levelIndex == 2 ? 3 : 1);
+    ASSERT_EQ(count, levelIndex == 2 ? 3 : 2);
     for (int k = 0; k < count; ++k) {
       for (int j = 0; j < count; ++j) EXPECT_EQ(level.checkpoints[j]->ActiveSelf(), j == k) << k << "/" << j;
       // An earlier checkpoint left on by its task is switched off by the next one.

@@ -8,6 +8,8 @@
 #include <functional>
 
 #include "ads/ads_inapp_manager.h"
+#include "engine/ui_text.h"
+#include "scenes/level_file.h"
 #include "scenes/trucks.h"
 #include "tests/menus/menu_fixture.h"
 
@@ -41,6 +43,22 @@ TEST_F(MainMenu, FreshInstallShowsTheFirstRunValues) {
   auto* music = menu.music->GetComponent<engine::AudioSource>();
   EXPECT_FALSE(music->mute);
   EXPECT_TRUE(music->IsPlaying());
+}
+
+TEST_F(MainMenu, EachLevelButtonShowsTheLevelsNameAndTheLengthOfItsRoad) {
+  MainMenuManager& menu = StartMenu();
+  ASSERT_EQ(menu.levels.size(), 20u);
+  const auto text = [&](int i, const char* child) {
+    engine::GameObject* o = menu.levels[static_cast<size_t>(i)]->FindChild(child);
+    return o ? o->GetComponent<engine::UIText>()->text : std::string("(none)");
+  };
+  for (int i = 0; i < 20; ++i) {
+    const scenes::LevelFile file = scenes::LoadLevel(i);
+    EXPECT_EQ(text(i, "levelName"), file.name) << i;
+    EXPECT_EQ(text(i, "levelLength"), fmt::format("{:.1f} km", file.road.Length() / 1000.0f)) << i;
+  }
+  EXPECT_EQ(text(0, "levelName"), "Meadow Lane");
+  EXPECT_EQ(text(19, "levelLength"), "3.9 km");
 }
 
 TEST_F(MainMenu, StoredMusicOffMutesTheMenuMusic) {
