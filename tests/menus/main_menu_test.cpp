@@ -8,6 +8,7 @@
 #include <functional>
 
 #include "ads/ads_inapp_manager.h"
+#include "tests/ads/fake_sdk.h"
 #include "scenes/trucks.h"
 #include "tests/menus/menu_fixture.h"
 
@@ -307,17 +308,20 @@ TEST_F(MainMenu, RewardedCoinsWithAnAdManagerWaitFiveSecondsThenSayNoAdForTwo) {
   EXPECT_EQ(store().GetInt(keys::TotalCash), 1000);
 
   // An ad loads during the wait: no "no ad" overlay.
-  ads::RewardedAd tier1;
-  ads.rewardedAd = &tier1;
+  auto tier1 = std::make_shared<adfake::FakeRewarded>();
+  ads.rewardedAd = tier1;
   menu.ShowRewardedAd();
   Run(2.0);
-  tier1.loaded = true;
+  tier1->loaded = true;
   Run(3.2);
+  EXPECT_EQ(tier1->shows, 1);
   EXPECT_FALSE(loadingAd.ActiveSelf());
   EXPECT_FALSE(noAd.ActiveSelf());
 
   // Already loaded: shown at once, no overlay at all.
+  tier1->loaded = true;
   menu.ShowRewardedAd();
+  EXPECT_EQ(tier1->shows, 2);
   EXPECT_FALSE(loadingAd.ActiveSelf());
   Run(6.0);
   EXPECT_FALSE(noAd.ActiveSelf());
