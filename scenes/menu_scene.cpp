@@ -19,6 +19,7 @@
 #include "scenes/pause_settings.h"
 #include "scenes/scene_parts.h"
 #include "scenes/scenes.h"
+#include "scenes/services.h"
 #include "scenes/trucks.h"
 #include "scenes/ui_factory.h"
 
@@ -194,6 +195,8 @@ void BuildNotices(Engine& e, GameObject& canvas, MainMenuManager& menu) {
   noAd.AddComponent<ads::NoAdPanel>();
   auto& noAdOverlay = ui::FullPanel(e, "noAdOverlay", noAd, kBox);
   ui::Text(e, "NoAdText", noAdOverlay, {{0.5f, 0.5f}, {0, 0}, {700, 60}}, "No ad available right now", 36.0f);
+
+  BuildAdManager(e);  // a copy: the one from the splash scene stays
 }
 
 }  // namespace

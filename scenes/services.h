@@ -14,4 +14,8 @@ namespace scenes {
 // remove themselves (each service keeps a single instance).
 void BuildServices(engine::Engine& engine);
 
+// The ad manager with this game's ad ids. The splash scene's copy lives for
+// the whole run; the menu scene holds one too, which removes itself then.
+void BuildAdManager(engine::Engine& engine);
+
 }  // namespace scenes

@@ -266,6 +266,7 @@ TEST_F(MainMenu, LevelSelectStoresTheLevelAndLoadsGameplayAfterTwoSeconds) {
 
 TEST_F(MainMenu, RewardedCoinButtonsWithoutAnAdManagerOnlyStoreTheReward) {
   MainMenuManager& menu = StartMenu();
+  RemoveAds();
   ASSERT_EQ(ads::AdsInappManager::instance, nullptr);
   auto& loadingAd = *Object("LoadingAdPanel").Children().front();
   auto& noAd = *Object("NoAdPanel").Children().front();
@@ -286,6 +287,7 @@ TEST_F(MainMenu, RewardedCoinButtonsWithoutAnAdManagerOnlyStoreTheReward) {
 
 TEST_F(MainMenu, RewardedCoinsWithAnAdManagerWaitFiveSecondsThenSayNoAdForTwo) {
   MainMenuManager& menu = StartMenu();
+  RemoveAds();  // an ad manager with no network: nothing ever loads
   auto& ads = e.CreateObject("AdsInappManager").AddComponent<ads::AdsInappManager>();
   ASSERT_EQ(ads::AdsInappManager::instance, &ads);
   auto& loadingAd = *Object("LoadingAdPanel").Children().front();

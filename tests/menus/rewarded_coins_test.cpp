@@ -10,8 +10,10 @@ namespace {
 class RewardedCoins : public MenuFixture {
  protected:
   adfake::FakeSdk sdk;
+  // The splash scene's ad manager, talking to the scripted networks.
   ads::AdsInappManager& Manager() {
-    if (!ads::AdsInappManager::instance) e.CreateObject("AdsInappManager").AddComponent<ads::AdsInappManager>();
+    if (engine::GameObject* house = e.Find("HouseAds")) e.DestroyImmediate(*house);
+    adnet::Installed() = {&sdk.a, &sdk.b};
     return *ads::AdsInappManager::instance;
   }
 };
