@@ -1,5 +1,6 @@
 // Desktop runtime: window, context, frame loop.
 #include "runtime/desktop/desktop_runtime.h"
+#include "runtime/headless/script_driver.h"
 
 #include <SDL.h>
 #include <epoxy/gl.h>
@@ -269,7 +270,7 @@ std::optional<int> RunDesktop(const DesktopOptions& options) {
     if (options.demoDrive) demo.Apply(engine, delta);
     buttons.Dispatch(engine, input.PointerEvents());
     const int loadsBefore = engine.scenes.LoadCount();
-    engine.Frame(delta);
+    StepFrame(engine, delta);
     audio->Sync(engine);
     const auto simulated = Clock::now();
 
