@@ -77,7 +77,7 @@ class HouseFullScreen : public Base, public std::enable_shared_from_this<HouseFu
       auto s = self.lock();
       if (!s || s->generation != mine) return;
       if (!fill) {
-        s->OnAdFailedToLoad.Raise(s.get(), AdError{3, "no fill"});
+        s->OnAdFailedToLoad.Raise(static_cast<const Base*>(s.get()), AdError{3, "no fill"});
         return;
       }
       s->fill = std::move(*fill);
@@ -89,11 +89,12 @@ class HouseFullScreen : public Base, public std::enable_shared_from_this<HouseFu
     if (!h || !loaded) return;
     loaded = false;
     auto s = this->shared_from_this();  // the screen keeps the ad while it is up
-    FullScreenAd ad{Kind, 'A', this, id, fill};
-    ad.closed = [s](bool watched) {
+    const Base* self = this;                // the object as the ad manager holds it
+    FullScreenAd ad{Kind, 'A', self, id, fill};
+    ad.closed = [s, self](bool watched) {
       if constexpr (Kind == AdKind::Rewarded)
-        if (watched) s->OnUserEarnedReward.Raise(s.get(), Reward{"coins", 1});
-      s->OnAdClosed.Raise(s.get());
+        if (watched) s->OnUserEarnedReward.Raise(self, Reward{"coins", 1});
+      s->OnAdClosed.Raise(self);
     };
     (*h)->Present(std::move(ad));
   }
@@ -114,15 +115,16 @@ class HouseAppOpen : public AppOpenAd, public std::enable_shared_from_this<House
     auto h = house.lock();
     if (!h) return;
     if (shown) {  // an app-open ad shows once
-      OnAdFailedToPresentFullScreenContent.Raise(this, AdError{1, "this ad was already shown"});
+      OnAdFailedToPresentFullScreenContent.Raise(static_cast<const AppOpenAd*>(this), AdError{1, "this ad was already shown"});
       return;
     }
     shown = true;
     auto s = shared_from_this();
-    FullScreenAd ad{AdKind::AppOpen, 'A', this, id, fill};
-    ad.closed = [s](bool) { s->OnAdDidDismissFullScreenContent.Raise(s.get()); };
+    const AppOpenAd* self = this;
+    FullScreenAd ad{AdKind::AppOpen, 'A', self, id, fill};
+    ad.closed = [s, self](bool) { s->OnAdDidDismissFullScreenContent.Raise(self); };
     (*h)->Present(std::move(ad));
-    OnAdDidPresentFullScreenContent.Raise(this);
+    OnAdDidPresentFullScreenContent.Raise(self);
   }
 
  private:
@@ -144,7 +146,7 @@ class HouseBanner : public BannerView, public std::enable_shared_from_this<House
       auto s = self.lock();
       if (!s || s->destroyed) return;
       if (!fill) {
-        s->OnAdFailedToLoad.Raise(s.get(), AdError{3, "no fill"});
+        s->OnAdFailedToLoad.Raise(static_cast<const BannerView*>(s.get()), AdError{3, "no fill"});
         return;
       }
       s->state->fill = std::move(*fill);
@@ -308,7 +310,7 @@ std::shared_ptr<BannerView> HouseAds::CreateBannerView(const std::string& adUnit
   state->position = position;
   bannerStates.push_back(state);
   auto view = std::make_shared<HouseBanner>(alive, state);
-  state->view = view.get();
+  state->view = static_cast<const BannerView*>(view.get());
   return view;
 }
 
