@@ -274,6 +274,11 @@ void WebService::Poll() {
   if (impl->multi) {
     int running = 0;
     curl_multi_perform(impl->multi, &running);
+    if (running > 0 && pollWait > 0) {
+      int ready = 0;
+      curl_multi_poll(impl->multi, nullptr, 0, static_cast<int>(pollWait * 1000.0 + 0.5), &ready);
+      curl_multi_perform(impl->multi, &running);
+    }
   }
   // Finished transfers, then requests that never had one (no client, not a web address).
   std::vector<std::shared_ptr<WebRequest::State>> finished;
