@@ -23,6 +23,19 @@ constexpr long kMaxRedirects = 5;
 
 bool IsWebUrl(std::string_view url) { return url.starts_with("http://") || url.starts_with("https://"); }
 
+// The URL as the log shows it: control characters escaped, so a URL made
+// from outside text can never start a log line of its own.
+std::string ForLog(std::string_view url) {
+  std::string out;
+  for (unsigned char c : url) {
+    if (c < 0x20 || c == 0x7f)
+      out += fmt::format("\\x{:02x}", c);
+    else
+      out += static_cast<char>(c);
+  }
+  return out;
+}
+
 }  // namespace
 
 struct WebRequest::State {
@@ -50,6 +63,7 @@ struct WebServiceImpl {
   CURLM* multi = nullptr;
   std::vector<std::shared_ptr<WebRequest::State>> inFlight;
   std::vector<Owned> owned;
+  bool added = false;  // a transfer was added since the last Poll
 
   void Start(const std::shared_ptr<WebRequest::State>& s);
   void Cancel(WebRequest::State* s);
@@ -101,6 +115,7 @@ void WebServiceImpl::Start(const std::shared_ptr<WebRequest::State>& s) {
   // A declared length over the cap stops the transfer before the body comes.
   curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(s->cap));
   curl_easy_setopt(easy, CURLOPT_USERAGENT, "Haulway/1.0");
+  added = true;
   if (curl_multi_add_handle(multi, easy) != CURLM_OK) {
     curl_easy_cleanup(easy);
     s->easy = nullptr;
@@ -181,9 +196,9 @@ void WebServiceImpl::Finish(WebRequest::State& s, CURLcode code) {
   Release(s);
   s.done = true;
   if (r.result == WebResult::Success)
-    Log(fmt::format("[web] GET {}: {}", s.url, WebResultName(r.result)));
+    Log(fmt::format("[web] GET {}: {}", ForLog(s.url), WebResultName(r.result)));
   else
-    Log(fmt::format("[web] GET {}: {} ({})", s.url, WebResultName(r.result), r.error));
+    Log(fmt::format("[web] GET {}: {} ({})", ForLog(s.url), WebResultName(r.result), r.error));
   if (s.waiter) s.waiter.promise().wakeFrame = s.waiter.promise().scheduler->Frame();
 }
 
@@ -272,13 +287,23 @@ int WebService::InFlight() const { return static_cast<int>(impl->inFlight.size()
 void WebService::Poll() {
   if (impl->inFlight.empty()) return;
   if (impl->multi) {
-    int running = 0;
-    curl_multi_perform(impl->multi, &running);
-    if (running > 0 && pollWait > 0) {
+    // Transfers only move when a socket is ready or a timer ran out: one
+    // poll over every socket tells, which costs far less than a pass
+    // through every transfer each frame.
+    bool due = std::exchange(impl->added, false);
+    if (!due && pollWait > 0) {
       int ready = 0;
       curl_multi_poll(impl->multi, nullptr, 0, static_cast<int>(pollWait * 1000.0 + 0.5), &ready);
-      curl_multi_perform(impl->multi, &running);
+      due = true;
     }
+    if (!due) {
+      long timerMs = -1;
+      curl_multi_timeout(impl->multi, &timerMs);
+      int ready = 0;
+      due = timerMs == 0 || (curl_multi_wait(impl->multi, nullptr, 0, 0, &ready) == CURLM_OK && ready > 0);
+    }
+    int running = 0;
+    if (due) curl_multi_perform(impl->multi, &running);
   }
   // Finished transfers, then requests that never had one (no client, not a web address).
   std::vector<std::shared_ptr<WebRequest::State>> finished;

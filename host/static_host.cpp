@@ -64,7 +64,10 @@ StaticHost::StaticHost(fs::path rootDir) : root(std::move(rootDir)) {
 
 StaticHost::~StaticHost() { Stop(); }
 
-std::string StaticHost::BaseUrl() const { return "http://" + address + ":" + std::to_string(port); }
+std::string StaticHost::BaseUrl() const {
+  const bool v6 = address.find(':') != std::string::npos;
+  return "http://" + (v6 ? "[" + address + "]" : address) + ":" + std::to_string(port);
+}
 
 Resolution StaticHost::Resolve(std::string_view target) const {
   // Origin-form targets only ("/a/b"), the query and anything after a '#' left aside.
@@ -104,6 +107,11 @@ bool StaticHost::Start(const std::string& bindAddress, int wantedPort) {
   }
   server = std::make_unique<httplib::Server>();
   server->set_keep_alive_timeout(keepAliveSeconds);
+  server->set_tcp_nodelay(true);  // small answers go out at once, not after the peer's delayed ack
+  if (workerThreads > 0) {
+    const size_t workers = static_cast<size_t>(workerThreads);
+    server->new_task_queue = [workers] { return new httplib::ThreadPool(workers); };
+  }
   server->Get(".*", [this](const httplib::Request& req, httplib::Response& res) {
     const Resolution found = Resolve(req.target);
     res.status = found.status;

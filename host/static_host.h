@@ -49,6 +49,8 @@ class StaticHost {
   // for idle connections to run out, so a host that stops while its client
   // lives on (the game's own) keeps this at 0.
   int keepAliveSeconds = 1;
+  // Threads that answer requests; 0: cpp-httplib's default (one a core).
+  int workerThreads = 0;
 
   Resolution Resolve(std::string_view target) const;
 

@@ -33,6 +33,7 @@ ServicesConnection::ServicesConnection(engine::Engine& engine, const ServicesOpt
   const std::filesystem::path root = options.root.value_or(HAULWAY_SERVICES_DIR);
   host = std::make_unique<host::StaticHost>(root);
   host->keepAliveSeconds = 0;  // the game exits at once, whatever the web service still holds open
+  host->workerThreads = 4;     // a game's handful of small files
   if (!host->Start("127.0.0.1", 0)) {
     engine::LogError("services", root.string(), host->error + "; running with no server");
     host.reset();

@@ -46,17 +46,18 @@ class LoopbackServer {
 };
 
 // Listens but never accepts: connections complete in the kernel's backlog
-// and then hear nothing, like a server that has hung.
+// and then hear nothing, like a server that has hung. Not listening at
+// all, it refuses every connection, like a machine with no server on it.
 class SilentServer {
  public:
-  SilentServer() {
+  explicit SilentServer(bool listening = true) {
     fd = ::socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in addr{};
     addr.sin_family = AF_INET;
     addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     addr.sin_port = 0;
     ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-    ::listen(fd, 64);
+    if (listening) ::listen(fd, 64);
     socklen_t len = sizeof addr;
     ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
     port = ntohs(addr.sin_port);

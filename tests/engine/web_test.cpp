@@ -139,20 +139,23 @@ class WebTest : public ::testing::Test {
   size_t seenParams = 0;
 };
 
+enum class Server { Test, Silent, Refusing };
+
 struct ResultCase {
   const char* name;
   WebKind kind;
-  const char* path;  // on the test server; empty: the silent server
+  const char* path;
   WebResult result;
   long status;
+  Server server = Server::Test;
 };
 
 class WebResultTest : public WebTest, public ::testing::WithParamInterface<ResultCase> {};
 
 TEST_P(WebResultTest, EndsInItsResultClass) {
   const ResultCase& c = GetParam();
-  enginetest::SilentServer silent;
-  const std::string url = *c.path ? server.Url(c.path) : silent.Url("/rate");
+  enginetest::SilentServer silent(c.server == Server::Silent);
+  const std::string url = c.server == Server::Test ? server.Url(c.path) : silent.Url(c.path);
   WebResponse r = Fetch(c.kind, url);
   EXPECT_EQ(r.result, c.result) << r.error;
   EXPECT_EQ(r.status, c.status);
@@ -181,7 +184,8 @@ INSTANTIATE_TEST_SUITE_P(
                       ResultCase{"MissingPicture", WebKind::Picture, "/nothing.png", WebResult::ProtocolError, 404},
                       ResultCase{"EndlessRedirects", WebKind::Text, "/loop", WebResult::ConnectionError, 302},
                       ResultCase{"RedirectToFile", WebKind::Text, "/to-file", WebResult::ConnectionError, 302},
-                      ResultCase{"NeverAnswers", WebKind::Text, "", WebResult::ConnectionError, 0}),
+                      ResultCase{"NeverAnswers", WebKind::Text, "/rate", WebResult::ConnectionError, 0, Server::Silent},
+                      ResultCase{"Refused", WebKind::Text, "/rate", WebResult::ConnectionError, 0, Server::Refusing}),
     [](const auto& param) { return std::string(param.param.name); });
 
 TEST_F(WebTest, TextBodyComesAsSentAndPictureDecodes) {
@@ -244,9 +248,15 @@ TEST_F(WebTest, EveryRequestLogsOneLine) {
   Fetch(WebKind::Text, server.Url("/nothing"));
   EXPECT_EQ(log.Count("[web] GET " + server.Url("/rate") + ": success"), 1);
   EXPECT_TRUE(log.Contains("[web] GET " + server.Url("/nothing") + ": protocol error"));
+  // A URL with a line break in it (it never reaches a server) stays on its line.
+  Fetch(WebKind::Text, "http://127.0.0.1:1/x\n[web] GET forged: success");
   int webLines = 0;
-  for (const auto& line : log.Lines()) webLines += line.starts_with("[web] ");
-  EXPECT_EQ(webLines, 2);
+  for (const auto& line : log.Lines()) {
+    webLines += line.starts_with("[web] ");
+    EXPECT_EQ(line.find('\n'), std::string::npos) << line;
+  }
+  EXPECT_EQ(webLines, 3);
+  EXPECT_TRUE(log.Contains("/x\\x0a[web] GET forged")) << "the line break is shown, not made";
 }
 
 TEST_F(WebTest, RoutineWaitsForItsRequest) {
