@@ -279,10 +279,12 @@ TEST_F(GameWindow, AMouseClickOnThePauseButtonPausesTheGame) {
 }
 
 TEST_F(GameWindow, ThePauseInterstitialIsDrawnOverEverythingAndItsCloseButtonClosesIt) {
-  const auto pausedWithAd = [&](const char* name, std::optional<std::chrono::milliseconds> closeAfter, std::string& output) {
+  // Pauses once the game has logged `ready`, then (after `closeAfter`) clicks the ad's close button.
+  const auto pausedWithAd = [&](const char* name, const char* ready, std::optional<std::chrono::milliseconds> closeAfter,
+                                std::string& output) {
     const fs::path shot = Shot(name);
     auto game = Game({}, shot, true);
-    for (std::string line; output.find("quick play") == std::string::npos && !(line = game->ReadLine()).empty();)
+    for (std::string line; output.find(ready) == std::string::npos && !(line = game->ReadLine()).empty();)
       output += line;
     std::thread reader([&] { output += game->ReadAll(); });
     bool clicked = ClickInGameWindow(display, kPauseButton, 800ms);
@@ -300,7 +302,7 @@ TEST_F(GameWindow, ThePauseInterstitialIsDrawnOverEverythingAndItsCloseButtonClo
 
   // Up: the yellow "Ad" mark in the top left, the creative's sky behind it, no close button yet.
   std::string output;
-  const Image up = pausedWithAd("interstitial.png", std::nullopt, output);
+  const Image up = pausedWithAd("interstitial.png", "interstitial/haulway-interstitial-2.json\n", std::nullopt, output);
   ASSERT_EQ(up.width, 1280) << output;
   ASSERT_NE(output.find("ads: shown interstitial A"), std::string::npos) << output;
   const glm::ivec3 mark = up.At({30.0f, 30.0f});
@@ -308,15 +310,20 @@ TEST_F(GameWindow, ThePauseInterstitialIsDrawnOverEverythingAndItsCloseButtonClo
   const glm::ivec3 sky = up.At({640.0f, 120.0f});
   EXPECT_FALSE(sky.r < 70 && sky.g < 70 && sky.b < 80) << "the pause panel shows instead of the ad";
 
-  // Closed by its button once the countdown (3 s) has run: the pause panel is back on top.
+  // Closed by its button once the countdown (3 s) has run: the pause panel is back on top. This
+  // time the pause waits for the banner (requested half a second of game time after start-up).
   output.clear();
-  const Image closed = pausedWithAd("interstitial_closed.png", 3500ms, output);
+  const Image closed = pausedWithAd("interstitial_closed.png", "banner/haulway-banner-2.json\n", 3500ms, output);
   ASSERT_EQ(closed.width, 1280) << output;
   EXPECT_NE(output.find("ads: closed interstitial A"), std::string::npos) << output;
   for (glm::vec2 p : {glm::vec2(30.0f, 30.0f), glm::vec2(80.0f, 650.0f), kFuelGauge}) {
     const glm::ivec3 c = closed.At(p);
     EXPECT_TRUE(c.r < 70 && c.g < 70 && c.b < 80) << p.x << "," << p.y << ": " << c.r << " " << c.g << " " << c.b;
   }
+  // The banner (tier 2: tier 1 has no fill) sits at the bottom over the panel: the orange truck of its creative.
+  const glm::ivec3 truck = closed.At({520.0f, 692.0f});
+  EXPECT_TRUE(truck.r > 180 && truck.g > 70 && truck.g < 150 && truck.b < 80)
+      << truck.r << " " << truck.g << " " << truck.b << "\n" << output;
 }
 
 }  // namespace
