@@ -53,6 +53,12 @@ int RunHeadless(const HeadlessOptions& options) {
   engine::Engine engine(config);
   engine::SetLogClock([&engine] { return engine.time.time; });
   engine::SetLogSink(engine::StampedStdoutSink());
+  // The wall clock starts at the device's time and runs with the frames,
+  // so a script's waits move it and a run does not depend on the machine's speed.
+  const int64_t clockStart = engine::Clock::DeviceSeconds();
+  engine.clock.source = [&engine, clockStart] {
+    return clockStart + static_cast<int64_t>(engine.time.unscaledTime);
+  };
   // Frames here run as fast as they can: with transfers in flight a frame
   // waits up to its own length for the network, so a fetch takes the
   // frames it would take in a window.

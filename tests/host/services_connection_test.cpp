@@ -47,6 +47,11 @@ TEST(ServicesConnection, NoneOrAGivenServer) {
     EXPECT_EQ(e.web.baseUrl, "");
     EXPECT_EQ(Fetch(e, e.web.ServiceUrl(RefreshRatePath(e))).result, engine::WebResult::ConnectionError);
   }
+  {
+    // A tree that is not there: a log line, and the game runs with no server.
+    runtime::ServicesConnection services(e, {"", std::filesystem::path("/no/such/services/tree")});
+    EXPECT_EQ(e.web.baseUrl, "");
+  }
   runtime::ServicesConnection services(e, {"https://cdn.example.com/haulway//", {}});
   EXPECT_EQ(e.web.baseUrl, "https://cdn.example.com/haulway");
 
