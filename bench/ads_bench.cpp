@@ -14,9 +14,12 @@
 
 namespace {
 
+// Argument 0: a full-screen creative (1280x720); 1: a banner strip (640x100).
 void BM_HouseAdLoadToLoaded(benchmark::State& state) {
   engine::SetLogSink({});
-  std::ifstream in(HAULWAY_AD_CREATIVE_DIR "/interstitial_sunset.png", std::ios::binary);
+  std::ifstream in(state.range(0) == 0 ? HAULWAY_AD_CREATIVE_DIR "/interstitial_sunset.png"
+                                       : HAULWAY_AD_CREATIVE_DIR "/banner_depot.png",
+                   std::ios::binary);
   const std::string png((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   httplib::Server server;
   server.Get("/ads/a/interstitial/bench.json", [](const httplib::Request&, httplib::Response& res) {
@@ -24,6 +27,7 @@ void BM_HouseAdLoadToLoaded(benchmark::State& state) {
   });
   server.Get("/ads/creatives/sunset.png",
              [&png](const httplib::Request&, httplib::Response& res) { res.set_content(png, "image/png"); });
+  server.set_tcp_nodelay(true);  // as our own host sends: no Nagle's wait for the ack
   const int port = server.bind_to_any_port("127.0.0.1");
   std::thread thread([&] { server.listen_after_bind(); });
   {
@@ -45,6 +49,6 @@ void BM_HouseAdLoadToLoaded(benchmark::State& state) {
   thread.join();
   engine::SetLogSink(engine::StderrSink());
 }
-BENCHMARK(BM_HouseAdLoadToLoaded)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_HouseAdLoadToLoaded)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
