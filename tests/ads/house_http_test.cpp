@@ -1,7 +1,9 @@
 // The house network over real HTTP, against a cpp-httplib server on
 // 127.0.0.1 that the test starts: a fill and its creative make a loaded
 // ad; a missing fill, a body that is not a fill, a creative that does not
-// decode or that points outside the ads folder are no-fills; an id with
+// decode or that points outside the ads folder are no-fills, and so is one
+// that never comes (the transfer time-out); a slow one keeps frames
+// running meanwhile. An id with
 // '/', '?', '&', '#' and ".." in it stays one path segment.
 #include <gtest/gtest.h>
 #include <httplib.h>
@@ -51,7 +53,11 @@ class HouseOverHttp : public ::testing::Test {
         res.set_content(R"({"creative": "creatives/garbage.png"})", "application/json");
       else if (p == "/ads/a/interstitial/climbing.json")
         res.set_content(R"({"creative": "../../Ad_Refresh_Rates/x.png"})", "application/json");
-      else if (p == "/ads/creatives/pic.png")
+      else if (p == "/ads/a/interstitial/slow.json" || p == "/ads/a/interstitial/silent.json") {
+        std::this_thread::sleep_for(p == "/ads/a/interstitial/slow.json" ? std::chrono::milliseconds(300)
+                                                                         : std::chrono::milliseconds(2500));
+        res.set_content(fill, "application/json");
+      } else if (p == "/ads/creatives/pic.png")
         res.set_content(Png(), "image/png");
       else if (p == "/ads/creatives/garbage.png")
         res.set_content("this is not a picture", "image/png");
@@ -129,6 +135,21 @@ TEST_F(HouseOverHttp, ANewerLoadAbandonsTheOneInFlight) {
   ad->LoadAd({});
   ASSERT_TRUE(RunUntil([&] { return ad->IsLoaded(); }));
   EXPECT_EQ(failures, 0);
+}
+
+TEST_F(HouseOverHttp, ASlowFillKeepsTheFramesRunningAndOneThatNeverComesIsANoFill) {
+  e.web.transferTimeout = 1;
+  auto slow = house->CreateInterstitialAd("slow");
+  auto silent = house->CreateInterstitialAd("silent");
+  bool silentFailed = false;
+  silent->OnAdFailedToLoad += [&](adnet::Sender, const adnet::AdError&) { silentFailed = true; };
+  slow->LoadAd({});
+  silent->LoadAd({});
+  const uint64_t framesBefore = e.time.frameCount;
+  ASSERT_TRUE(RunUntil([&] { return slow->IsLoaded(); }));
+  EXPECT_GT(e.time.frameCount - framesBefore, 10u);  // the game went on while the host took its time
+  EXPECT_TRUE(RunUntil([&] { return silentFailed; }));
+  EXPECT_FALSE(silent->IsLoaded());
 }
 
 }  // namespace
