@@ -3,8 +3,8 @@
 // ad; a missing fill, a body that is not a fill, a creative that does not
 // decode or that points outside the ads folder are no-fills, and so is one
 // that never comes (the transfer time-out); a slow one keeps frames
-// running meanwhile. An id with
-// '/', '?', '&', '#' and ".." in it stays one path segment.
+// running meanwhile. An id with '/', '?', '&', '#' and ".." in it stays
+// one path segment.
 #include <gtest/gtest.h>
 #include <httplib.h>
 #include <stb/stb_image_write.h>
