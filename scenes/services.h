@@ -18,4 +18,9 @@ void BuildServices(engine::Engine& engine);
 // the whole run; the menu scene holds one too, which removes itself then.
 void BuildAdManager(engine::Engine& engine);
 
+// The cross-promotion catalogue with its icon, on a canvas of its own that
+// draws over every scene's UI. Part of the services; the menu scene holds
+// a copy too, which removes itself when the services are there.
+void BuildCrossPromo(engine::Engine& engine);
+
 }  // namespace scenes
