@@ -10,6 +10,7 @@
 
 #include "menus/developer_switches.h"
 #include "runtime/desktop/desktop_runtime.h"
+#include "runtime/game_start.h"
 #include "runtime/headless/headless.h"
 #include "scenes/scenes.h"
 
@@ -67,7 +68,13 @@ int main(int argc, char** argv) {
   app.add_flag("--unlock-all-levels", dev.unlockAllLevels, "Developer: open every level at menu start");
   app.add_flag("--unlock-all-vehicles", dev.unlockAllVehicles, "Developer: own every truck at menu start");
   app.add_flag("--delete-stored-settings", dev.deleteStoredSettings, "Developer: clear the save store at every menu start");
+  std::string platform;
+  app.add_option("--platform", platform, "Developer: the platform the links and store pages follow")
+      ->check(CLI::IsMember({"android", "iphone", "desktop"}));
   CLI11_PARSE(app, argc, argv);
+  if (platform == "android") runtime::SetPlatform(runtime::PlatformChoice::Android);
+  if (platform == "iphone") runtime::SetPlatform(runtime::PlatformChoice::IPhone);
+  if (platform == "desktop") runtime::SetPlatform(runtime::PlatformChoice::Desktop);
 
   if (!servicesRoot.empty()) services.root = servicesRoot;
   const std::filesystem::path data = dataDir.empty() ? DefaultDataDir() : std::filesystem::path(dataDir);

@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "ads/adnet/house_ads.h"
 #include "engine/engine.h"
 #include "engine/log.h"
 #include "engine/ui_button.h"
@@ -24,6 +25,8 @@
 #include "runtime/render/font.h"
 #include "runtime/render/frame_stats.h"
 #include "runtime/desktop/input_mapper.h"
+#include "runtime/headless/script_driver.h"
+#include "runtime/render/ad_layout.h"
 #include "runtime/render/renderer.h"
 #include "runtime/render/ui_order.h"
 #include "runtime/render/ui_renderer.h"
@@ -146,6 +149,20 @@ class PointerButtons {
   std::map<int, engine::UIButton*> held;
   int loads = -1;
 };
+
+// A click on a full-screen ad: its close button (once it shows) closes it,
+// anywhere else on the creative opens the ad's page.
+void AdPointer(adnet::HouseAds& house, const std::vector<InputMapper::PointerEvent>& events) {
+  for (const auto& e : events) {
+    if (e.down || !house.FullScreenUp()) continue;
+    const adnet::FullScreenAd& ad = house.fullScreen.back();
+    if (AdCloseButtonRect().Contains(e.position)) {
+      if (ad.CanClose()) house.CloseTop();
+    } else if (AdCreativeRect(ad).Contains(e.position)) {
+      house.ClickTop();
+    }
+  }
+}
 
 // The window's state as its events leave it.
 struct WindowState {
@@ -280,9 +297,13 @@ std::optional<int> RunDesktop(const DesktopOptions& options) {
     input.Fill(engine.input, windowSize);
     if (options.demoDrive) demo.Apply(engine, delta);
     if (options.autopilot) autopilot.Apply();
-    buttons.Dispatch(engine, input.PointerEvents());
+    // A full-screen ad takes every press; the game's buttons are behind it.
+    if (adnet::HouseAds* house = adnet::HouseAds::instance; house && house->FullScreenUp())
+      AdPointer(*house, input.PointerEvents());
+    else
+      buttons.Dispatch(engine, input.PointerEvents());
     const int loadsBefore = engine.scenes.LoadCount();
-    engine.Frame(delta);
+    StepFrame(engine, delta);
     audio->Sync(engine);
     const auto simulated = Clock::now();
 
@@ -302,6 +323,7 @@ std::optional<int> RunDesktop(const DesktopOptions& options) {
       pointer.held = buttons.Held(0);
       renderer.Render(engine, drawable, static_cast<float>(delta));
       ui.Render(engine, drawable, pointer, renderer.ActiveTerrain(), static_cast<float>(delta));
+      if (adnet::HouseAds::instance) ui.RenderAds(*adnet::HouseAds::instance, drawable);
       renderer.passes.Done("ui");
       if (lastFrame && options.screenshot) {
         const auto shot = Clock::now();

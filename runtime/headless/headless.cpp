@@ -20,10 +20,13 @@ scene
 press GotoLevelSelection
 wait 2.1
 press Level0
-wait 2.5
+wait 1.1
+ad watch
+wait 1.4
 scene
 checkpoint-done
 wait 3
+ad watch
 press LevelNext
 wait 1.5
 scene

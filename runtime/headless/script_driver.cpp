@@ -6,6 +6,8 @@
 #include <fmt/format.h>
 #include <sstream>
 
+#include "ads/adnet/house_ads.h"
+#include "ads/ads_inapp_manager.h"
 #include "engine/box_collider.h"
 #include "engine/engine.h"
 #include "engine/log.h"
@@ -109,8 +111,51 @@ void ScriptDriver::RunFrames(double seconds) {
   const long frames = std::lround(seconds / kFrameStep);
   for (long i = 0; i < frames && !engine.platform.quitRequested; ++i) {
     HoldRolledTruck();
-    engine.Frame(kFrameStep);
+    StepFrame(engine, kFrameStep);
   }
+}
+
+void StepFrame(engine::Engine& engine, double realSeconds) {
+  // Behind a full-screen ad the game stands still, as a phone app does;
+  // only the ad's own clock runs.
+  adnet::HouseAds* house = adnet::HouseAds::instance;
+  const bool adUp = house && house->FullScreenUp();
+  engine.Frame(adUp ? 0.0 : realSeconds);
+  if (adUp) house->Advance(realSeconds);
+}
+
+namespace {
+
+// "KIND NETWORK TIER" of the ad on top; network B has one placement of each kind.
+std::string Describe(const adnet::FullScreenAd& ad) {
+  int tier = 1;
+  if (ad.network == 'A') tier = ads::AdsInappManager::instance ? ads::AdsInappManager::instance->TierOf(ad.ad) : 0;
+  return fmt::format("{} {} {}", adnet::AdKindName(ad.kind), ad.network, tier);
+}
+
+}  // namespace
+
+bool ScriptDriver::Ad(const std::string& what) {
+  adnet::HouseAds* house = adnet::HouseAds::instance;
+  if (!house || !house->FullScreenUp()) {
+    if (what != "" && what != "close" && what != "watch") return Fail("ad knows '', 'close' and 'watch'");
+    engine::Log("ad none");
+    return true;
+  }
+  const std::string shown = Describe(house->fullScreen.back());
+  if (what.empty()) {
+    engine::Log("ad " + shown);
+    return true;
+  }
+  if (what == "watch") {
+    while (house->FullScreenUp() && house->fullScreen.back().Countdown() > 0 && !engine.platform.quitRequested)
+      StepFrame(engine, kFrameStep);
+  } else if (what != "close") {
+    return Fail("ad knows '', 'close' and 'watch'");
+  }
+  house->CloseTop();
+  engine::Log(fmt::format("ad {} {}", what == "watch" ? "watched" : "closed", shown));
+  return true;
 }
 
 void ScriptDriver::HoldRolledTruck() {
@@ -279,6 +324,8 @@ bool ScriptDriver::Execute(const std::string& raw) {
   }
   if (command == "press") {
     if (rest.empty()) return Fail("press needs a button name");
+    if (adnet::HouseAds::instance && adnet::HouseAds::instance->FullScreenUp())
+      return Fail(fmt::format("{} is covered by a full-screen ad", rest));
     return Press(rest);
   }
   if (command == "key") {
@@ -329,7 +376,7 @@ bool ScriptDriver::Execute(const std::string& raw) {
   if (command == "load") {
     if (!engine.scenes.Has(rest)) return Fail(fmt::format("no scene named {}", rest));
     engine.scenes.LoadScene(rest);
-    engine.Frame(kFrameStep);  // the load happens at the end of this frame
+    StepFrame(engine, kFrameStep);  // the load happens at the end of this frame
     engine::Log(fmt::format("load {}", rest));
     return true;
   }
@@ -354,6 +401,19 @@ bool ScriptDriver::Execute(const std::string& raw) {
     if (!level) return Fail("no level is running");
     engine::Log(fmt::format("checkpoint-done {}", level->checkpointNumber));
     level->CheckpointComplete();
+    return true;
+  }
+  if (command == "ad") return Ad(rest);
+  if (command == "app") {
+    if (rest != "pause" && rest != "resume") return Fail("app knows 'pause' and 'resume'");
+    engine.SetAppPaused(rest == "pause");
+    engine::Log("app " + rest);
+    return true;
+  }
+  if (command == "opened") {
+    const auto& urls = engine.platform.openedUrls;
+    if (openedSeen >= urls.size()) engine::Log("opened none");
+    for (; openedSeen < urls.size(); ++openedSeen) engine::Log("opened " + urls[openedSeen]);
     return true;
   }
   if (command == "promo") {

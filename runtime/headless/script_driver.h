@@ -17,6 +17,10 @@ class GameObject;
 
 namespace runtime {
 
+// One frame of `realSeconds`; while a full-screen ad is up the game gets a
+// frame of no time and the ad's clock gets the real time.
+void StepFrame(engine::Engine& engine, double realSeconds);
+
 class ScriptDriver {
  public:
   static constexpr double kFrameStep = 1.0 / 60.0;
@@ -35,6 +39,7 @@ class ScriptDriver {
 
  private:
   bool Fail(const std::string& what);
+  bool Ad(const std::string& what);
   bool Press(const std::string& name);
   bool DriveTo(const std::string& where);
   bool Roll();
@@ -49,6 +54,7 @@ class ScriptDriver {
   engine::Engine& engine;
   int lineNumber = 0;
   bool quit = false;
+  size_t openedSeen = 0;  // URLs of the platform opener already printed
   struct Hold {
     engine::Pose pose;
     int sceneLoad = 0;  // the hold ends with the scene it was made in
