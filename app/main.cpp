@@ -23,6 +23,21 @@ std::filesystem::path DefaultDataDir() {
   return std::filesystem::current_path() / "haulway-data";
 }
 
+// "WxH" in plain decimal, each side 320 to 16384 pixels; empty when it is not that.
+std::optional<std::pair<int, int>> ParseWindowSize(const std::string& text) {
+  const auto x = text.find('x');
+  if (x == std::string::npos) return std::nullopt;
+  const auto side = [](const std::string& digits) -> std::optional<int> {
+    if (digits.empty() || digits.size() > 5 || digits.find_first_not_of("0123456789") != std::string::npos) return std::nullopt;
+    const int value = std::stoi(digits);
+    if (value < 320 || value > 16384) return std::nullopt;
+    return value;
+  };
+  const auto w = side(text.substr(0, x)), h = side(text.substr(x + 1));
+  if (!w || !h) return std::nullopt;
+  return std::pair{*w, *h};
+}
+
 bool HasDisplay() {
   for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"})
     if (const char* value = std::getenv(name); value && *value) return true;
@@ -39,8 +54,9 @@ int main(int argc, char** argv) {
   uint64_t seed = static_cast<uint64_t>(std::chrono::system_clock::now().time_since_epoch().count());
   int level = 0, truck = 0;
   long frames = 0;
-  bool reportFrameTimes = false, demoDrive = false, autopilot = false;
+  bool reportFrameTimes = false, demoDrive = false, autopilot = false, fullscreen = false;
   std::string screenshot;
+  std::pair<int, int> windowSize{1280, 720};
   app.add_flag("--headless", headless, "Run without a window (fixed 1/60 s frames, log on stdout)");
   app.add_option("--data-dir", dataDir, "Folder of the save store");
   app.add_option("--script", script, "Headless script to run (implies --headless)")->check(CLI::ExistingFile);
@@ -55,6 +71,16 @@ int main(int argc, char** argv) {
   app.add_option("--screenshot", screenshot, "Window: save the last frame as a PNG");
   app.add_flag("--autopilot", autopilot,
                "The autopilot drives the truck through the level (window: level after level; headless: the --level given, then quits)");
+  app.add_option_function<std::string>(
+         "--window",
+         [&windowSize](const std::string& text) {
+           const auto size = ParseWindowSize(text);
+           if (!size) throw CLI::ValidationError("--window", "give the size as WxH, e.g. 1600x900, each side 320 to 16384");
+           windowSize = *size;
+         },
+         "Window: its size at start, WxH in pixels (default 1280x720)")
+      ->type_name("WxH");
+  app.add_flag("--fullscreen", fullscreen, "Window: start full screen (F11 switches)");
   app.add_flag("--demo-drive", demoDrive, "Window: the truck drives by itself (tests)")->group("");
   runtime::ServicesOptions services;
   app.add_option("--services", services.url,
@@ -92,6 +118,8 @@ int main(int argc, char** argv) {
       if (!screenshot.empty()) options.screenshot = screenshot;
       options.demoDrive = demoDrive;
       options.autopilot = autopilot;
+      options.windowSize = {windowSize.first, windowSize.second};
+      options.fullscreen = fullscreen;
       options.services = services;
       if (auto code = runtime::RunDesktop(options)) return *code;
       std::cerr << "haulway: no window could be opened; running the headless demo\n";

@@ -2,6 +2,7 @@
 // per-truck ownership keys. Depends on nothing.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -20,6 +21,10 @@ inline constexpr const char* NeverRate = "NeverRate";
 inline constexpr const char* OldDateTime = "oldDateTime";
 inline constexpr const char* Reward = "Reward";
 inline constexpr const char* GameToShow = "GameToShow";
+
+// "Sound" and "Music": 1 is off, any other value on. Every reader and
+// both switches go by this one rule, so what the panel shows is what plays.
+inline bool SwitchedOff(int32_t stored) { return stored == 1; }
 
 // "VehicleLock" followed by the truck index in plain decimal: truck 1 and
 // truck 10 get distinct keys.

@@ -327,6 +327,8 @@ void Engine::BuildScene(size_t entry) {
   pendingDestroy.clear();
   FreeDestroyed();
 
+  // Every scene starts at the normal pace, however the last one was left.
+  time.timeScale = 1.0f;
   const auto& scene = scenes.entries[entry];
   scenes.activeName = scene.name;
   scenes.activeIndex = scene.buildIndex;

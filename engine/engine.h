@@ -49,6 +49,7 @@ class Engine {
   WebService web;
   std::mt19937 random;
   bool audioPaused = false;  // the engine's global audio pause
+  glm::vec2 uiCanvas{1280.0f, 720.0f};  // the UI canvas in reference pixels; the window runtime shapes it (ui_layout.h)
 
   SettingsStore& store() { return *settings; }
   PhysicsWorld& physics() { return *physicsWorld; }

@@ -37,6 +37,7 @@ struct Input {
   // on the desktop, from the mouse's horizontal position.
   glm::vec3 tilt{0.0f};
   bool hasTilt = false;
+  bool tiltFromMouse = false;  // the mouse (pointer 0) stands in for the sensor
 
   void BeginFrame() {
     backDown = backQueued;

@@ -3,13 +3,22 @@
 // screen coordinates here.
 #include "engine/ui_layout.h"
 
+#include "engine/engine.h"
 #include "engine/object.h"
 #include "engine/ui_rect.h"
 
 namespace engine {
 
+glm::vec2 CanvasFor(glm::vec2 windowSize) {
+  if (!(windowSize.x > 0.0f) || !(windowSize.y > 0.0f)) return kCanvasSize;
+  const float aspect = windowSize.x / windowSize.y, reference = kCanvasSize.x / kCanvasSize.y;
+  if (aspect >= reference) return {kCanvasSize.y * aspect, kCanvasSize.y};
+  return {kCanvasSize.x, kCanvasSize.x / aspect};
+}
+
 ScreenRect LayoutRect(const GameObject& object) {
-  const ScreenRect parent = object.Parent() ? LayoutRect(*object.Parent()) : ScreenRect{{0.0f, 0.0f}, kCanvasSize};
+  const ScreenRect parent =
+      object.Parent() ? LayoutRect(*object.Parent()) : ScreenRect{{0.0f, 0.0f}, object.engine().uiCanvas};
   const UIRect* rect = object.GetComponent<UIRect>();
   if (!rect) return parent;
   if (rect->stretch) return parent;

@@ -1,6 +1,8 @@
-// UI layout: where each UIRect lands on the 1280x720 reference canvas
-// (origin top left, y down). The runtime scales the canvas to the window;
-// hit tests and drawing both use these rectangles.
+// UI layout: where each UIRect lands on the canvas (origin top left, y
+// down), in reference pixels of a 1280x720 screen. A window of another
+// shape widens or heightens the canvas to its own shape, so the UI scales
+// uniformly to fit and anchors keep elements at their edges instead of
+// stretching them. Hit tests and drawing both use these rectangles.
 #pragma once
 
 #include <glm/glm.hpp>
@@ -9,7 +11,12 @@ namespace engine {
 
 class GameObject;
 
-inline constexpr glm::vec2 kCanvasSize{1280.0f, 720.0f};
+inline constexpr glm::vec2 kCanvasSize{1280.0f, 720.0f};  // the reference screen
+
+// The canvas for a window of `windowSize` pixels: the reference screen
+// grown along one side to the window's shape (the reference itself for
+// an empty size).
+glm::vec2 CanvasFor(glm::vec2 windowSize);
 
 struct ScreenRect {
   glm::vec2 min{0.0f};  // top left

@@ -5,6 +5,7 @@
 #include "engine/log.h"
 #include "engine/ui_text.h"
 #include "gameplay/active_vehicle.h"
+#include "gameplay/game_manager.h"
 #include "gameplay/text_writer_with_animation.h"
 
 namespace gameplay {
@@ -19,7 +20,14 @@ void CheckpointManager::Destroyed() {
   if (instance == this) instance = nullptr;
 }
 
+namespace {
+
+bool RunEnded() { return GameManager::instance && GameManager::instance->LevelEnded(); }
+
+}  // namespace
+
 void CheckpointManager::ShowCheckpointMessage(const std::string& header, const std::string& message) {
+  if (RunEnded()) return;  // no new task after the run's ending
   if (core::AudioManager::instance) core::AudioManager::instance->Popup();
   if (checkpointHeader) checkpointHeader->text = header;
   if (checkpointMessage) checkpointMessage->text.clear();
@@ -32,7 +40,9 @@ void CheckpointManager::ShowCheckpointMessage(const std::string& header, const s
 void CheckpointManager::CompleteAction() { engine::Log("Text Animation Completed!"); }
 
 void CheckpointManager::HideCheckpointMessage() {
-  if (vehicle::VehicleController* truck = ActiveVehicle()) {
+  // A box still up when the run ended closes without giving the truck back.
+  vehicle::VehicleController* truck = RunEnded() ? nullptr : ActiveVehicle();
+  if (truck) {
     truck->StartEngine();
     truck->canControl = true;
   }

@@ -2,6 +2,8 @@
 // out of fuel, the paid refill, failure and the rewarded ads.
 #include "gameplay/game_manager.h"
 
+#include <algorithm>
+#include <cmath>
 #include <fmt/format.h>
 
 #include "ads/ads_inapp_manager.h"
@@ -80,7 +82,8 @@ void GameManager::Started() {
   if (backgroundSound) backgroundSound->SetActive(!raining);
 
   GetControlType();
-  SetMuted(music, store.GetInt(keys::Music) != 0);
+  SetMuted(music, keys::SwitchedOff(store.GetInt(keys::Music)));
+  ShowRadioLock();
 }
 
 void GameManager::Destroyed() {
@@ -112,7 +115,7 @@ void GameManager::GetPlayer() {
   auto* rollover = playerClone->GetComponent<vehicle::RolloverCheck>();
   if (!rollover) rollover = &playerClone->AddComponent<vehicle::RolloverCheck>();
   rollover->onRolledOver = [] {
-    if (instance) instance->LevelFail();
+    if (instance) instance->LevelFail(FailCause::RolledOver);
   };
   if (minimap) minimap->target = playerClone;
 }
@@ -129,7 +132,32 @@ void GameManager::GetControlType() {
 
 void GameManager::FixedUpdate(float) {
   if (!playerClone || !fuelGuage) return;
-  if (vehicle::VehicleController* truck = TruckOf(playerClone)) fuelGuage->fillAmount = truck->fuelTank / 100.0f;
+  if (vehicle::VehicleController* truck = TruckOf(playerClone)) {
+    fuelGuage->fillAmount = truck->fuelTank / 100.0f;
+    fuelGuage->color = GaugeColor(fuelGuage->fillAmount);
+  }
+}
+
+glm::vec4 GameManager::GaugeColor(float share) {
+  if (share < 0.1f) return {0.9f, 0.15f, 0.1f, 1.0f};   // red: nearly dry
+  if (share < 0.25f) return {0.98f, 0.65f, 0.1f, 1.0f};  // amber: time to find a station
+  return {0.2f, 0.85f, 0.25f, 1.0f};
+}
+
+void GameManager::Update(float) {
+  if (!fuelCountdownText || !dryCountdown) return;
+  const double left = std::max(0.0, dryCountdownEnds - engine().time.time);
+  fuelCountdownText->text = fmt::format("{} s left", static_cast<int>(std::ceil(left)));
+}
+
+const char* GameManager::FailText(FailCause cause) {
+  switch (cause) {
+    case FailCause::OutOfFuel: return "You ran out of fuel.";
+    case FailCause::CargoFell: return "The cargo fell to the ground.";
+    case FailCause::RolledOver: return "The truck rolled over.";
+    case FailCause::Unknown: break;
+  }
+  return "";
 }
 
 void GameManager::LevelComplete() {
@@ -141,11 +169,13 @@ void GameManager::LevelComplete() {
   const int32_t total = core::SaturatingAdd(store.GetInt(keys::TotalCash),
                                             static_cast<int64_t>(completeReward) + timeReward);
   store.SetInt(keys::TotalCash, total);
-  store.SetInt(keys::UnlockedLevels, core::SaturatingAdd(store.GetInt(keys::UnlockedLevels), 1));
+  // A damaged negative value counts as 0, as the menu counts it.
+  store.SetInt(keys::UnlockedLevels, core::SaturatingAdd(std::max(store.GetInt(keys::UnlockedLevels), 0), 1));
   if (levelRewardText) levelRewardText->text = std::to_string(completeReward);
   if (timeRewardText) timeRewardText->text = std::to_string(timeReward);
   if (completeTotalAmountText) completeTotalAmountText->text = std::to_string(store.GetInt(keys::TotalCash));
   Show(completePanel, true);
+  FuelRefillButtonHide();
   if (vehicle::VehicleController* truck = TruckOf(playerClone)) truck->KillEngine();
   Show(backgroundSound, false);
   Show(rain, false);
@@ -202,20 +232,26 @@ void GameManager::LevelResume() {
   engine().time.timeScale = 1.0f;
   ButtonClick();
   if (pausePanel) pausePanel->SetActive(false);
+  ShowRadioLock();  // the pause panel's own music switch may have changed it
 }
 
 void GameManager::ToggleMusic() {
   auto& store = engine().store();
-  if (store.GetInt(keys::Music) != 0) {
+  if (keys::SwitchedOff(store.GetInt(keys::Music))) {
     store.SetInt(keys::Music, 0);
     SetMuted(music, false);
-    if (radioLock) radioLock->SetActive(false);
   } else {
     store.SetInt(keys::Music, 1);
     SetMuted(music, true);
-    if (radioLock) radioLock->SetActive(true);
   }
+  ShowRadioLock();
   ButtonClick();
+}
+
+void GameManager::ShowRadioLock() {
+  // The mark shows the music as it is, whichever switch changed it last.
+  const auto* source = music ? music->GetComponent<engine::AudioSource>() : nullptr;
+  if (radioLock) radioLock->SetActive(source ? source->mute : keys::SwitchedOff(engine().store().GetInt(keys::Music)));
 }
 
 void GameManager::AddMoney(int32_t amount) {
@@ -251,14 +287,17 @@ void GameManager::ShowRewardFuelPopup() {
   // without an ad must not save a tank that stays dry. One countdown per
   // dry spell, started when the tank runs dry.
   isTimeOver = true;
-  if (!dryCountdown) dryCountdown = StartRoutine(CheckLevelFail());
+  if (!dryCountdown) {
+    dryCountdownEnds = engine().time.time + kDryTankSeconds;
+    dryCountdown = StartRoutine(CheckLevelFail());
+  }
 }
 
 engine::Routine GameManager::CheckLevelFail() {
   isTimeOver = true;
   co_await engine::wait(kDryTankSeconds);
   dryCountdown = {};
-  if (isTimeOver) LevelFail();
+  if (isTimeOver) LevelFail(FailCause::OutOfFuel);
 }
 
 void GameManager::FillFuelRewarded() {
@@ -290,7 +329,9 @@ void GameManager::CloseOutOfFuel() {
 
 // ---- paid refill at a fuel station ----
 
-void GameManager::FuelRefillButtonShow() { Show(refillButton, true); }
+void GameManager::FuelRefillButtonShow() {
+  if (!LevelEnded()) Show(refillButton, true);  // never over the complete or failed panel
+}
 void GameManager::FuelRefillButtonHide() { Show(refillButton, false); }
 
 void GameManager::FuellRefill() {
@@ -324,10 +365,14 @@ void GameManager::FuelAddedAtStation() {
 
 // ---- failure ----
 
-void GameManager::LevelFail() {
+void GameManager::LevelFail() { LevelFail(FailCause::Unknown); }
+
+void GameManager::LevelFail(FailCause cause) {
   if (!canFail) return;
   if (Sound()) Sound()->Loss();
   canFail = false;
+  failCause = cause;
+  FuelRefillButtonHide();
   StartRoutine(StartLevelFail());
 }
 
@@ -340,6 +385,8 @@ void GameManager::ObstacleTouchGroundFailed() {
   if (!canFail) return;
   if (Sound()) Sound()->Loss();
   canFail = false;
+  failCause = FailCause::CargoFell;
+  FuelRefillButtonHide();
   StartRoutine(ObstacleLevelFail());
   engine().platform.Vibrate();
 }
@@ -354,6 +401,8 @@ engine::Routine GameManager::ObstacleLevelFail() {
 void GameManager::FailEnding() {
   CloseOutOfFuel();
   Show(failPanel, true);
+  FuelRefillButtonHide();
+  if (failReasonText) failReasonText->text = FailText(failCause);
   if (failTotalAmountText) failTotalAmountText->text = std::to_string(engine().store().GetInt(keys::TotalCash));
   if (vehicle::VehicleController* truck = TruckOf(playerClone)) truck->KillEngine();
   Show(backgroundSound, false);
@@ -364,7 +413,7 @@ void GameManager::FailEnding() {
 // ---- rewarded ads ----
 
 void GameManager::FetchandCheckRewarded() {
-  if (ads::AdsInappManager* manager = Ads()) rewardedWait = manager->FetchandCheckRewarded(*this, [this] { LevelFail(); });
+  if (ads::AdsInappManager* manager = Ads()) rewardedWait = manager->FetchandCheckRewarded(*this, [this] { LevelFail(FailCause::OutOfFuel); });
 }
 
 void GameManager::ShowDoubleReward() {

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <glm/glm.hpp>
 #include <string>
 #include <vector>
 
@@ -67,6 +68,16 @@ class GameManager : public engine::ComponentOf<GameManager>, public vehicle::Fue
   engine::GameObject* music = nullptr;
   engine::GameObject* radioLock = nullptr;
   bool isTimeOver = false;
+  // Our own additions to the panels: why the level failed, and the seconds
+  // left of a dry spell on the out-of-fuel panel.
+  engine::UIText* failReasonText = nullptr;
+  engine::UIText* fuelCountdownText = nullptr;
+
+  // Why a run failed, for the failed panel.
+  enum class FailCause { Unknown, OutOfFuel, CargoFell, RolledOver };
+  static const char* FailText(FailCause cause);
+  // The fuel gauge's colour for a tank `share` full (0 to 1): green, amber when low, red when nearly dry.
+  static glm::vec4 GaugeColor(float share);
 
   // The last level's index: Next there leads back to the menu.
   static constexpr int32_t kLastLevel = 19;
@@ -77,6 +88,7 @@ class GameManager : public engine::ComponentOf<GameManager>, public vehicle::Fue
   void Started() override;  // creation: sets up the run
   void Destroyed() override;
   void FixedUpdate(float step) override;  // fuel gauge
+  void Update(float deltaTime) override;  // the dry spell's seconds left
 
   void ResetLevel();
   void GetControlType();
@@ -102,10 +114,15 @@ class GameManager : public engine::ComponentOf<GameManager>, public vehicle::Fue
   void FuellRefill();
   void NotEnoughMoneyToRefill() override;
   void LevelFail();
+  void LevelFail(FailCause cause);  // the same, noting why for the failed panel
   void ObstacleTouchGroundFailed();
   void ShowDoubleReward();
   void EarnedDoubleCoins();
   void FetchandCheckRewarded();
+
+  // The run has had its one ending (completed or failed): tasks,
+  // messages and checkpoints stand still and nothing restarts the truck.
+  bool LevelEnded() const { return !canFail; }
 
   // The fuel station's view of the run.
   bool RefillRequested() const override { return startRefill; }
@@ -116,6 +133,7 @@ class GameManager : public engine::ComponentOf<GameManager>, public vehicle::Fue
   void RefuelSoundStop() override;
   void CoinsFallingSound() override;
   void FuelAddedAtStation() override;
+  bool RunEnded() const override { return LevelEnded(); }
 
  private:
   void GetLevel();
@@ -131,10 +149,13 @@ class GameManager : public engine::ComponentOf<GameManager>, public vehicle::Fue
   void EndOutOfFuel();
   // Countdown and panel away: also at the end of a run, which has nothing left to rescue.
   void CloseOutOfFuel();
+  void ShowRadioLock();
 
   engine::RoutineId dryCountdown;  // the one countdown of the current dry spell
   engine::RoutineId rewardedWait;  // the 5 s wait for a rewarded ad, while it runs
   bool doubleRewardPaid = false;
+  double dryCountdownEnds = 0.0;   // game time at which it fails the level
+  FailCause failCause = FailCause::Unknown;
 };
 
 }  // namespace gameplay

@@ -13,16 +13,26 @@ void LevelManager::GetCheckpoint() {
   checkpoints[static_cast<size_t>(checkpointNumber)]->SetActive(true);
 }
 
+namespace {
+
+bool RunEnded() { return GameManager::instance && GameManager::instance->LevelEnded(); }
+
+}  // namespace
+
 void LevelManager::CheckLevelStatus() {
+  if (RunEnded() || completing) return;
   if (checkpointNumber < static_cast<int32_t>(checkpoints.size())) {
     GetCheckpoint();
   } else {
+    completing = true;
     engine::Log("LevelComplete");
     StartRoutine(LevelComplete());
   }
 }
 
 void LevelManager::CheckpointComplete() {
+  // The chain completes once: past its last checkpoint nothing is left to advance.
+  if (RunEnded() || completing) return;
   ++checkpointNumber;
   CheckLevelStatus();
 }

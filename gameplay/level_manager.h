@@ -1,6 +1,7 @@
 // LevelManager: a level's chain of checkpoints. Exactly one checkpoint is
-// switched on at a time; after the last one the level completes once its
-// delay has passed. Also holds the level's spawn point and fuel rate.
+// switched on at a time; after the last one the level completes, once,
+// when its delay has passed; nothing moves on after the run has ended.
+// Also holds the level's spawn point and fuel rate.
 // Depends on engine/ and gameplay/GameManager.
 #pragma once
 
@@ -29,6 +30,8 @@ class LevelManager : public engine::ComponentOf<LevelManager> {
 
  private:
   engine::Routine LevelComplete();
+
+  engine::Fresh<bool> completing;  // the chain has ended: its completion is under way
 };
 
 }  // namespace gameplay

@@ -14,6 +14,8 @@
 namespace gameplay {
 namespace {
 
+bool RunEnded() { return GameManager::instance && GameManager::instance->LevelEnded(); }
+
 void StopTruck() {
   if (vehicle::VehicleController* truck = ActiveVehicle()) {
     truck->KillEngine();
@@ -27,13 +29,14 @@ void PickupSystem::Enabled() { StartRoutine(ShowCheckpointMessage()); }
 
 engine::Routine PickupSystem::ShowCheckpointMessage() {
   co_await engine::wait(1.0);
+  if (RunEnded()) co_return;
   if (CheckpointManager::instance)
     CheckpointManager::instance->ShowCheckpointMessage(checkpointHeader.empty() ? "Objective" : checkpointHeader,
                                                        checkpointMessage);
 }
 
 void PickupSystem::TriggerEnter(engine::Collider& other) {
-  if (other.gameObject().tag != "Player") return;
+  if (other.gameObject().tag != "Player" || RunEnded()) return;
   // Once only: the engine drops the other truck colliders' events of this step too.
   if (auto* volume = gameObject().GetComponent<engine::BoxCollider>()) volume->SetEnabled(false);
   if (vehicle::VehicleController* truck = ActiveVehicle()) truck->canControl = false;
@@ -57,6 +60,11 @@ void PickupSystem::Fade(bool on) {
   if (auto* animator = gm->fadePanel->GetComponent<engine::Animator>()) animator->SetBool("FadeIn", on);
 }
 
+void PickupSystem::ClearFade() {
+  Fade(false);
+  if (GameManager::instance && GameManager::instance->fadePanel) GameManager::instance->fadePanel->SetActive(false);
+}
+
 void PickupSystem::SetDownAtLeavePosition() {
   vehicle::VehicleController* truck = ActiveVehicle();
   if (!truck || !leavePosition) return;
@@ -66,14 +74,20 @@ void PickupSystem::SetDownAtLeavePosition() {
 
 engine::Routine PickupSystem::Leave() {
   co_await engine::wait(2.0);
+  if (RunEnded()) co_return;
   StopTruck();
   Fade(true);
   co_await engine::wait(0.5);
+  if (RunEnded()) {
+    ClearFade();
+    co_return;
+  }
   SetDownAtLeavePosition();
   Pick();
   Fade(false);
   co_await engine::wait(0.5);
   if (GameManager::instance && GameManager::instance->fadePanel) GameManager::instance->fadePanel->SetActive(false);
+  if (RunEnded()) co_return;
   AdvanceSequence();
 }
 
@@ -89,17 +103,28 @@ void PickupSystem::Pick() {
     case PickupType::Rocks: load = cargo->rocks; break;
     case PickupType::Haystacks: load = cargo->haystacks; break;
   }
-  if (load) load->SetActive(true);
+  if (!load) return;
+  load->SetActive(true);
+  cargo->StackLoad(*load);  // on top of what is already loaded
 }
 
 engine::Routine PickupSystem::Drop() {
   co_await engine::wait(1.0);
+  if (RunEnded()) co_return;
   StopTruck();
   Fade(true);
   co_await engine::wait(0.5);
+  if (RunEnded()) {
+    ClearFade();
+    co_return;
+  }
   SetDownAtLeavePosition();
   co_await engine::wait(0.5);
   Fade(false);
+  if (RunEnded()) {
+    ClearFade();
+    co_return;
+  }
   engine::Log("Loading = true");
   vehicle::VehicleController* truck = ActiveVehicle();
   if (auto* cargo = truck ? truck->gameObject().GetComponent<PlayerManager>() : nullptr)
@@ -116,7 +141,7 @@ engine::Routine PickupSystem::Drop() {
 void PickupSystem::AdvanceSequence() {
   GameManager* gm = GameManager::instance;
   auto* level = gm && gm->levelClone ? gm->levelClone->GetComponent<LevelManager>() : nullptr;
-  if (!level) return;
+  if (!level || RunEnded()) return;
   ++level->checkpointNumber;
   level->CheckLevelStatus();
 }

@@ -3,7 +3,8 @@
 // truck drives into its trigger volume it takes control away, fades the
 // screen, sets the truck down at the leave position, loads one kind of cargo
 // (pickup) or unloads everything (drop), fades back and moves the level on
-// to its next checkpoint. Depends on engine/, vehicle/, minimap/ and
+// to its next checkpoint. Once the run has ended, a task in flight stops
+// where it stands and nothing moves on. Depends on engine/, vehicle/, minimap/ and
 // gameplay/ (GameManager, LevelManager, PlayerManager, CheckpointManager).
 #pragma once
 
@@ -42,6 +43,7 @@ class PickupSystem : public engine::ComponentOf<PickupSystem> {
   void Pick();
   void SetDownAtLeavePosition();
   void Fade(bool on);
+  void ClearFade();  // the screen back in view, the fade panel away
   void AdvanceSequence();
 };
 

@@ -44,15 +44,19 @@ void SetOverlay(engine::Engine& e, bool shown) {
 void MainMenuManager::Created() {
   if (!instance) instance = this;
   auto& store = engine().store();
-  store.SetInt(keys::VehicleLock(0), 1);  // the first truck is always owned
-  if (!store.HasKey(keys::TotalCash)) store.SetInt(keys::TotalCash, 1000);
+  FirstRunValues(store);
   RefreshLevels();
   CheckDebug();
   vehicleIndex = -1;
   NextVehicle();
   SetShown(mainMenuPanel, true);
   if (music)
-    if (auto* source = music->GetComponent<engine::AudioSource>()) source->mute = store.GetInt(keys::Music) != 0;
+    if (auto* source = music->GetComponent<engine::AudioSource>()) source->mute = keys::SwitchedOff(store.GetInt(keys::Music));
+}
+
+void MainMenuManager::FirstRunValues(engine::SettingsStore& store) {
+  store.SetInt(keys::VehicleLock(0), 1);  // the first truck is always owned
+  if (!store.HasKey(keys::TotalCash)) store.SetInt(keys::TotalCash, 1000);
 }
 
 void MainMenuManager::Destroyed() {
@@ -61,7 +65,8 @@ void MainMenuManager::Destroyed() {
 
 void MainMenuManager::Update(float) {
   if (!engine().input.BackKeyDown()) return;
-  if (IsShown(mainMenuPanel) && !IsShown(exitPanel)) {
+  // Behind the loading screen a panel change is under way: the panel it leaves is no longer the player's.
+  if (IsShown(mainMenuPanel) && !IsShown(exitPanel) && !IsShown(loadingPanel)) {
     SetShown(exitPanel, true);
     ButtonClick();
   }

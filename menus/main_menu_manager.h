@@ -17,6 +17,7 @@
 #include "engine/object.h"
 
 namespace engine {
+class SettingsStore;
 class UIText;
 }
 
@@ -60,6 +61,11 @@ class MainMenuManager : public engine::ComponentOf<MainMenuManager> {
   std::string moreGamesUrl = "https://play.google.com/store/apps/developer?id=Haulway+Games";
 
   void Created() override;  // menu scene start
+
+  // The values every menu start makes sure of: the first truck owned, and
+  // 1000 coins on a store that has no balance yet. Quick play, which skips
+  // the menu, starts from them too.
+  static void FirstRunValues(engine::SettingsStore& store);
   void Destroyed() override;
   void Update(float deltaTime) override;  // the back key
 

@@ -44,10 +44,10 @@ void PauseSettingManager::GetDisplay() {
       break;
     default: break;  // an unknown type leaves the marks as they are
   }
-  const bool soundIsOff = store.GetInt(keys::Sound) == 1;
+  const bool soundIsOff = keys::SwitchedOff(store.GetInt(keys::Sound));
   SetShown(soundOn, !soundIsOff);
   SetShown(soundOff, soundIsOff);
-  const bool musicIsOff = store.GetInt(keys::Music) == 1;
+  const bool musicIsOff = keys::SwitchedOff(store.GetInt(keys::Music));
   SetShown(musicOn, !musicIsOff);
   SetShown(musicOff, musicIsOff);
 }
@@ -68,7 +68,7 @@ void PauseSettingManager::SetControl(int index) {
 
 void PauseSettingManager::SetSound() {
   auto& store = engine().store();
-  if (store.GetInt(keys::Sound) != 0) {
+  if (keys::SwitchedOff(store.GetInt(keys::Sound))) {
     engine::Log("Sound off");
     store.SetInt(keys::Sound, 0);
     engine().audioPaused = false;
@@ -83,7 +83,7 @@ void PauseSettingManager::SetSound() {
 
 void PauseSettingManager::SetMusic() {
   auto& store = engine().store();
-  if (store.GetInt(keys::Music) != 0) {
+  if (keys::SwitchedOff(store.GetInt(keys::Music))) {
     store.SetInt(keys::Music, 0);
     if (musicSource) musicSource->mute = false;
   } else {
@@ -99,8 +99,8 @@ void PauseSettingManager::ButtonClick() {
 }
 
 void PauseSettingManager::ApplyStoredSound(engine::Engine& e) {
-  // The same reading as the panel's marks: 1 is off, anything else is on.
-  e.audioPaused = e.store().GetInt(keys::Sound) == 1;
+  // The same reading as the panel's marks and the switch.
+  e.audioPaused = keys::SwitchedOff(e.store().GetInt(keys::Sound));
 }
 
 }  // namespace menus

@@ -7,6 +7,7 @@
 #include "engine/engine.h"
 #include "engine/log.h"
 #include "engine/settings_store.h"
+#include "menus/main_menu_manager.h"
 #include "scenes/scenes.h"
 #include "scenes/services.h"
 
@@ -30,6 +31,8 @@ void StartGame(engine::Engine& engine, const std::optional<QuickPlay>& quickPlay
     engine.LoadSceneNow("Splash");
     return;
   }
+  // No menu on this path either: its first-run values (a fresh player's coins) come from here.
+  menus::MainMenuManager::FirstRunValues(engine.store());
   engine.store().SetInt(core::keys::SelectedLevel, quickPlay->level);
   engine.store().SetInt(core::keys::SelectedVehicle, quickPlay->truck);
   engine::Log(fmt::format("quick play: level {} with truck {}", quickPlay->level + 1, quickPlay->truck + 1));

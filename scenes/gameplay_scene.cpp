@@ -101,6 +101,7 @@ void BuildGameplay(Engine& e) {
   gm.fuelGuage = &ui::Image(e, "fuelGuage", gaugeBack, {{0.5f, 0.5f}, {0, 0}, {232, 20}}, {0.2f, 0.85f, 0.25f, 1.0f});
   Button(e, "LevelPause", hud, {0.95f, 0.92f}, "II", [&gm] { gm.LevelPause(); }, {72, 72});
   auto& radio = Button(e, "ToggleMusic", hud, {0.88f, 0.92f}, "Radio", [&gm] { gm.ToggleMusic(); }, {96, 72});
+  radio.gameObject().FindChild("ToggleMusicLabel")->GetComponent<engine::UIText>()->fontSize = 22.0f;  // a margin inside the button
   gm.radioLock = &ui::Image(e, "radioLock", radio.gameObject(), {{0.5f, 0.5f}, {0, 0}, {96, 72}},
                             {0.8f, 0.1f, 0.1f, 0.6f}).gameObject();
   gm.radioLock->SetActive(false);
@@ -155,20 +156,31 @@ void BuildGameplay(Engine& e) {
   ui::Text(e, "AlertText", *gm.AlertPanel, {{0.5f, 0.5f}, {0, 0}, {560, 60}}, "Careful! Cargo on the ground", 30.0f);
 
   // Out of fuel: a box, not the whole screen, so a fuel station's refill button stays in reach.
-  gm.RewardedFuelPanel = &ui::Panel(e, "RewardedFuelPanel", canvas, {{0.5f, 0.52f}, {0, 0}, {600, 200}}, kPanel);
-  ui::Text(e, "OutOfFuelText", *gm.RewardedFuelPanel, {{0.5f, 0.28f}, {0, 0}, {560, 60}}, "Out of fuel!", 44.0f);
-  Button(e, "FillFuelRewarded", *gm.RewardedFuelPanel, {0.5f, 0.72f}, "Refill (watch an ad)",
+  gm.RewardedFuelPanel = &ui::Panel(e, "RewardedFuelPanel", canvas, {{0.5f, 0.52f}, {0, 0}, {600, 240}}, kPanel);
+  ui::Text(e, "OutOfFuelText", *gm.RewardedFuelPanel, {{0.5f, 0.8f}, {0, 0}, {560, 60}}, "Out of fuel!", 44.0f);
+  gm.fuelCountdownText =
+      &ui::Text(e, "fuelCountdownText", *gm.RewardedFuelPanel, {{0.5f, 0.55f}, {0, 0}, {560, 40}}, "", 28.0f);
+  gm.fuelCountdownText->color = {1.0f, 0.78f, 0.3f, 1.0f};
+  Button(e, "FillFuelRewarded", *gm.RewardedFuelPanel, {0.5f, 0.22f}, "Refill (watch an ad)",
          [&gm] { gm.FillFuelRewarded(); }, {320, 60});
 
   gm.completePanel = &ui::FullPanel(e, "completePanel", canvas, kPanel);
   auto& complete = *gm.completePanel;
   complete.AddComponent<promo::InterstitialOnEnable>();
   ui::Text(e, "CompleteHeading", complete, {{0.5f, 0.85f}, {0, 0}, {700, 70}}, "Level Complete", 52.0f);
-  gm.levelRewardText = &ui::Text(e, "levelRewardText", complete, {{0.5f, 0.66f}, {0, 0}, {400, 44}}, "0", 34.0f);
-  gm.timeRewardText = &ui::Text(e, "timeRewardText", complete, {{0.5f, 0.57f}, {0, 0}, {400, 44}}, "0", 34.0f);
-  gm.completeTotalAmountText = &ui::Text(e, "completeTotalAmountText", complete, {{0.5f, 0.48f}, {0, 0}, {400, 44}}, "0", 34.0f);
+  // Each number with its label: the label left of centre, the number right of it.
+  const auto line = [&](const char* labelName, const char* label, const char* valueName, float y) {
+    auto& caption = ui::Text(e, labelName, complete, {{0.4f, y}, {0, 0}, {340, 44}}, label, 30.0f);
+    caption.align = engine::UIText::Align::Right;
+    auto& value = ui::Text(e, valueName, complete, {{0.62f, y}, {0, 0}, {200, 44}}, "0", 34.0f);
+    value.align = engine::UIText::Align::Left;
+    return &value;
+  };
+  gm.levelRewardText = line("LevelRewardLabel", "Level reward", "levelRewardText", 0.66f);
+  gm.timeRewardText = line("TimeRewardLabel", "Time bonus", "timeRewardText", 0.57f);
+  gm.completeTotalAmountText = line("CompleteTotalLabel", "Total coins", "completeTotalAmountText", 0.48f);
   gm.completeDoubleReward =
-      &Button(e, "completeDoubleReward", complete, {0.5f, 0.34f}, "Double reward", [&gm] { gm.ShowDoubleReward(); })
+      &Button(e, "completeDoubleReward", complete, {0.5f, 0.34f}, "Double reward", [&gm] { gm.ShowDoubleReward(); }, {280, 64})
            .gameObject();
   Button(e, "GotoMainMenu", complete, {0.3f, 0.15f}, "Menu", [&gm] { gm.GotoMainMenu(); });
   Button(e, "LevelRestart", complete, {0.5f, 0.15f}, "Restart", [&gm] { gm.LevelRestart(); });
@@ -178,7 +190,12 @@ void BuildGameplay(Engine& e) {
   auto& fail = *gm.failPanel;
   fail.AddComponent<promo::InterstitialOnEnable>();
   ui::Text(e, "FailHeading", fail, {{0.5f, 0.8f}, {0, 0}, {700, 70}}, "Level Failed", 52.0f);
-  gm.failTotalAmountText = &ui::Text(e, "failTotalAmountText", fail, {{0.5f, 0.55f}, {0, 0}, {400, 44}}, "0", 34.0f);
+  gm.failReasonText = &ui::Text(e, "failReasonText", fail, {{0.5f, 0.67f}, {0, 0}, {700, 44}}, "", 32.0f);
+  gm.failReasonText->color = {1.0f, 0.72f, 0.6f, 1.0f};
+  auto& failCaption = ui::Text(e, "FailTotalLabel", fail, {{0.4f, 0.52f}, {0, 0}, {340, 44}}, "Total coins", 30.0f);
+  failCaption.align = engine::UIText::Align::Right;
+  gm.failTotalAmountText = &ui::Text(e, "failTotalAmountText", fail, {{0.62f, 0.52f}, {0, 0}, {200, 44}}, "0", 34.0f);
+  gm.failTotalAmountText->align = engine::UIText::Align::Left;
   Button(e, "GotoMainMenu", fail, {0.38f, 0.2f}, "Menu", [&gm] { gm.GotoMainMenu(); });
   Button(e, "LevelRestart", fail, {0.62f, 0.2f}, "Restart", [&gm] { gm.LevelRestart(); });
 
@@ -188,7 +205,7 @@ void BuildGameplay(Engine& e) {
   Button(e, "LevelResume", pause, {0.5f, 0.55f}, "Resume", [&gm] { gm.LevelResume(); });
   Button(e, "LevelRestart", pause, {0.5f, 0.42f}, "Restart", [&gm] { gm.LevelRestart(); });
   Button(e, "GotoMainMenu", pause, {0.5f, 0.29f}, "Menu", [&gm] { gm.GotoMainMenu(); });
-  AddPauseSettings(e, pause, {{0.8f, 0.45f}, {0, 0}, {400, 420}}, &music);
+  AddPauseSettings(e, pause, {{0.8f, 0.45f}, {0, 0}, {440, 420}}, &music);
 
   gm.loadingPanel = &ui::FullPanel(e, "loadingPanel", canvas, {0.05f, 0.05f, 0.08f, 1.0f});
   ui::Text(e, "LoadingText", *gm.loadingPanel, {{0.5f, 0.5f}, {0, 0}, {400, 60}}, "Loading...", 36.0f);

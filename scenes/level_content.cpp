@@ -624,34 +624,15 @@ void AddLevelGameplay(Engine& e, GameObject& level, const LevelFile& file) {
   if (!manager || manager->checkpoints.size() != file.checkpoints.size()) return;
   for (size_t k = 0; k < file.checkpoints.size(); ++k) SetTask(*manager->checkpoints[k], file.checkpoints[k]);
 
-  // Fuel stations just off the road.
+  // Fuel stations just off the road, each turned so that its bay faces the road.
   for (const LevelFile::Roadside& place : file.fuelStations) {
-    auto& station = Prop(e, "FuelStation", level, ByTheRoad(file, place));
-    auto& pumpVolume = station.AddComponent<engine::BoxCollider>();
-    pumpVolume.isTrigger = true;
-    pumpVolume.size = {9.0f, 4.0f, 9.0f};
-    pumpVolume.center = {0.0f, 2.0f, 0.0f};
-    station.AddComponent<vehicle::FuelStation>().refillSpeed = 10.0f;
-    Look(station, {9.0f, 0.3f, 9.0f}, {0.85f, 0.85f, 0.8f, 1.0f}, {0.0f, 4.6f, 0.0f});  // canopy
-    const float out = place.across >= 0.0f ? 3.6f : -3.6f;  // the pump on the far side from the road
-    Look(Prop(e, "Pump", station, {{out, 0.0f, 0.0f}, {}}), {0.8f, 1.8f, 0.6f}, {0.8f, 0.12f, 0.1f, 1.0f}, {0.0f, 0.9f, 0.0f});
-    Prop(e, "stationMarker", station, {}).AddComponent<minimap::MapMarker>().color = {0.2f, 0.6f, 1.0f, 1.0f};
+    engine::Pose at = ByTheRoad(file, place);
+    if (place.across < 0.0f) at.rotation = at.rotation * glm::angleAxis(glm::pi<float>(), glm::vec3(0.0f, 1.0f, 0.0f));
+    BuildFuelStation(e, level, at);
   }
 
   // Crates on stands by the road: knocked onto the ground, one fails the level.
-  for (const LevelFile::Roadside& place : file.obstacles) {
-    const engine::Pose standAt = ByTheRoad(file, place);
-    auto& stand = Prop(e, "ObstacleStand", level, standAt);
-    auto& standBox = stand.AddComponent<engine::BoxCollider>();
-    standBox.size = {2.0f, 1.2f, 2.0f};
-    standBox.center = {0.0f, 0.6f, 0.0f};
-    Look(stand, {2.0f, 1.2f, 2.0f}, {0.45f, 0.33f, 0.2f, 1.0f}, {0.0f, 0.6f, 0.0f});
-    auto& crate = Prop(e, "Obstacle", level, {standAt.position + glm::vec3(0.0f, 1.7f, 0.0f), standAt.rotation});
-    crate.AddComponent<engine::RigidBody>().mass = 150.0f;
-    crate.AddComponent<engine::BoxCollider>().size = {1.0f, 1.0f, 1.0f};
-    crate.AddComponent<gameplay::ObjectManager>();
-    Look(crate, {1.0f, 1.0f, 1.0f}, {0.75f, 0.55f, 0.25f, 1.0f});
-  }
+  for (const LevelFile::Roadside& place : file.obstacles) BuildObstacle(e, level, ByTheRoad(file, place));
 
   // Cows grazing on the shoulder.
   for (const LevelFile::Roadside& place : file.animals) {

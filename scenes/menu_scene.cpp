@@ -51,7 +51,9 @@ constexpr float kStandHeight = 0.3f;
 // the middle. Returns the box.
 GameObject& Dialog(Engine& e, const char* name, GameObject& canvas, glm::vec2 size, GameObject*& field) {
   field = &ui::FullPanel(e, name, canvas, kDim);
-  return ui::Panel(e, fmt::format("{}Box", name), *field, {{0.5f, 0.5f}, {0, 0}, size}, kBox, true);
+  // Opaque: what lies behind a dialog (the menu's title) must not show through it.
+  return ui::Panel(e, fmt::format("{}Box", name), *field, {{0.5f, 0.5f}, {0, 0}, size}, glm::vec4(glm::vec3(kBox), 1.0f),
+                   true);
 }
 
 engine::UIButton& Button(Engine& e, const char* name, GameObject& parent, glm::vec2 anchor, const char* label,

@@ -2,6 +2,7 @@
 // selection marks, and the sound and music switches with on and off marks.
 #include "scenes/pause_settings.h"
 
+#include <algorithm>
 #include <fmt/format.h>
 
 #include "menus/pause_setting_manager.h"
@@ -55,6 +56,9 @@ menus::PauseSettingManager& AddPauseSettings(engine::Engine& e, GameObject& pane
     const float x = (static_cast<float>(c.type) - 1.0f) * (choiceSize.x + 15.0f);
     auto& button = ui::Button(e, fmt::format("SetControl{}", c.type), box, {{0.5f, 0.72f}, {x, 0}, choiceSize},
                               c.label, [&settings, type = c.type] { settings.SetControl(type); });
+    // The longest label ("Steering") keeps a margin inside the narrowest copy of the panel.
+    if (engine::GameObject* label = button.gameObject().FindChild(fmt::format("SetControl{}Label", c.type)))
+      if (auto* text = label->GetComponent<engine::UIText>()) text->fontSize = std::min(text->fontSize, choiceSize.x / 5.8f);
     settings.*c.mark = &SelectionMark(e, c.markName, button.gameObject(), choiceSize);
   }
 

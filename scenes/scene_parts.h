@@ -16,6 +16,10 @@ engine::GameObject& BuildLevel(engine::Engine& e, int index, const LevelFile& fi
 // What the level asks of the player: each checkpoint's task and message,
 // fuel stations, obstacles that must stay off the ground, animals.
 void AddLevelGameplay(engine::Engine& e, engine::GameObject& level, const LevelFile& file);
+// The fuel station at `pose` (local to `level`): refill bay, pump, canopy, sign.
+engine::GameObject& BuildFuelStation(engine::Engine& e, engine::GameObject& level, const engine::Pose& pose);
+// The obstacle at `pose`: a crate (returned) on a stand a truck can knock over.
+engine::GameObject& BuildObstacle(engine::Engine& e, engine::GameObject& level, const engine::Pose& pose);
 // The look of a truck (body and wheels, no physics) standing at the parent's origin.
 engine::GameObject& BuildTruckLook(engine::Engine& e, engine::GameObject& parent, const TruckDef& def);
 // The template (prefab) of truck `index`.

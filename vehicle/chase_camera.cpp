@@ -4,7 +4,11 @@
 #include <cmath>
 #include <glm/gtc/quaternion.hpp>
 
+#include "engine/box_collider.h"
 #include "engine/engine.h"
+#include "engine/mesh_renderer.h"
+#include "engine/physics_world.h"
+#include "engine/rigid_body.h"
 #include "engine/terrain.h"
 #include "vehicle/vehicle_controller.h"
 #include "vehicle/vehicle_scene_manager.h"
@@ -27,7 +31,54 @@ float TurnBetween(float from, float to) {
   return d;
 }
 
+// Where the segment p + t d (t 0 to 1) first enters the ellipsoid, or a value above 1.
+float EntersEllipsoid(const glm::vec3& p, const glm::vec3& d, const glm::vec3& center, const glm::quat& rotation,
+                      const glm::vec3& half) {
+  const glm::quat back = glm::inverse(rotation);
+  const glm::vec3 a = (back * (p - center)) / half, b = (back * d) / half;
+  const float qa = glm::dot(b, b), qb = 2.0f * glm::dot(a, b), qc = glm::dot(a, a) - 1.0f;
+  if (qc <= 0.0f || qa < 1e-9f) return 2.0f;  // starting inside (the truck under a crown): no help in pulling in
+  const float disc = qb * qb - 4.0f * qa * qc;
+  if (disc < 0.0f) return 2.0f;
+  const float t = (-qb - std::sqrt(disc)) / (2.0f * qa);
+  return t >= 0.0f ? t : 2.0f;
+}
+
 }  // namespace
+
+void ChaseCamera::GatherScenery() {
+  *sceneryOf = *terrain;
+  scenery->clear();
+  if (!*terrain) return;
+  // The scenery of the terrain's level: fixed objects that stand solid
+  // (a collider of their own, no body), drawn with rounded shapes.
+  const engine::GameObject* level = (*terrain)->gameObject().Parent();
+  if (!level) return;
+  std::vector<engine::MeshRenderer*> shapes;
+  level->GetComponentsInChildren(shapes);
+  for (const engine::MeshRenderer* shape : shapes) {
+    const engine::GameObject& o = shape->gameObject();
+    if (shape->shape != engine::MeshRenderer::Shape::Sphere || shape->glow) continue;
+    const auto* solid = o.GetComponent<engine::BoxCollider>();
+    if (!solid || solid->isTrigger || o.GetComponent<engine::RigidBody>()) continue;
+    const engine::Pose pose = o.WorldPose();
+    scenery->push_back({pose.Apply(shape->center), pose.rotation, shape->size * 0.5f});
+  }
+}
+
+glm::vec3 ChaseCamera::ClearLine(const glm::vec3& from, const glm::vec3& to, const VehicleController& truck) {
+  const glm::vec3 line = to - from;
+  const float length = glm::length(line);
+  if (length < 1e-3f) return to;
+  float t = 1.0f;
+  engine::RaycastHit hit;
+  if (engine().physics().Raycast(from, to, hit, truck.Body())) t = hit.distance / length;
+  if (*terrain != *sceneryOf) GatherScenery();
+  for (const Round& r : *scenery) t = std::min(t, EntersEllipsoid(from, line, r.center, r.rotation, r.half));
+  if (t >= 1.0f) return to;
+  const float keep = std::max(t * length - margin, std::min(nearest, length));
+  return from + line * (keep / length);
+}
 
 glm::vec3 ChaseCamera::Desired(const glm::vec3& target, float yaw) const {
   const glm::vec3 back{-std::sin(yaw), 0.0f, -std::cos(yaw)};
@@ -53,7 +104,9 @@ void ChaseCamera::Update(float deltaTime) {
     return;
   }
   const engine::Pose truck = vehicle->gameObject().WorldPose();
-  const float truckHeading = HeadingOf(truck.rotation);
+  // Backing up, the camera looks the way the truck goes: from its front.
+  const bool backing = vehicle->ForwardSpeed() < -reverseSpeed;
+  const float truckHeading = HeadingOf(truck.rotation) + (backing ? kPi : 0.0f);
   engine::GameObject& self = gameObject();
 
   const bool teleported = *hasTarget && glm::distance(truck.position, *lastTarget) > snapDistance;
@@ -75,6 +128,7 @@ void ChaseCamera::Update(float deltaTime) {
   if (position.y < ground) position.y = ground;
 
   const glm::vec3 lookAt = truck.position + glm::vec3(0.0f, lookHeight, 0.0f);
+  position = ClearLine(lookAt, position, *vehicle);
   glm::vec3 forward = lookAt - position;
   if (glm::length(forward) < 1e-3f) forward = glm::vec3(0.0f, 0.0f, 1.0f);
   // quatLookAtLH gives a rotation whose +Z points along `forward`.

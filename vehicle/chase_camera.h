@@ -1,11 +1,17 @@
 // ChaseCamera: keeps its object (the scene's camera) behind and above the
 // active player vehicle, looking at it. It follows the truck's heading
-// with a soft lag so turns read on screen, snaps after a teleport (a
-// checkpoint setting the truck down elsewhere), and stays above the
-// terrain. Depends on engine/ and the vehicle package's scene manager.
+// with a soft lag so turns read on screen, swings round to look the way
+// the truck goes while it reverses, snaps after a teleport (a checkpoint
+// setting the truck down elsewhere), and stays above the terrain. Nothing
+// comes between it and the truck: along the line of sight it is pulled in
+// in front of solid things (hills, trunks, sheds) and of the rounded
+// shapes of the scenery (tree crowns, rocks). Depends on engine/ and the
+// vehicle package's scene manager.
 #pragma once
 
 #include <glm/glm.hpp>
+#include <glm/gtc/quaternion.hpp>
+#include <vector>
 
 #include "engine/component.h"
 
@@ -14,6 +20,8 @@ class Terrain;
 }
 
 namespace vehicle {
+
+class VehicleController;
 
 class ChaseCamera : public engine::ComponentOf<ChaseCamera> {
  public:
@@ -24,6 +32,9 @@ class ChaseCamera : public engine::ComponentOf<ChaseCamera> {
   float headingRate = 3.0f;    // how fast it swings round behind a turning truck (1/s)
   float snapDistance = 35.0f;  // a jump larger than this is a teleport: no glide
   float groundClearance = 1.2f;
+  float reverseSpeed = 2.0f;   // km/h backwards from which it looks behind the truck
+  float nearest = 2.5f;        // metres from the looked-at point it never comes closer than
+  float margin = 0.4f;         // metres kept in front of what it is pulled in by
 
   void Update(float deltaTime) override;
 
@@ -31,11 +42,23 @@ class ChaseCamera : public engine::ComponentOf<ChaseCamera> {
   // Where the camera would sit for a truck at `target` heading `heading` (radians about Y).
   glm::vec3 Desired(const glm::vec3& target, float heading) const;
   float GroundHeightAt(const glm::vec3& p);
+  // `to` pulled in towards `from` in front of anything in between.
+  glm::vec3 ClearLine(const glm::vec3& from, const glm::vec3& to, const VehicleController& truck);
+  // The scenery's rounded shapes of the running level, gathered when it changes.
+  void GatherScenery();
+
+  struct Round {
+    glm::vec3 center;
+    glm::quat rotation;
+    glm::vec3 half;  // half extents of the ellipsoid
+  };
 
   engine::Fresh<bool> hasTarget;
   engine::Fresh<float> heading;
   engine::Fresh<glm::vec3> lastTarget;
   engine::Fresh<engine::Terrain*> terrain;
+  engine::Fresh<engine::Terrain*> sceneryOf;  // the terrain whose level `scenery` was gathered from
+  engine::Fresh<std::vector<Round>> scenery;
 };
 
 }  // namespace vehicle

@@ -20,8 +20,9 @@ FuelStationHost* FuelStation::host = nullptr;
 namespace {
 
 constexpr float kRestingDrag = 0.01f;
-// The poured amount is a float sum of many small steps; this much drift
-// must not cost or give away a whole unit.
+// The poured amount is a double sum of small steps (1/6 unit at 10 units
+// a second): its drift stays far below this, so a whole unit reached is
+// counted as whole, and no step's pour comes near it.
 constexpr double kUnitTolerance = 1e-4;
 
 VehicleController* VehicleOf(engine::Collider& collider) {
@@ -36,9 +37,9 @@ void SetDrag(VehicleController& truck, float drag) {
 
 }  // namespace
 
-int32_t FuelStation::PriceOf(float units) {
-  if (!(units > 0.0f)) return 0;
-  const double price = std::floor(static_cast<double>(units) + kUnitTolerance) * kCoinsPerUnit;
+int32_t FuelStation::PriceOf(double units) {
+  if (!(units > 0.0)) return 0;
+  const double price = std::floor(units + kUnitTolerance) * kCoinsPerUnit;
   return static_cast<int32_t>(std::min(price, 2147483647.0));
 }
 
@@ -46,7 +47,7 @@ void FuelStation::TriggerEnter(engine::Collider&) {
   if (!host) return;
   host->FuelRefillButtonShow();
   // A second collider coming in while fuel runs must not wipe what is owed.
-  if (!host->RefillRequested()) cost = 0.0f;
+  if (!host->RefillRequested()) cost = 0.0;
 }
 
 void FuelStation::TriggerStay(engine::Collider& other) {
@@ -56,21 +57,26 @@ void FuelStation::TriggerStay(engine::Collider& other) {
   const uint64_t step = engine().physics().StepCount();
   if (lastRefillStep.value == step) return;
   lastRefillStep = step;
+  if (host->RunEnded()) {
+    EndRefill(*targetVehicle, host->Coins());  // what was poured is paid; nothing more is poured
+    return;
+  }
   RefillStep(host->Coins());
 }
 
 void FuelStation::RefillStep(int32_t coins) {
   VehicleController& truck = *targetVehicle;
-  const float room = std::max(0.0f, truck.fuelTankCapacity - truck.fuelTank);
-  const float pour = std::min(refillSpeed * static_cast<float>(engine().time.fixedStep), room);
-  // Stop before a unit is started that the coins cannot pay for.
-  const double units = std::ceil(static_cast<double>(cost) + pour - kUnitTolerance);
-  if (units * kCoinsPerUnit > static_cast<double>(coins)) {
+  const double room = std::max(0.0, static_cast<double>(truck.fuelTankCapacity) - truck.fuelTank);
+  const double pour = std::min(static_cast<double>(refillSpeed) * engine().time.fixedStep, room);
+  // The price the refill would have after this step, by the same rule that
+  // charges it: the step is poured only when the coins pay for that. An
+  // empty purse gets nothing at all.
+  if (coins <= 0 || PriceOf(cost + pour) > coins) {
     OutOfCoins(coins);
     return;
   }
   host->FuelRefillButtonHide();
-  truck.fuelTank += pour;
+  truck.fuelTank = static_cast<float>(truck.fuelTank + pour);
   ShowProgress(true, truck.fuelTank);
   truck.canControl = false;
   cost += pour;
@@ -96,7 +102,7 @@ void FuelStation::OutOfCoins(int32_t coins) {
 }
 
 int32_t FuelStation::EndRefill(VehicleController& truck, int32_t coins) {
-  truck.canControl = true;
+  if (!host->RunEnded()) truck.canControl = true;  // an ended run gives nothing back
   host->RefillEnded();
   // Never more than the balance: the price only passes it when the balance dropped meanwhile.
   const int32_t charged = std::min(PriceOf(cost), std::max(coins, 0));

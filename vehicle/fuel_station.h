@@ -1,10 +1,12 @@
 // FuelStation: a trigger volume in a level where the truck buys fuel with
 // coins. While the refill button's request stands, each physics step with
 // a truck inside pours fuel and keeps the truck still; the refill ends at
-// a full tank, when the coins would not pay for more, or when the truck
-// leaves, and then charges 2 coins per whole unit poured, never more than
-// the balance. The level run's controller is the station's host: it holds
-// the request, the coins, the refill display and the panels.
+// a full tank, when the coins would not pay for more, when the truck
+// leaves or when the level ends, and then charges 2 coins per whole unit
+// poured, never more than the balance. One price rule decides both when
+// to stop and what to charge, on an exact count of what was poured. The
+// level run's controller is the station's host: it holds the request, the
+// coins, the refill display and the panels.
 // Depends on engine/ and vehicle/VehicleController.
 #pragma once
 
@@ -39,6 +41,7 @@ class FuelStationHost {
   virtual void RefuelSoundStop() = 0;
   virtual void CoinsFallingSound() = 0;
   virtual void FuelAddedAtStation() = 0;  // the tank holds fuel again: a dry spell is over
+  virtual bool RunEnded() const = 0;       // the level has completed or failed: nothing more is sold
 
  protected:
   ~FuelStationHost() = default;
@@ -50,13 +53,13 @@ class FuelStation : public engine::ComponentOf<FuelStation> {
 
   VehicleController* targetVehicle = nullptr;
   float refillSpeed = 10.0f;  // fuel units per second
-  float cost = 0.0f;          // fuel poured since the truck came in
+  double cost = 0.0;          // fuel poured since the truck came in
 
   static constexpr int32_t kCoinsPerUnit = 2;
   static constexpr float kFullTank = 99.0f;
 
   // Coins for `units` of fuel: kCoinsPerUnit for each whole unit.
-  static int32_t PriceOf(float units);
+  static int32_t PriceOf(double units);
 
   void TriggerEnter(engine::Collider& other) override;
   void TriggerStay(engine::Collider& other) override;
@@ -68,7 +71,8 @@ class FuelStation : public engine::ComponentOf<FuelStation> {
   void RefillStep(int32_t coins);
   void FinishRefill(int32_t coins);
   void OutOfCoins(int32_t coins);
-  // Charges what was poured, gives the truck back, stops the refill sound; returns the charge.
+  // Charges what was poured, gives the truck back (unless the run is over),
+  // stops the refill sound; returns the charge.
   int32_t EndRefill(VehicleController& truck, int32_t coins);
   void ShowProgress(bool shown, float tank);
 

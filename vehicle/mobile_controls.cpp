@@ -7,6 +7,7 @@
 
 #include "engine/engine.h"
 #include "engine/log.h"
+#include "engine/ui_button.h"
 #include "engine/ui_layout.h"
 #include "engine/ui_rect.h"
 #include "engine/ui_text.h"
@@ -167,7 +168,21 @@ float MobileControls::TurnWheel(float deltaTime) {
   return wheelLockAngle > 0.0f ? u.wheelAngle / wheelLockAngle : 0.0f;
 }
 
+bool MobileControls::MouseOnControl() const {
+  const engine::Pointer* mouse = FindPointer(engine().input.pointers, 0);
+  if (!mouse || mouse->released) return false;
+  const Ui& u = ui.value;
+  for (const Control* c : {&u.tiltGas, &u.tiltBrake})
+    if (c->object && c->object->ActiveInHierarchy() && engine::LayoutRect(*c->object).Contains(mouse->position)) return true;
+  // Any other button on screen (the message box's OK, the refill button) is a control too.
+  for (const engine::UIButton* button : engine().FindComponents<engine::UIButton>())
+    if (button->IsActiveAndEnabled() && engine::LayoutRect(button->gameObject()).Contains(mouse->position)) return true;
+  return false;
+}
+
 float MobileControls::TiltSteer() const {
+  // A mouse that presses a pedal is busy pressing it: it tilts nothing meanwhile.
+  if (engine().input.tiltFromMouse && MouseOnControl()) return 0.0f;
   const float x = engine().input.tilt.x;
   const float beyond = std::abs(x) - tiltDeadZone;
   if (beyond <= 0.0f) return 0.0f;
@@ -178,31 +193,35 @@ void MobileControls::Update(float deltaTime) {
   Ui& u = *ui;
   ShowMode();
   DriveInput out;
-  const auto pedal = [&](const Control& c) {
+  // A control lights while it is pressed on screen, and while the keyboard
+  // or a controller asks the same of the truck, so the player sees what it is told.
+  const engine::Input& keys = engine().input;
+  const auto pedal = [&](const Control& c, bool byKeys) {
     const bool down = Held(c);
-    if (c.rect) c.rect->color = down ? kPressed : c.idle;
+    if (c.rect) c.rect->color = down || byKeys ? kPressed : c.idle;
     return down ? 1.0f : 0.0f;
   };
+  const bool gasKey = keys.throttle > 0.0f, brakeKey = keys.brake > 0.0f;
   switch (Settings().mobileController) {
     case MobileController::SteeringWheel:
       if (u.built) {
         out.steer = TurnWheel(deltaTime);
-        out.throttle = pedal(u.wheelGas);
-        out.brake = pedal(u.wheelBrake);
+        out.throttle = pedal(u.wheelGas, gasKey);
+        out.brake = pedal(u.wheelBrake, brakeKey);
       }
       break;
     case MobileController::TouchScreen:
       if (u.built) {
-        out.steer = pedal(u.right) - pedal(u.left);
-        out.throttle = pedal(u.touchGas);
-        out.brake = pedal(u.touchBrake);
+        out.steer = pedal(u.right, keys.steer > 0.0f) - pedal(u.left, keys.steer < 0.0f);
+        out.throttle = pedal(u.touchGas, gasKey);
+        out.brake = pedal(u.touchBrake, brakeKey);
       }
       break;
     case MobileController::Gyro:
       out.steer = TiltSteer();
       if (u.built) {
-        out.throttle = pedal(u.tiltGas);
-        out.brake = pedal(u.tiltBrake);
+        out.throttle = pedal(u.tiltGas, gasKey);
+        out.brake = pedal(u.tiltBrake, brakeKey);
       }
       break;
     case MobileController::Joystick:

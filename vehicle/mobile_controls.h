@@ -5,10 +5,13 @@
 // hands the result to the scene's active player vehicle each frame:
 //  - steering wheel: a wheel dragged round with one finger, gas and brake pedals;
 //  - touch screen: left, right, gas and brake buttons;
-//  - gyro: the device's tilt steers, with a dead zone around level; pedals;
+//  - gyro: the device's tilt steers, with a dead zone around level; pedals
+//    (a mouse standing in for tilt steers nothing while it holds a pedal
+//    or a button);
 //  - joystick: nothing on screen.
 // Keyboard and controllers need nothing here: the vehicle reads them itself
-// and lets them take over while they are used. Depends on engine/.
+// and lets them take over while they are used; the controls only light up
+// for what they ask. Depends on engine/.
 #pragma once
 
 #include <string>
@@ -72,6 +75,7 @@ class MobileControls : public engine::ComponentOf<MobileControls> {
   bool Held(const Control& control) const;
   float TurnWheel(float deltaTime);
   float TiltSteer() const;
+  bool MouseOnControl() const;  // the mouse holds down a pedal or a button
   void Feed(const DriveInput& input) const;
 
   engine::Fresh<Ui> ui;

@@ -8,6 +8,8 @@
 // AL is only called from the main thread; OpenAL Soft mixes on its own.
 #include "runtime/audio/openal_device.h"
 
+#include <fmt/format.h>
+
 #include <AL/al.h>
 #include <AL/alc.h>
 
@@ -298,6 +300,10 @@ std::unique_ptr<AudioDevice> OpenOpenalDevice(const std::filesystem::path& clipF
     alcCloseDevice(device);
     return nullptr;
   }
+  // Which output the sound goes to, as the failure says which did not open.
+  const ALCchar* name = alcGetString(device, ALC_ALL_DEVICES_SPECIFIER);
+  if (!name || !*name) name = alcGetString(device, ALC_DEVICE_SPECIFIER);
+  engine::Log(fmt::format("[audio] device: {}", name && *name ? name : "unnamed"));
   return std::make_unique<OpenalDevice>(device, context, clipFolder);
 }
 

@@ -19,6 +19,7 @@
 #include "engine/engine.h"
 #include "engine/log.h"
 #include "engine/ui_button.h"
+#include "engine/ui_layout.h"
 #include "gameplay/autopilot.h"
 #include "runtime/audio/audio_device.h"
 #include "runtime/desktop/demo_drive.h"
@@ -51,7 +52,7 @@ struct Window {
   }
 };
 
-bool OpenWindow(Window& w) {
+bool OpenWindow(Window& w, glm::ivec2 size, bool fullscreen) {
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER | SDL_INIT_EVENTS) != 0) {
     engine::LogError("desktop", "SDL", SDL_GetError());
     return false;
@@ -68,8 +69,9 @@ bool OpenWindow(Window& w) {
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_FLAGS, SDL_GL_CONTEXT_FORWARD_COMPATIBLE_FLAG);
   SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
   SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
-  w.window = SDL_CreateWindow("Haulway", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 1280, 720,
-                              SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+  w.window = SDL_CreateWindow("Haulway", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.x, size.y,
+                              SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI |
+                                  (fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0));
   if (!w.window) {
     engine::LogError("desktop", "window", SDL_GetError());
     return false;
@@ -233,7 +235,7 @@ class FrameTimes {
 std::optional<int> RunDesktop(const DesktopOptions& options) {
   const auto started = Clock::now();
   Window window;
-  if (!OpenWindow(window)) return std::nullopt;
+  if (!OpenWindow(window, options.windowSize, options.fullscreen)) return std::nullopt;
   const bool fixedFrames = options.frames > 0;
   // Timed runs go as fast as they can; play waits for the display.
   const bool vsync = !fixedFrames && SDL_GL_SetSwapInterval(1) == 0;
@@ -285,6 +287,7 @@ std::optional<int> RunDesktop(const DesktopOptions& options) {
       delta = 1.0 / refresh;  // whole display frames: physics steps stay even, no judder
 
     const glm::vec2 windowSize = WindowSize(window.window);
+    engine.uiCanvas = engine::CanvasFor(windowSize);  // the UI keeps its proportions on any window shape
     for (SDL_Event e; SDL_PollEvent(&e);) {
       HandleWindowEvent(e, window.window, state);
       input.Handle(e, windowSize);

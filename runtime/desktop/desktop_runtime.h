@@ -1,5 +1,6 @@
 // The desktop runtime: an SDL2 window with an OpenGL 3.3 core context
-// (resizable, F11 for full screen, vsync), the game's frames at the
+// (resizable, of a size or full screen chosen at start, F11 for full
+// screen, vsync), the game's frames at the
 // display's pace, the 3D world and the UI drawn each frame, mouse, touch,
 // keyboard, controllers and tilt fed to the engine, sound through the
 // audio device, and the app's paused/resumed events when the window is
@@ -10,6 +11,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <glm/glm.hpp>
 #include <optional>
 
 #include "runtime/game_start.h"
@@ -26,6 +28,8 @@ struct DesktopOptions {
   std::optional<std::filesystem::path> screenshot;  // PNG of the last frame, however the run ends
   bool demoDrive = false;
   bool autopilot = false;  // the autopilot drives every level that starts, and goes on to the next
+  glm::ivec2 windowSize{1280, 720};  // at start; the window stays resizable
+  bool fullscreen = false;           // full screen from the start (F11 still toggles)
   ServicesOptions services;
 };
 

@@ -25,7 +25,7 @@ float WithoutDeadZone(float v) {
 
 glm::vec2 ToReference(float x, float y, glm::vec2 windowSize) {
   if (windowSize.x <= 0.0f || windowSize.y <= 0.0f) return glm::vec2(0.0f);
-  return glm::vec2(x, y) / windowSize * engine::kCanvasSize;
+  return glm::vec2(x, y) / windowSize * engine::CanvasFor(windowSize);
 }
 
 }  // namespace
@@ -86,7 +86,7 @@ void InputMapper::Handle(const SDL_Event& e, glm::vec2 windowSize) {
     case SDL_FINGERUP: {
       // Finger ids start at 1 here, so a touch never shares the mouse's 0.
       const int id = 1 + static_cast<int>(e.tfinger.fingerId & 0x3fffffff);
-      const glm::vec2 at = glm::vec2(e.tfinger.x, e.tfinger.y) * engine::kCanvasSize;
+      const glm::vec2 at = glm::vec2(e.tfinger.x, e.tfinger.y) * engine::CanvasFor(windowSize);
       if (e.type == SDL_FINGERDOWN) Down(id, at);
       if (e.type == SDL_FINGERMOTION) Move(id, at);
       if (e.type == SDL_FINGERUP) Up(id, at);
@@ -162,11 +162,13 @@ void InputMapper::Fill(engine::Input& input, glm::vec2 windowSize) {
     const glm::vec2 t = TiltFromSensor();
     input.tilt = glm::vec3(t, 0.0f);
     input.hasTilt = true;
+    input.tiltFromMouse = false;
   } else {
     // The desktop stand-in: the mouse's place across the window, -1 at the left edge to 1 at the right.
-    const float across = windowSize.x > 0.0f && mouseSeen ? mouse.x / engine::kCanvasSize.x * 2.0f - 1.0f : 0.0f;
+    const float across = windowSize.x > 0.0f && mouseSeen ? mouse.x / engine::CanvasFor(windowSize).x * 2.0f - 1.0f : 0.0f;
     input.tilt = glm::vec3(std::clamp(across, -1.0f, 1.0f), 0.0f, 0.0f);
     input.hasTilt = true;
+    input.tiltFromMouse = true;
   }
 }
 

@@ -369,6 +369,10 @@ bool ScriptDriver::Execute(const std::string& raw) {
     engine::Log(fmt::format("active {} = {}", rest, o->ActiveInHierarchy() ? "true" : "false"));
     return true;
   }
+  if (command == "sound") {
+    engine::Log(engine.audioPaused ? "sound off" : "sound on");  // the engine's global audio pause
+    return true;
+  }
   if (command == "scene") {
     engine::Log(fmt::format("scene {}", engine.scenes.ActiveName()));
     return true;
@@ -392,6 +396,7 @@ bool ScriptDriver::Execute(const std::string& raw) {
     auto* truck = gm ? gm->playerClone->GetComponent<vehicle::VehicleController>() : nullptr;
     if (!truck) return Fail("no truck is running");
     truck->fuelTank = std::min(static_cast<float>(units), truck->fuelTankCapacity);
+    if (units > 0.0) gm->FuelAddedAtStation();  // fuel in the tank ends a dry spell, as a refill does (no payout)
     engine::Log(fmt::format("fuel {}", rest));
     return true;
   }

@@ -104,7 +104,8 @@ bool UiRenderer::Init(const Font& loaded) {
 
 void UiRenderer::BeginFrame(glm::ivec2 size) {
   viewport = size;
-  scale = glm::vec2(size) / engine::kCanvasSize;
+  canvas = engine::CanvasFor(glm::vec2(size));
+  scale = glm::vec2(size) / canvas;
   uniformScale = std::min(scale.x, scale.y);
   vertices.clear();
   batches.clear();
@@ -293,7 +294,7 @@ void UiRenderer::DrawEntry(const Entry& entry, const PointerState& pointer, floa
   }
   const glm::vec2 min = layout.min * scale, max = layout.max * scale;
   const float s = uniformScale;
-  const bool fullScreen = layout.Size().x >= engine::kCanvasSize.x - 1.0f && layout.Size().y >= engine::kCanvasSize.y - 1.0f;
+  const bool fullScreen = layout.Size().x >= canvas.x - 1.0f && layout.Size().y >= canvas.y - 1.0f;
   const auto* button = o.GetComponent<engine::UIButton>();
 
   if (opacity > 0.002f) {

@@ -4,8 +4,8 @@
 // over them, darker while held, greyed when not interactable), texts with
 // colour tags, animator fades ("FadeIn"), the coin shower of a Coins
 // particle system, and the corner minimap. Everything shares one font
-// atlas, so a frame is a handful of draw calls. The 1280x720 reference
-// canvas is stretched to the window; text and corners scale uniformly.
+// atlas, so a frame is a handful of draw calls. The canvas takes the
+// window's shape (engine::CanvasFor) and scales to it uniformly.
 // Depends on OpenGL (libepoxy), engine/ and minimap/.
 #pragma once
 
@@ -130,7 +130,8 @@ class UiRenderer {
   std::vector<Vertex> vertices;
   std::vector<Batch> batches;
   glm::ivec2 viewport{0};
-  glm::vec2 scale{1.0f};   // reference pixels to window pixels, each way
+  glm::vec2 canvas{1280.0f, 720.0f};  // this frame's canvas (engine::CanvasFor)
+  glm::vec2 scale{1.0f};   // reference pixels to window pixels, each way (the same both ways)
   float uniformScale = 1.0f;
   int drawCalls = 0;
 

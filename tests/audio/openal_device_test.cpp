@@ -158,6 +158,12 @@ class WaveOutput : public ::testing::Test {
   Clock::time_point opened;
 };
 
+TEST_F(WaveOutput, AnOpenedDeviceIsNamedInTheLog) {
+  engine::LogCapture log;
+  Open(folder / "clips");
+  EXPECT_EQ(log.Count("[audio] device: Wave File Writer"), 1) << (log.Lines().empty() ? "" : log.Lines().front());
+}
+
 TEST_F(WaveOutput, APlayingLoopIsHeardUntilStopped) {
   auto& main = Source("main", true);
   main.Play();

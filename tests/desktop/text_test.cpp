@@ -7,8 +7,14 @@
 #include <set>
 #include <string>
 
+#include "engine/engine.h"
+#include "engine/log.h"
+#include "engine/ui_button.h"
+#include "engine/ui_layout.h"
+#include "engine/ui_text.h"
 #include "runtime/render/font.h"
 #include "runtime/render/rich_text.h"
+#include "scenes/scenes.h"
 
 namespace {
 
@@ -102,6 +108,36 @@ TEST_F(Layout, AWordWiderThanItsButtonShrinksInsteadOfBreaking) {
     EXPECT_LE(q.max.x, button.max.x + 3.0f);
   }
   EXPECT_LT(bottom - top, 26.0f * 1.6f) << "one line";
+}
+
+TEST_F(Layout, ButtonLabelsKeepAMarginInsideTheirButtons) {
+  engine::SetLogSink({});
+  engine::Engine e;
+  scenes::RegisterAll(e);
+  int checked = 0;
+  for (const char* scene : {"MainMenu", "Gameplay"}) {
+    e.LoadSceneNow(scene);
+    for (engine::UIButton* button : e.FindComponents<engine::UIButton>()) {
+      const std::string name = button->gameObject().name;
+      const engine::GameObject* label = button->gameObject().FindChild(name + "Label");
+      const auto* text = label ? label->GetComponent<engine::UIText>() : nullptr;
+      if (!text || text->text.empty()) continue;
+      const engine::ScreenRect box = engine::LayoutRect(button->gameObject());
+      const auto quads = runtime::LayoutText(*font, ParseRichText(text->text, glm::vec4(1.0f)), text->fontSize,
+                                             text->fontSize >= 26.0f, engine::LayoutRect(*label), runtime::TextAlign::Center);
+      ASSERT_FALSE(quads.empty());
+      float left = 1e9f, right = -1e9f;
+      for (const auto& q : quads) {
+        left = std::min(left, q.min.x);
+        right = std::max(right, q.max.x);
+      }
+      EXPECT_GE(left, box.min.x + 8.0f) << scene << " " << name << " \"" << text->text << "\"";
+      EXPECT_LE(right, box.max.x - 8.0f) << scene << " " << name << " \"" << text->text << "\"";
+      ++checked;
+    }
+  }
+  EXPECT_GE(checked, 30);
+  engine::SetLogSink(engine::StderrSink());
 }
 
 // The atlas the build baked is the one the game would bake itself; a file

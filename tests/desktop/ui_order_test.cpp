@@ -65,6 +65,35 @@ TEST_F(PointerOnGameplay, PressesReachTheTopmostButtonUnlessSomethingCoversIt) {
   EXPECT_EQ(ButtonNameAt(pause), "");
 }
 
+TEST_F(PointerOnGameplay, OnAnyWindowShapeTheUiKeepsItsProportionsAndItsPlaces) {
+  engine::GameObject& pause = *e.Find("LevelPause");
+  e.uiCanvas = engine::kCanvasSize;
+  const engine::ScreenRect reference = engine::LayoutRect(pause);
+  struct Case {
+    glm::vec2 window, canvas;
+  } cases[] = {
+      {{1280, 720}, {1280, 720}}, {{2560, 1440}, {1280, 720}},  // 16:9 at any size is the reference
+      {{1600, 1000}, {1280, 800}},                              // taller: the canvas grows down
+      {{900, 900}, {1280, 1280}},
+      {{2400, 720}, {2400, 720}},                               // wider: it grows across
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.window.x << "x" << c.window.y);
+    const glm::vec2 canvas = engine::CanvasFor(c.window);
+    EXPECT_NEAR(canvas.x, c.canvas.x, 0.01f);
+    EXPECT_NEAR(canvas.y, c.canvas.y, 0.01f);
+    e.uiCanvas = canvas;
+    const engine::ScreenRect r = engine::LayoutRect(pause);
+    EXPECT_NEAR(r.Size().x, reference.Size().x, 1e-3f);  // one scale both ways: not stretched
+    EXPECT_NEAR(r.Size().y, reference.Size().y, 1e-3f);
+    // At the same place of the screen, by its anchor.
+    EXPECT_NEAR(r.Center().x / canvas.x, reference.Center().x / engine::kCanvasSize.x, 1e-4f);
+    EXPECT_NEAR(r.Center().y / canvas.y, reference.Center().y / engine::kCanvasSize.y, 1e-4f);
+    EXPECT_EQ(ButtonNameAt(r.Center()), "LevelPause");
+  }
+  EXPECT_EQ(engine::CanvasFor({0, 0}), engine::kCanvasSize);
+}
+
 // The menu's modal panels: the reward calendar that opens by itself
 // shields the main panel, the packaged reward window likewise, and the
 // rating prompt, built long before the menu, still lies over all of it.

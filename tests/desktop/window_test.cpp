@@ -264,6 +264,24 @@ TEST_F(GameWindow, TheAutopilotTakesTheWheelOfTheLevelThatStarts) {
   EXPECT_NE(output.find("autopilot level 1: driving 2 checkpoints"), std::string::npos) << output;
 }
 
+TEST_F(GameWindow, TheWindowTakesTheSizeOrTheFullScreenAskedForAtStart) {
+  struct Case {
+    std::vector<std::string> args;
+    int width, height;
+  } cases[] = {{{"--window", "960x600"}, 960, 600}, {{"--window", "960x600", "--fullscreen"}, 1280, 720}};
+  for (const Case& c : cases) {
+    const fs::path shot = Shot("window_size.png");
+    std::vector<std::string> args = c.args;
+    args.insert(args.end(), {"--frames", "5"});
+    auto game = Game(args, shot);
+    const std::string output = game->ReadAll();
+    ASSERT_EQ(game->Wait(), 0) << output;
+    const Image image = Load(shot);
+    EXPECT_EQ(image.width, c.width) << output;
+    EXPECT_EQ(image.height, c.height) << output;
+  }
+}
+
 TEST_F(GameWindow, AMouseClickOnThePauseButtonPausesTheGame) {
   const fs::path shot = Shot("paused.png");
   auto game = Game({}, shot);

@@ -18,6 +18,7 @@
 #include "scenes/level_file.h"
 #include "scenes/scenes.h"
 #include "vehicle/chase_camera.h"
+#include "vehicle/vehicle_controller.h"
 
 namespace {
 
@@ -192,6 +193,71 @@ TEST_F(World, TheCameraChasesTheTruckAndFollowsATeleport) {
   gm.playerClone->SetPosition(gm.playerClone->Position() + glm::vec3(100.0f, 0.0f, 40.0f));
   e.Frame(kFrame);
   expectBehindAndLooking("after a teleport");
+}
+
+TEST_F(World, NothingComesBetweenTheCameraAndTheTruck) {
+  gameplay::GameManager& gm = Start(4);
+  engine::GameObject& camera = e.FindComponents<engine::Camera>()[0]->gameObject();
+  for (int i = 0; i < 60; ++i) e.Frame(kFrame);
+  const glm::vec3 truck = gm.playerClone->Position();
+  const glm::vec3 lookAt = truck + glm::vec3(0.0f, 1.6f, 0.0f);
+  const glm::vec3 free = camera.Position();
+  const glm::vec3 back = glm::normalize(free - lookAt);
+  const float distance = glm::distance(free, lookAt);
+
+  // A tree of the level's kind (a trunk collider, a round crown) right on the line of sight...
+  auto& tree = e.CreateObject("Tree", gm.levelClone->FindChild("Scenery"));
+  tree.SetPosition(lookAt + back * distance * 0.6f - glm::vec3(0.0f, 5.0f, 0.0f));
+  auto& crown = tree.AddComponent<engine::MeshRenderer>();
+  crown.shape = engine::MeshRenderer::Shape::Sphere;
+  crown.size = {3.0f, 4.0f, 3.0f};
+  crown.center = {0.0f, 5.0f, 0.0f};
+  auto& trunk = tree.AddComponent<engine::BoxCollider>();
+  trunk.size = {0.5f, 2.0f, 0.5f};
+  trunk.center = {0.0f, 1.0f, 0.0f};
+  // ...in a level the camera has not seen yet: it gathers the scenery on a level change.
+  gm.levelClone->SetActive(false);
+  e.Frame(kFrame);
+  gm.levelClone->SetActive(true);
+  for (int i = 0; i < 30; ++i) e.Frame(kFrame);
+  const float nearCrown = glm::distance(camera.Position(), lookAt);
+  EXPECT_LT(nearCrown, distance * 0.6f - 1.5f) << "in front of the crown";
+  EXPECT_GT(nearCrown, 2.0f);
+  e.DestroyImmediate(tree);
+  gm.levelClone->SetActive(false);  // scenery stands for a level's life: gathered again only on a change
+  e.Frame(kFrame);
+  gm.levelClone->SetActive(true);
+
+  // A solid wall across the line (a hill, a shed): the same.
+  auto& wall = e.CreateObject("Wall");
+  wall.SetPosition(lookAt + back * distance * 0.5f);
+  wall.SetRotation(glm::quatLookAtLH(back, glm::vec3(0.0f, 1.0f, 0.0f)));
+  wall.AddComponent<engine::BoxCollider>().size = {20.0f, 20.0f, 0.5f};
+  for (int i = 0; i < 30; ++i) e.Frame(kFrame);
+  EXPECT_LT(glm::distance(camera.Position(), lookAt), distance * 0.5f - 0.2f) << "in front of the wall";
+  e.DestroyImmediate(wall);
+
+  // Once clear, it goes back out.
+  for (int i = 0; i < 120; ++i) e.Frame(kFrame);
+  EXPECT_NEAR(glm::distance(camera.Position(), lookAt), distance, 1.0f);
+}
+
+TEST_F(World, TheCameraLooksTheWayTheTruckBacksUp) {
+  gameplay::GameManager& gm = Start(4);
+  engine::GameObject& camera = e.FindComponents<engine::Camera>()[0]->gameObject();
+  for (int i = 0; i < 60; ++i) e.Frame(kFrame);
+  const auto inFront = [&] {
+    const engine::Pose truck = gm.playerClone->WorldPose();
+    return glm::dot(Flat(camera.Position() - truck.position), Flat(truck.rotation * glm::vec3(0, 0, 1))) > 0.0f;
+  };
+  EXPECT_FALSE(inFront());
+  e.input.driveActive = true;
+  e.input.brake = 1.0f;  // held at a standstill: reverse
+  for (int i = 0; i < 240; ++i) e.Frame(kFrame);
+  ASSERT_LT(gm.playerClone->GetComponent<vehicle::VehicleController>()->ForwardSpeed(), -3.0f);
+  EXPECT_TRUE(inFront()) << "looking behind the truck, the way it goes";
+  e.input.brake = 0.0f;
+  e.input.driveActive = false;
 }
 
 }  // namespace

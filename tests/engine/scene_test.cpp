@@ -102,6 +102,21 @@ TEST_F(SceneTest, ALoadAskedForDuringAFrameHappensAtItsEnd) {
   EXPECT_EQ(j.Take(), (Lines{"level.Started", "level.Update"}));
 }
 
+TEST_F(SceneTest, EveryLoadStartsTheNewSceneAtTheNormalPace) {
+  // However the time was stopped or slowed: a load asked for during a frame, or at once.
+  for (float scale : {0.0f, 0.25f}) {
+    e.LoadSceneNow("Menu");
+    e.time.timeScale = scale;
+    e.scenes.LoadScene("Level");
+    e.Frame(kFrame);
+    EXPECT_EQ(e.scenes.ActiveName(), "Level");
+    EXPECT_EQ(e.time.timeScale, 1.0f) << scale;
+    e.time.timeScale = scale;
+    e.LoadSceneNow("Menu");
+    EXPECT_EQ(e.time.timeScale, 1.0f) << scale;
+  }
+}
+
 TEST_F(SceneTest, ObjectsMarkedToSurviveKeepTheirStateAcrossALoad) {
   e.LoadSceneNow("Menu");
   GameObject* music = e.Find("Music");

@@ -85,11 +85,63 @@ TEST_F(CheckpointTasks, APickupFadesSetsTheTruckDownLoadsAndMovesOn) {
   EXPECT_TRUE(Truck().EngineRunning());
   EXPECT_FALSE(Box().checkpointContainer->ActiveSelf());
 
-  // A second pickup before a drop shows both loads.
+  // A second pickup before a drop shows both loads, the new one on top of the first.
+  const float deck = Cargo().barrels->LocalPose().position.y;
   Arrive();
   Run(3.0);
   EXPECT_TRUE(Cargo().barrels->ActiveSelf());
   EXPECT_TRUE(Cargo().haystacks->ActiveSelf());
+  EXPECT_FLOAT_EQ(Cargo().barrels->LocalPose().position.y, deck);
+  EXPECT_GE(Cargo().haystacks->LocalPose().position.y, deck + gameplay::PlayerManager::LoadHeight(*Cargo().barrels));
+  EXPECT_GT(gameplay::PlayerManager::LoadHeight(*Cargo().barrels), 0.8f);  // the barrels stand 0.92 m
+
+  // After the drop the next load stands on the deck again.
+  Arrive();
+  Run(3.0);
+  EXPECT_FALSE(Cargo().haystacks->ActiveSelf());
+  Cargo().haystacks->SetActive(true);
+  Cargo().StackLoad(*Cargo().haystacks);
+  EXPECT_FLOAT_EQ(Cargo().haystacks->LocalPose().position.y, deck);
+}
+
+TEST_F(CheckpointTasks, AfterAFailureNoTaskMessageOrCheckpointMovesOnAndNothingRestartsTheTruck) {
+  // The level fails at each point of a pickup in flight: arrived, faded out, set down.
+  for (double failAfter : {0.5, 2.2, 2.7}) {
+    Start(1);  // a pickup, then a drop
+    Run(1.5);
+    Box().HideCheckpointMessage();
+    Arrive();
+    Run(failAfter);
+    gm().LevelFail();
+    Run(10.0);  // past the failed panel
+    EXPECT_TRUE(gm().failPanel->ActiveSelf()) << failAfter;
+    EXPECT_EQ(Level().checkpointNumber, 0) << failAfter;
+    EXPECT_FALSE(Level().checkpoints[1]->ActiveSelf()) << failAfter;
+    EXPECT_FALSE(Box().checkpointContainer->ActiveSelf()) << failAfter;
+    EXPECT_FALSE(gm().fadePanel->ActiveSelf()) << failAfter;
+    Box().HideCheckpointMessage();
+    EXPECT_FALSE(Truck().EngineRunning()) << failAfter;
+    EXPECT_FALSE(Truck().canControl) << failAfter;
+    // A stray advance changes nothing either.
+    Level().CheckpointComplete();
+    Run(2.0);
+    EXPECT_EQ(Level().checkpointNumber, 0) << failAfter;
+    EXPECT_FALSE(Box().checkpointContainer->ActiveSelf()) << failAfter;
+  }
+}
+
+TEST_F(CheckpointTasks, AMessageBoxUpWhenTheLevelFailsClosesWithoutGivingTheTruckBack) {
+  Start(0);
+  Run(1.5);
+  ASSERT_TRUE(Box().checkpointContainer->ActiveSelf());
+  gm().LevelFail();
+  Run(6.0);
+  ASSERT_FALSE(Truck().EngineRunning());
+  Box().HideCheckpointMessage();
+  EXPECT_FALSE(Box().checkpointContainer->ActiveSelf());
+  EXPECT_FALSE(Truck().EngineRunning());
+  Run(1.0);
+  EXPECT_FALSE(Truck().EngineRunning());
 }
 
 TEST_F(CheckpointTasks, ADropUnloadsEverythingWithItsLogLinesInOrder) {

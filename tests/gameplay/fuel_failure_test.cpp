@@ -9,8 +9,11 @@
 #include "ads/ads_inapp_manager.h"
 #include "tests/ads/fake_sdk.h"
 #include "engine/ui_button.h"
+#include "engine/ui_image.h"
 #include "engine/ui_text.h"
 #include "gameplay_run.h"
+#include "vehicle/fuel_station.h"
+#include "vehicle/rollover_check.h"
 
 namespace {
 
@@ -129,6 +132,76 @@ TEST_F(FuelAndFailure, AnObstacleOnTheGroundAlertsAfter1sAndFailsAfter5s) {
   Run(1.0);
   EXPECT_FALSE(Shown(gm().loadingPanel));
   EXPECT_EQ(Played("loss"), 1);
+}
+
+TEST_F(FuelAndFailure, TheFailedPanelSaysWhyTheLevelFailed) {
+  struct Case {
+    const char* why;
+    std::function<void()> fail;
+  } cases[] = {
+      {"You ran out of fuel.", [this] { RunDry(); }},
+      {"The cargo fell to the ground.", [this] { gm().ObstacleTouchGroundFailed(); }},
+      {"The truck rolled over.", [this] { gm().playerClone->GetComponent<vehicle::RolloverCheck>()->onRolledOver(); }},
+  };
+  for (const Case& c : cases) {
+    Start(0);
+    c.fail();
+    RunUntil([&] { return Shown(gm().failPanel); }, 45.0);
+    ASSERT_TRUE(Shown(gm().failPanel)) << c.why;
+    EXPECT_EQ(gm().failReasonText->text, c.why);
+    EXPECT_TRUE(gm().failReasonText->gameObject().ActiveInHierarchy());
+  }
+}
+
+TEST_F(FuelAndFailure, TheOutOfFuelPanelCountsDownTheSecondsLeft) {
+  Start(0);
+  RunDry();
+  EXPECT_EQ(gm().fuelCountdownText->text, "35 s left");
+  Run(10.0);
+  EXPECT_EQ(gm().fuelCountdownText->text, "25 s left");
+  Run(24.5);
+  EXPECT_EQ(gm().fuelCountdownText->text, "1 s left");
+  EXPECT_TRUE(gm().fuelCountdownText->gameObject().ActiveInHierarchy());
+}
+
+TEST_F(FuelAndFailure, TheFuelGaugeTurnsAmberThenRedAsTheTankRunsLow) {
+  Start(0);
+  struct Case {
+    float tank;
+    const char* looks;
+  } cases[] = {{100.0f, "green"}, {30.0f, "green"}, {20.0f, "amber"}, {11.0f, "amber"}, {8.0f, "red"}, {0.5f, "red"}};
+  for (const Case& c : cases) {
+    Truck().fuelTank = c.tank;
+    Run(kFrame);
+    const glm::vec4 colour = gm().fuelGuage->color;
+    const char* looks = colour.g > 0.8f && colour.r < 0.5f ? "green" : colour.r > 0.8f && colour.g > 0.5f ? "amber"
+                        : colour.r > 0.8f && colour.g < 0.3f                                       ? "red"
+                                                                                                   : "other";
+    EXPECT_STREQ(looks, c.looks) << c.tank;
+  }
+}
+
+TEST_F(FuelAndFailure, TheRefillButtonIsNeverShownOverAnEndedRun) {
+  for (bool completed : {false, true}) {
+    Start(0);
+    std::vector<vehicle::FuelStation*> stations;
+    gm().levelClone->GetComponentsInChildren(stations);
+    const glm::vec3 station = stations.front()->gameObject().Position();
+    PlaceTruck(station);
+    RunUntil([&] { return gm().refillButton->ActiveSelf(); }, 1.0);
+    ASSERT_TRUE(gm().refillButton->ActiveSelf());
+    if (completed)
+      gm().LevelComplete();
+    else
+      gm().LevelFail();
+    EXPECT_FALSE(gm().refillButton->ActiveSelf()) << completed;
+    // Driving out and back in does not bring it back either.
+    PlaceTruck(station + glm::vec3(0.0f, 0.0f, 40.0f));
+    Run(0.5);
+    PlaceTruck(station);
+    Run(6.0);
+    EXPECT_FALSE(gm().refillButton->ActiveSelf()) << completed;
+  }
 }
 
 TEST_F(FuelAndFailure, APlainFailureShowsTheFailedPanelAfter5sOnce) {

@@ -9,6 +9,8 @@
 #include <fmt/format.h>
 
 #include "engine/box_collider.h"
+#include "engine/mesh_renderer.h"
+#include "engine/physics_world.h"
 #include "engine/particle_system.h"
 #include "engine/ui_text.h"
 #include "gameplay_run.h"
@@ -90,17 +92,40 @@ TEST_F(FuelStationRefill, AFullRefillChargesTwoCoinsPerWholeUnitAndSaysSo) {
 }
 
 TEST_F(FuelStationRefill, RunningOutOfCoinsStopsBeforeTheBalanceWouldGoBelowZero) {
+  // One price rule for stopping and charging: a step is poured while the
+  // coins pay for the whole units it reaches; the unit in progress is free.
   struct Case {
-    int32_t coins, left;
-    float units;  // fuel poured
-  } cases[] = {{60, 0, 30.0f}, {61, 1, 30.0f}, {1, 1, 0.0f}};
+    int32_t coins;
+    float tank;    // at the start
+    int32_t left;  // coins afterwards
+    bool full;     // the refill ended at a full tank, else for want of coins
+    double units;  // fuel poured when it ran out of coins
+  } cases[] = {
+      {60, 40.0f, 0, false, 30.0 + 5.0 / 6.0},  {61, 40.0f, 1, false, 30.0 + 5.0 / 6.0},
+      {1, 40.0f, 1, false, 5.0 / 6.0},
+      {116, 40.0f, 0, false, 58.0 + 5.0 / 6.0},  // not a unit short, nor 2 coins left over
+      {170, 1.0f, 0, false, 85.0 + 5.0 / 6.0},   // all 85 units paid for, none given away
+      {118, 40.0f, 0, true, 0.0},                 // exactly the price of the full tank: filled
+      {196, 1.0f, 0, true, 0.0},
+  };
   for (const Case& c : cases) {
     Start(0);
     Enter();
-    Refill(c.coins, 40.0f);
+    engine::LogCapture log;
+    Refill(c.coins, c.tank);
     EXPECT_EQ(store().GetInt(keys::TotalCash), c.left) << c.coins;
-    EXPECT_NEAR(Station().cost, c.units, 0.2f) << c.coins;
-    EXPECT_TRUE(gm().notEnoughMoneyToRefill->ActiveSelf());
+    if (!c.full) {
+      EXPECT_NEAR(Station().cost, c.units, 1e-6) << c.coins;
+      EXPECT_LT(Truck().fuelTank, 99.0f) << c.coins;
+      EXPECT_TRUE(log.Contains("No More cash!")) << c.coins;
+      EXPECT_TRUE(gm().notEnoughMoneyToRefill->ActiveSelf()) << c.coins;
+      EXPECT_FALSE(gm().container->ActiveSelf()) << c.coins;
+    } else {
+      EXPECT_GE(Truck().fuelTank, 99.0f) << c.coins;
+      EXPECT_FALSE(log.Contains("No More cash!")) << c.coins;
+      EXPECT_FALSE(gm().notEnoughMoneyToRefill->ActiveSelf()) << c.coins;
+      EXPECT_EQ(gm().popupMessage->text, fmt::format("Fuel Cost {}$ Has Been Deducted", c.coins)) << c.coins;
+    }
     ExpectTruckGivenBack();
   }
 }
@@ -117,7 +142,7 @@ TEST_F(FuelStationRefill, LeavingMidRefillChargesWhatWasPouredAndGivesTheTruckBa
   EXPECT_TRUE(RefuelLooping());
   EXPECT_FLOAT_EQ(Body().drag, 6.0f);
   EXPECT_FALSE(Truck().canControl);
-  const float poured = Station().cost;
+  const double poured = Station().cost;
   Leave();
   EXPECT_EQ(store().GetInt(keys::TotalCash), 500 - FuelStation::PriceOf(poured));
   EXPECT_GE(FuelStation::PriceOf(poured), 6);
@@ -127,13 +152,37 @@ TEST_F(FuelStationRefill, LeavingMidRefillChargesWhatWasPouredAndGivesTheTruckBa
 
   // Coming back prices the next refill from nothing.
   Enter();
-  EXPECT_EQ(Station().cost, 0.0f);
+  EXPECT_EQ(Station().cost, 0.0);
   store().SetInt(keys::TotalCash, 500);
   gm().FuellRefill();
   Run(1.0);
   Leave();
   EXPECT_EQ(store().GetInt(keys::TotalCash), 500 - FuelStation::PriceOf(Station().cost));
   EXPECT_LE(FuelStation::PriceOf(Station().cost), 2 * 10);  // one second's fuel, not both visits'
+}
+
+TEST_F(FuelStationRefill, ARefillUnderWayWhenTheLevelEndsStopsAndChargesWhatWasPoured) {
+  AddSoundService();
+  Start(0);
+  Enter();
+  store().SetInt(keys::TotalCash, 500);
+  Truck().fuelTank = 10.0f;
+  gm().FuellRefill();
+  Run(1.0);
+  ASSERT_TRUE(gm().startRefill);
+  gm().LevelFail();
+  Run(kFrame * 2);
+  const double poured = Station().cost;
+  const float tank = Truck().fuelTank;
+  EXPECT_FALSE(gm().startRefill);
+  EXPECT_EQ(store().GetInt(keys::TotalCash), 500 - FuelStation::PriceOf(poured));
+  EXPECT_FALSE(RefuelLooping());
+  EXPECT_FALSE(gm().refillImage->Parent()->ActiveSelf());
+  EXPECT_FALSE(Truck().canControl);  // the ended run does not give the truck back
+  Run(6.0);
+  EXPECT_LE(Truck().fuelTank, tank);  // nothing more poured
+  EXPECT_FALSE(gm().container->ActiveSelf());  // no fuel bill over the failed panel
+  EXPECT_TRUE(gm().failPanel->ActiveSelf());
 }
 
 TEST_F(FuelStationRefill, AnotherColliderComingInMidRefillKeepsWhatIsOwed) {
@@ -184,8 +233,52 @@ TEST_F(FuelStationRefill, ARefillOnADryTankEndsTheDrySpell) {
   EXPECT_TRUE(gm().canFail);
 }
 
+TEST_F(FuelStationRefill, ThePaintedBayIsTheRefillVolumeAndThePumpAndPostsAreSolid) {
+  Start(0);
+  engine::GameObject& station = Station().gameObject();
+  const auto* volume = station.GetComponent<engine::BoxCollider>();
+  ASSERT_TRUE(volume && volume->isTrigger);
+  // The paint covers exactly the volume's footprint.
+  const auto* bay = station.FindChild("RefillBay");
+  ASSERT_NE(bay, nullptr);
+  const auto* paint = bay->GetComponent<engine::MeshRenderer>();
+  EXPECT_NEAR(paint->size.x, volume->size.x, 1e-3f);
+  EXPECT_NEAR(paint->size.z, volume->size.z, 1e-3f);
+  EXPECT_LT(paint->center.y + paint->size.y, 0.2f);  // on the ground
+
+  // A truck running into the pump or a canopy post is stopped by it.
+  const engine::Pose pose = station.WorldPose();
+  const glm::vec3 across = pose.rotation * glm::vec3(1.0f, 0.0f, 0.0f), up{0.0f, 1.0f, 0.0f};
+  engine::RaycastHit hit;
+  ASSERT_TRUE(e.physics().Raycast(pose.position + up, pose.position + up + across * 20.0f, hit, &Body()));
+  EXPECT_EQ(hit.collider->gameObject().name, "Pump");
+  int posts = 0;
+  float roof = 0.0f;
+  for (engine::GameObject* part : station.Children()) {
+    if (part->name == "Canopy") roof = part->LocalPose().position.y;
+    if (part->name != "CanopyPost") continue;
+    ++posts;
+    const auto* solid = part->GetComponent<engine::BoxCollider>();
+    ASSERT_TRUE(solid && !solid->isTrigger);
+    const auto* look = part->GetComponent<engine::MeshRenderer>();
+    EXPECT_NEAR(look->center.y + look->size.y * 0.5f, 5.0f, 1e-3f);  // up to the roof
+  }
+  EXPECT_GE(posts, 2);
+  EXPECT_NEAR(roof, 5.0f, 1e-3f);
+  // A sign, lit and high, to find it by.
+  const engine::GameObject* sign = station.FindChild("StationSign");
+  ASSERT_NE(sign, nullptr);
+  std::vector<engine::MeshRenderer*> looks;
+  sign->GetComponentsInChildren(looks);
+  EXPECT_TRUE(std::any_of(looks.begin(), looks.end(), [](const engine::MeshRenderer* m) { return m->glow && m->center.y > 5.0f; }));
+}
+
 TEST(FuelStationPrice, TwoCoinsPerWholeUnit) {
-  const std::pair<float, int32_t> cases[] = {{0.0f, 0}, {0.99f, 0}, {1.0f, 2}, {29.99999f, 60}, {59.2f, 118}, {-3.0f, 0}};
+  // A sum of 1/6-unit steps that reaches a whole unit counts it, whatever the last bit says.
+  double sixths = 0.0;
+  for (int i = 0; i < 6 * 58; ++i) sixths += 10.0 / 60.0;
+  const std::pair<double, int32_t> cases[] = {{0.0, 0},    {0.99, 0},    {1.0, 2},    {29.99999, 60}, {59.2, 118},
+                                              {-3.0, 0},   {sixths, 116}, {58.0 - 1e-3, 114}};
   for (const auto& [units, price] : cases) EXPECT_EQ(FuelStation::PriceOf(units), price) << units;
 }
 

@@ -12,6 +12,7 @@
 #include "engine/rigid_body.h"
 #include "engine/settings_store.h"
 #include "engine/ui_image.h"
+#include "engine/ui_rect.h"
 #include "engine/ui_text.h"
 #include "gameplay/game_manager.h"
 #include "gameplay/level_manager.h"
@@ -121,6 +122,8 @@ TEST_F(LevelRun, CompletionPaysShowsAndUnlocks) {
       {1000, 5, 1700, 6},                  // a replay of level 0 still raises the unlock
       {0, 0, 700, 1},
       {INT_MAX - 100, INT_MAX, INT_MAX, INT_MAX},  // saturates instead of wrapping
+      {0, -5, 700, 1},                             // a damaged negative value counts as 0, as in the menu
+      {0, INT_MIN, 700, 1},
   };
   for (const Case& c : cases) {
     store().SetInt(keys::TotalCash, c.cash);
@@ -134,6 +137,25 @@ TEST_F(LevelRun, CompletionPaysShowsAndUnlocks) {
     EXPECT_EQ(gm.timeRewardText->text, "200");
     EXPECT_EQ(gm.completeTotalAmountText->text, std::to_string(c.wantCash));
     EXPECT_TRUE(log.Contains("complete"));
+  }
+}
+
+TEST_F(LevelRun, TheCompletePanelLabelsEachOfItsNumbers) {
+  GameManager& gm = Start(0);
+  gm.LevelComplete();
+  const std::pair<engine::UIText*, const char*> lines[] = {
+      {gm.levelRewardText, "Level reward"}, {gm.timeRewardText, "Time bonus"}, {gm.completeTotalAmountText, "Total coins"}};
+  for (const auto& [number, label] : lines) {
+    engine::GameObject* caption = nullptr;
+    for (engine::GameObject* o : gm.completePanel->Children())
+      if (auto* t = o->GetComponent<engine::UIText>(); t && t->text == label) caption = o;
+    ASSERT_NE(caption, nullptr) << label;
+    EXPECT_TRUE(caption->ActiveInHierarchy()) << label;
+    // On the number's line, left of it.
+    const auto* at = caption->GetComponent<engine::UIRect>();
+    const auto* value = number->gameObject().GetComponent<engine::UIRect>();
+    EXPECT_FLOAT_EQ(at->anchor.y, value->anchor.y) << label;
+    EXPECT_LT(at->anchor.x, value->anchor.x) << label;
   }
 }
 
@@ -171,6 +193,23 @@ TEST_F(LevelRun, CheckpointsSwitchOnOneAtATimeAndTheLastCompletesAfterTheDelay) 
     Run(level.waitToComplete - kFrame);
     EXPECT_FALSE(gm.completePanel->ActiveSelf());
     Run(kFrame);
+    EXPECT_TRUE(gm.completePanel->ActiveSelf());
+  }
+}
+
+TEST_F(LevelRun, TheChainCompletesOnceHoweverOftenItIsAdvancedPastItsEnd) {
+  // Before the completion (during its delay) and after it.
+  for (double waitFirst : {0.5, 3.0}) {
+    GameManager& gm = Start(0);
+    auto& level = Level(gm);
+    engine::LogCapture log;
+    level.CheckpointComplete();
+    Run(waitFirst);
+    level.CheckpointComplete();
+    level.CheckLevelStatus();
+    Run(3.0);
+    EXPECT_EQ(log.Count("LevelComplete"), 1) << waitFirst;
+    EXPECT_EQ(level.checkpointNumber, 1) << waitFirst;
     EXPECT_TRUE(gm.completePanel->ActiveSelf());
   }
 }

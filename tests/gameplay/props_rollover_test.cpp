@@ -72,6 +72,21 @@ TEST_F(Props, AnObstacleTouchingTheGroundFailsTheLevelAndOtherContactsDoNot) {
   EXPECT_TRUE(gm().failPanel->ActiveSelf());
 }
 
+TEST_F(Props, ATruckHittingTheObstacleStandAt40KmhIsNotStoppedDeadByIt) {
+  Start(0);
+  engine::GameObject& stand = *gm().levelClone->FindChild("ObstacleStand");
+  Run(0.5);
+  // Head on at the stand from 12 m, at 40 km/h, and coast.
+  const glm::vec3 at = stand.Position();
+  PlaceTruck(at + glm::vec3(-12.0f, 0.0f, 0.0f));
+  gm().playerClone->SetRotation(engine::Euler(0.0f, 90.0f, 0.0f));  // facing +X
+  Body().SetVelocity(glm::vec3(40.0f / 3.6f, 0.0f, 0.0f));
+  Run(2.0);
+  EXPECT_GT(gm().playerClone->Position().x, at.x + 3.0f);  // through where the stand stood
+  EXPECT_GT(glm::length(Body().Velocity()) * 3.6f, 25.0f);  // most of its speed kept
+  EXPECT_GT(glm::distance(stand.Position(), at), 1.0f);      // the stand gave way
+}
+
 TEST_F(Props, TheTruckStrikesAnAnimalOnceAndOtherCollidersLeaveItGrazing) {
   Start(0);
   auto& animal = InLevel<gameplay::AnimalAnimationController>();

@@ -11,6 +11,7 @@
 #include "engine/ui_text.h"
 #include "scenes/level_file.h"
 #include "tests/ads/fake_sdk.h"
+#include "engine/ui_rect.h"
 #include "scenes/trucks.h"
 #include "tests/menus/menu_fixture.h"
 
@@ -196,6 +197,9 @@ TEST_F(MainMenu, BackKeyOpensTheExitConfirmationFromTheMainPanelOnly) {
       {"level panel", [this](MainMenuManager& m) { m.GotoLevelSelection(); Run(2.1); }, false},
       {"truck panel", [this](MainMenuManager& m) { m.GotoVehicleSelection(); Run(2.1); }, false},
       {"on the way to the trucks", [this](MainMenuManager& m) { m.GotoVehicleSelection(); Run(0.5); }, false},
+      // The main panel stays up behind the loading screen until the level panel comes.
+      {"on the way to the levels", [this](MainMenuManager& m) { m.GotoLevelSelection(); Run(0.5); }, false},
+      {"a level starting", [this](MainMenuManager& m) { m.LevelSelect(0); Run(0.5); }, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.state);
@@ -261,6 +265,9 @@ TEST_F(MainMenu, SettingsOpenOverTheMainPanel) {
   EXPECT_TRUE(Shown(menu.settingsPanel));
   EXPECT_TRUE(Shown(menu.mainMenuPanel));
   EXPECT_EQ(Clicks(), clicks + 1);
+  // Its box is opaque: the menu's title behind it does not show through.
+  const auto* box = menu.settingsPanel->FindChild("settingsPanelBox")->GetComponent<engine::UIRect>();
+  EXPECT_EQ(box->color.a, 1.0f);
   menu.GotoMainMenu();
   EXPECT_FALSE(menu.settingsPanel->ActiveSelf());
   EXPECT_TRUE(Shown(menu.mainMenuPanel));

@@ -96,6 +96,25 @@ TEST_F(Settings, SoundTogglesTwicePausingAndResumingTheAudioOutput) {
   EXPECT_EQ(Clicks(), clicks + 2);  // played, if silently while paused
 }
 
+TEST_F(Settings, ASwitchReadsAStoredValueAsThePanelShowsIt) {
+  // 1 is off, anything else on: a press always turns to the other mark.
+  for (int32_t stored : {5, -1, 1, 0}) {
+    store().SetInt(keys::Sound, stored);
+    store().SetInt(keys::Music, stored);
+    PauseSettingManager& settings = Open();
+    const bool wasOff = stored == 1;
+    EXPECT_EQ(Marks(settings), wasOff ? "steering|off|off" : "steering|on|on") << stored;
+    auto* music = MainMenuManager::instance->music->GetComponent<engine::AudioSource>();
+    EXPECT_EQ(music->mute, wasOff) << stored;
+    settings.SetSound();
+    settings.SetMusic();
+    EXPECT_EQ(Marks(settings), wasOff ? "steering|on|on" : "steering|off|off") << stored;
+    EXPECT_EQ(e.audioPaused, !wasOff) << stored;
+    EXPECT_EQ(music->mute, !wasOff) << stored;
+    EXPECT_EQ(store().GetInt(keys::Sound), wasOff ? 0 : 1) << stored;
+  }
+}
+
 TEST_F(Settings, MusicSwitchedWhileSoundIsOffChangesOnlyTheMusic) {
   PauseSettingManager& settings = Open();
   auto* music = MainMenuManager::instance->music->GetComponent<engine::AudioSource>();
@@ -129,6 +148,16 @@ TEST_F(Settings, ThePausePanelCarriesTheSameSettingsForTheGameplayMusic) {
   settings->SetControl(1);
   EXPECT_EQ(vehicle::Settings().mobileController, MobileController::TouchScreen);
   EXPECT_EQ(e.time.timeScale, 0.0f);  // still paused
+
+  // The radio's mark follows the music switched on the pause panel.
+  gm.LevelResume();
+  EXPECT_TRUE(gm.radioLock->ActiveSelf());
+  gm.LevelPause();
+  settings->SetMusic();
+  gm.LevelResume();
+  EXPECT_FALSE(gm.radioLock->ActiveSelf());
+  gm.ToggleMusic();
+  EXPECT_TRUE(gm.radioLock->ActiveSelf());
 }
 
 // The app started on a store kept in a folder: splash first, as always.

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "drive_world.h"
+#include "engine/ui_button.h"
 #include "engine/ui_layout.h"
 #include "engine/ui_rect.h"
 #include "vehicle/mobile_controls.h"
@@ -138,6 +139,70 @@ TEST_F(Controls, TiltSteersOnlyOutsideTheDeadZone) {
   }
   Frame({Touch(CentreOf("TiltBrakePedal"))}, 0.0f);
   EXPECT_EQ(Out().brake, 1.0f);
+}
+
+TEST_F(Controls, AMouseStandingInForTiltSteersNothingWhileItPressesAPedal) {
+  Mode(MobileController::Gyro);
+  w.e.input.tiltFromMouse = true;
+  // The mouse at the far right, as it is over the gas pedal: up, it tilts full right.
+  Frame({}, 1.0f);
+  EXPECT_EQ(Out().steer, 1.0f);
+  engine::Pointer mouse{0, CentreOf("TiltGasPedal"), false, false};
+  Frame({mouse}, 1.0f);
+  EXPECT_EQ(Out().throttle, 1.0f);
+  EXPECT_EQ(Out().steer, 0.0f);
+  // Nor while it clicks a button at the right of the screen.
+  auto& ok = w.e.CreateObject("OK", w.e.Find("HUD"));
+  auto& place = ok.AddComponent<engine::UIRect>();
+  place.anchor = {0.9f, 0.7f};
+  place.size = {100.0f, 56.0f};
+  ok.AddComponent<engine::UIButton>();
+  Frame({engine::Pointer{0, CentreOf("OK"), false, false}}, 0.8f);
+  EXPECT_EQ(Out().steer, 0.0f);
+  Frame({}, 0.8f);
+  EXPECT_EQ(Out().steer, 1.0f);  // let go, the mouse tilts again
+  // A finger on the pedal is no mouse: a real tilt still steers.
+  w.e.input.tiltFromMouse = false;
+  Frame({Touch(CentreOf("TiltGasPedal"))}, 1.0f);
+  EXPECT_EQ(Out().steer, 1.0f);
+  w.e.input.tiltFromMouse = false;
+}
+
+TEST_F(Controls, ThePedalsLightWhileTheKeyboardPressesThem) {
+  const auto lit = [&](const char* name) {
+    return w.e.Find(name)->GetComponent<engine::UIRect>()->color == glm::vec4(0.95f, 0.62f, 0.1f, 0.9f);
+  };
+  struct Case {
+    MobileController mode;
+    const char *gas, *brake;
+  } cases[] = {{MobileController::SteeringWheel, "WheelGasPedal", "WheelBrakePedal"},
+               {MobileController::TouchScreen, "TouchGas", "TouchBrake"},
+               {MobileController::Gyro, "TiltGasPedal", "TiltBrakePedal"}};
+  for (const Case& c : cases) {
+    Mode(c.mode);
+    EXPECT_FALSE(lit(c.gas)) << c.gas;
+    w.e.input.driveActive = true;
+    w.e.input.throttle = 1.0f;
+    Frame({});
+    EXPECT_TRUE(lit(c.gas)) << c.gas;
+    EXPECT_FALSE(lit(c.brake)) << c.brake;
+    EXPECT_EQ(Out().throttle, 0.0f);  // lit only: the truck reads the keys itself
+    w.e.input.throttle = 0.0f;
+    w.e.input.brake = 0.5f;
+    Frame({});
+    EXPECT_FALSE(lit(c.gas)) << c.gas;
+    EXPECT_TRUE(lit(c.brake)) << c.brake;
+    w.e.input.brake = 0.0f;
+    w.e.input.driveActive = false;
+    Frame({});
+    EXPECT_FALSE(lit(c.brake)) << c.brake;
+  }
+  Mode(MobileController::TouchScreen);
+  w.e.input.steer = -1.0f;
+  Frame({});
+  EXPECT_TRUE(lit("SteerLeft"));
+  EXPECT_FALSE(lit("SteerRight"));
+  w.e.input.steer = 0.0f;
 }
 
 TEST_F(Controls, TheKeyboardTakesOverFromTiltWhileItIsUsed) {
