@@ -179,7 +179,9 @@ struct PhysicsWorld::Impl {
   void Build(BodyRec& rec) {
     RigidBody& rb = *rec.rb;
     btVector3 velocity(0, 0, 0), spin(0, 0, 0);
+    int activation = rb.startAsleep ? ISLAND_SLEEPING : DISABLE_DEACTIVATION;
     if (rec.body) {
+      if (rb.startAsleep) activation = rec.body->getActivationState();  // a rebuild keeps it asleep or awake
       velocity = rec.body->getLinearVelocity();
       spin = rec.body->getAngularVelocity();
       world.removeRigidBody(rec.body.get());
@@ -216,7 +218,7 @@ struct PhysicsWorld::Impl {
     info.m_startWorldTransform = ToBt(massFrame);
     rec.body = std::make_unique<btRigidBody>(info);
     rec.body->setUserPointer(&rec.parts);
-    rec.body->setActivationState(DISABLE_DEACTIVATION);
+    rec.body->forceActivationState(activation);
     if (rec.kinematic) rec.body->setCollisionFlags(rec.body->getCollisionFlags() | btCollisionObject::CF_KINEMATIC_OBJECT);
     rec.gravity = rb.useGravity;
     if (!rec.gravity) rec.body->setFlags(rec.body->getFlags() | BT_DISABLE_WORLD_GRAVITY);
@@ -243,6 +245,7 @@ struct PhysicsWorld::Impl {
         const btTransform t = ToBt(pose * Pose{rb.centerOfMass, {}});
         rec.body->setWorldTransform(t);
         rec.body->setInterpolationWorldTransform(t);
+        rec.body->activate(true);  // moved by code: simulated from there, even if it lay asleep
         rec.lastPose = pose;
       }
       if (rb.drag != rec.drag || rb.angularDrag != rec.angularDrag || step != rec.dampingStep) {

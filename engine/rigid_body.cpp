@@ -18,7 +18,9 @@ glm::vec3 RigidBody::Velocity() const {
 }
 
 void RigidBody::SetVelocity(const glm::vec3& v) {
-  if (body.value) body.value->setLinearVelocity(btVector3(v.x, v.y, v.z));
+  if (!body.value) return;
+  body.value->activate(true);
+  body.value->setLinearVelocity(btVector3(v.x, v.y, v.z));
 }
 
 glm::vec3 RigidBody::AngularVelocity() const {
@@ -28,11 +30,15 @@ glm::vec3 RigidBody::AngularVelocity() const {
 }
 
 void RigidBody::SetAngularVelocity(const glm::vec3& w) {
-  if (body.value) body.value->setAngularVelocity(btVector3(w.x, w.y, w.z));
+  if (!body.value) return;
+  body.value->activate(true);
+  body.value->setAngularVelocity(btVector3(w.x, w.y, w.z));
 }
 
 void RigidBody::AddForce(const glm::vec3& force) {
-  if (body.value) body.value->applyCentralForce(btVector3(force.x, force.y, force.z));
+  if (!body.value) return;
+  body.value->activate(true);
+  body.value->applyCentralForce(btVector3(force.x, force.y, force.z));
 }
 
 }  // namespace engine

@@ -21,6 +21,10 @@ class RigidBody : public ComponentOf<RigidBody> {
   bool isKinematic = false;
   bool useGravity = true;
   glm::vec3 centerOfMass{0.0f};  // local offset of the mass centre (a low one keeps trucks upright)
+  // Lies where it is placed, not simulated, until a moving body touches it
+  // or code moves or pushes it; from then on it is simulated, and dozes off
+  // again once it has lain still for a while. Off: simulated every step.
+  bool startAsleep = false;
 
   glm::vec3 Velocity() const;
   void SetVelocity(const glm::vec3& v);

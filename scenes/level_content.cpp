@@ -617,6 +617,23 @@ engine::Pose ByTheRoad(const LevelFile& file, const LevelFile::Roadside& place) 
   return {Beside(file, place.along, place.across), Heading(file.road.Direction(place.along))};
 }
 
+// `pose` (local to `level`) set down upright on the level's ground: on the
+// highest ground under a footprint `half` metres each way, so nothing of
+// it sinks in. Unchanged where the level has no landscape.
+engine::Pose OnTheGround(const GameObject& level, engine::Pose pose, float half) {
+  const auto* terrain = level.GetComponentInChildren<engine::Terrain>();
+  if (!terrain) return pose;
+  const engine::Pose world = level.WorldPose();
+  float top = -1e9f;
+  for (const glm::vec2& corner : {glm::vec2(0.0f), glm::vec2(-half, -half), glm::vec2(-half, half), glm::vec2(half, -half),
+                                 glm::vec2(half, half)}) {
+    const glm::vec3 p = world.Apply(pose.Apply({corner.x, 0.0f, corner.y}));
+    top = std::max(top, world.Inverse().Apply({p.x, terrain->WorldHeightAt(p.x, p.z), p.z}).y);
+  }
+  pose.position.y = top;
+  return pose;
+}
+
 }  // namespace
 
 void AddLevelGameplay(Engine& e, GameObject& level, const LevelFile& file) {
@@ -632,7 +649,7 @@ void AddLevelGameplay(Engine& e, GameObject& level, const LevelFile& file) {
   }
 
   // Crates on stands by the road: knocked onto the ground, one fails the level.
-  for (const LevelFile::Roadside& place : file.obstacles) BuildObstacle(e, level, ByTheRoad(file, place));
+  for (const LevelFile::Roadside& place : file.obstacles) BuildObstacle(e, level, OnTheGround(level, ByTheRoad(file, place), 0.7f));
 
   // Cows grazing on the shoulder.
   for (const LevelFile::Roadside& place : file.animals) {

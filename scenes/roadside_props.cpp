@@ -98,12 +98,15 @@ GameObject& BuildFuelStation(engine::Engine& e, GameObject& level, const engine:
 
 // The stand is a light table: a truck that hits it pushes it over (and
 // the crate falls, which is the hazard) instead of stopping dead on it.
+// Stand and crate lie asleep where they are set down, so neither creeps
+// on sloping ground, until something touches them.
 GameObject& BuildObstacle(engine::Engine& e, GameObject& level, const engine::Pose& pose) {
   auto& stand = e.CreateObject("ObstacleStand", &level);
   stand.SetLocalPose(pose);
   auto& standBody = stand.AddComponent<engine::RigidBody>();
   standBody.mass = 60.0f;
   standBody.angularDrag = 0.5f;
+  standBody.startAsleep = true;
   Solid(stand, {1.4f, 1.2f, 1.4f}, {0.0f, 0.6f, 0.0f});
   Look(stand, {1.4f, 0.15f, 1.4f}, {0.45f, 0.33f, 0.2f, 1.0f}, {0.0f, 1.12f, 0.0f});  // top
   for (float x : {-0.6f, 0.6f})
@@ -112,7 +115,9 @@ GameObject& BuildObstacle(engine::Engine& e, GameObject& level, const engine::Po
 
   auto& crate = e.CreateObject("Obstacle", &level);
   crate.SetLocalPose({pose.position + glm::vec3(0.0f, 1.7f, 0.0f), pose.rotation});
-  crate.AddComponent<engine::RigidBody>().mass = 150.0f;
+  auto& crateBody = crate.AddComponent<engine::RigidBody>();
+  crateBody.mass = 150.0f;
+  crateBody.startAsleep = true;
   crate.AddComponent<engine::BoxCollider>().size = {1.0f, 1.0f, 1.0f};
   crate.AddComponent<gameplay::ObjectManager>();
   Look(crate, {1.0f, 1.0f, 1.0f}, {0.75f, 0.55f, 0.25f, 1.0f});

@@ -329,3 +329,45 @@ TEST_F(PhysicsTest, TemplatesAreNeverSimulatedTheirCopiesAre) {
 }
 
 }  // namespace
+
+// Two boxes that start asleep, one on the other, a metre above the ground:
+// they hang there until something wakes them, and then both come down.
+TEST_F(PhysicsTest, BodiesThatStartAsleepStayPutUntilTouchedMovedOrPushedThenFallTogether) {
+  struct Case {
+    const char* what;
+    std::function<void(Engine&, GameObject& lower)> wake;
+  };
+  const std::vector<Case> cases{
+      {"a box dropped on top", [](Engine& e, GameObject&) { Crate(e, {0.0f, 7.0f, 0.0f}); }},
+      {"a box thrown at the lower one",
+       [](Engine& e, GameObject&) {
+         GameObject& thrown = Crate(e, {-4.0f, 2.0f, 0.0f}, false);
+         e.Frame(kFrame);
+         thrown.GetComponent<RigidBody>()->SetVelocity({6.0f, 0.0f, 0.0f});
+       }},
+      {"the lower one moved by code", [](Engine&, GameObject& lower) { lower.SetPosition({0.3f, 2.0f, 0.0f}); }},
+      {"the lower one pushed", [](Engine&, GameObject& lower) { lower.GetComponent<RigidBody>()->SetVelocity({0.0f, -1.0f, 0.0f}); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Engine world;
+    Ground(world);
+    auto sleeper = [&](const char* name, float y) -> GameObject& {
+      GameObject& o = Make(world, name, {0.0f, y, 0.0f});
+      Body(o).startAsleep = true;
+      Box(o, glm::vec3(1.0f));
+      o.SetActive(true);
+      return o;
+    };
+    GameObject& lower = sleeper("Lower", 2.0f);
+    GameObject& upper = sleeper("Upper", 3.0f);
+    Frames(world, 120);
+    EXPECT_FLOAT_EQ(lower.Position().y, 2.0f);
+    EXPECT_FLOAT_EQ(upper.Position().y, 3.0f);
+
+    c.wake(world, lower);
+    Frames(world, 240);
+    EXPECT_LT(lower.Position().y, 1.6f);
+    EXPECT_LT(upper.Position().y, 2.6f);
+  }
+}

@@ -6,6 +6,7 @@
 
 #include "engine/animation.h"
 #include "engine/box_collider.h"
+#include "engine/terrain.h"
 #include "vehicle/wheel_collider.h"
 #include "gameplay/animal_animation_controller.h"
 #include "gameplay/custom_wheel.h"
@@ -85,6 +86,37 @@ TEST_F(Props, ATruckHittingTheObstacleStandAt40KmhIsNotStoppedDeadByIt) {
   EXPECT_GT(gm().playerClone->Position().x, at.x + 3.0f);  // through where the stand stood
   EXPECT_GT(glm::length(Body().Velocity()) * 3.6f, 25.0f);  // most of its speed kept
   EXPECT_GT(glm::distance(stand.Position(), at), 1.0f);      // the stand gave way
+}
+
+// On every level, sloping roadside or not, the stand sits level on its
+// ground with no leg sunk in, and stand and crate keep still while no truck
+// comes near: the level is not failed by an obstacle on its own.
+TEST_F(Props, EveryLevelsObstacleStandsStillOnItsGroundUntilATruckComesBy) {
+  for (int level = 0; level < scenes::kLevelCount; ++level) {
+    SCOPED_TRACE("level " + std::to_string(level + 1));
+    Start(level);
+    engine::GameObject& stand = *gm().levelClone->FindChild("ObstacleStand");
+    engine::GameObject& crate = InLevel<gameplay::ObjectManager>().gameObject();
+    const auto& terrain = InLevel<engine::Terrain>();
+    float highest = -1e9f, lowest = 1e9f;
+    for (float x : {-0.7f, 0.7f})
+      for (float z : {-0.7f, 0.7f}) {
+        const glm::vec3 leg = stand.WorldPose().Apply({x, 0.0f, z});
+        const float below = leg.y - terrain.WorldHeightAt(leg.x, leg.z);  // how far the leg stands off its ground
+        highest = std::max(highest, below);
+        lowest = std::min(lowest, below);
+      }
+    EXPECT_GT(lowest, -0.01f) << "a leg sunk into the ground";
+    EXPECT_LT(highest, 0.3f) << "the stand hangs above its ground";
+    const glm::vec3 up = stand.Rotation() * glm::vec3(0.0f, 1.0f, 0.0f);
+    EXPECT_LT(glm::length(glm::vec2(up.x, up.z)), 1e-3f) << "the stand leans";
+
+    const glm::vec3 standAt = stand.Position(), crateAt = crate.Position();
+    Run(60.0);
+    EXPECT_LT(glm::distance(stand.Position(), standAt), 0.01f);
+    EXPECT_LT(glm::distance(crate.Position(), crateAt), 0.01f);
+    EXPECT_TRUE(gm().canFail);
+  }
 }
 
 TEST_F(Props, TheTruckStrikesAnAnimalOnceAndOtherCollidersLeaveItGrazing) {
