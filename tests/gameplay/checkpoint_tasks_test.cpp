@@ -6,6 +6,7 @@
 
 #include "engine/animator.h"
 #include "engine/box_collider.h"
+#include "engine/terrain.h"
 #include "engine/ui_text.h"
 #include "gameplay/checkpoint_manager.h"
 #include "gameplay/pickup_system.h"
@@ -27,10 +28,19 @@ class CheckpointTasks : public GameplayRun {
   bool FadeIn() { return gm().fadePanel->GetComponent<engine::Animator>()->GetBool("FadeIn"); }
   CheckpointManager& Box() { return *CheckpointManager::instance; }
 
-  // Drives the truck into the current checkpoint; returns once its task has started.
+  // Drives the truck into the current checkpoint (set down in the middle of
+  // its trigger, as high over the ground there as it stands now over its
+  // own: checkpoints lie up and down the level's hills); returns once its
+  // task has started.
   void Arrive() {
     engine::GameObject& checkpoint = Current();
-    PlaceTruck(checkpoint.Position());
+    const auto* terrain = gm().levelClone->GetComponentInChildren<engine::Terrain>();
+    const glm::vec3 from = gm().playerClone->Position();
+    glm::vec3 at = checkpoint.WorldPose().Apply(Volume(checkpoint).center);
+    at.y = terrain ? terrain->WorldHeightAt(at.x, at.z) + from.y - terrain->WorldHeightAt(from.x, from.z) : from.y;
+    gm().playerClone->SetPosition(at);
+    Body().SetVelocity(glm::vec3(0.0f));
+    Body().SetAngularVelocity(glm::vec3(0.0f));
     RunUntil([&] { return !Volume(checkpoint).enabled(); }, 1.0);
     ASSERT_FALSE(Volume(checkpoint).enabled()) << "the truck never reached " << checkpoint.name;
   }

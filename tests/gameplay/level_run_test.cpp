@@ -202,14 +202,18 @@ TEST_F(LevelRun, TheChainCompletesOnceHoweverOftenItIsAdvancedPastItsEnd) {
   for (double waitFirst : {0.5, 3.0}) {
     GameManager& gm = Start(0);
     auto& level = Level(gm);
+    const int count = static_cast<int>(level.checkpoints.size());
+    ASSERT_GT(level.waitToComplete, 0.5f);
+    ASSERT_LT(level.waitToComplete, 3.0f);
     engine::LogCapture log;
-    level.CheckpointComplete();
+    FinishAllCheckpoints(gm);
     Run(waitFirst);
+    EXPECT_EQ(gm.completePanel->ActiveSelf(), waitFirst > level.waitToComplete) << waitFirst;
     level.CheckpointComplete();
     level.CheckLevelStatus();
     Run(3.0);
     EXPECT_EQ(log.Count("LevelComplete"), 1) << waitFirst;
-    EXPECT_EQ(level.checkpointNumber, 1) << waitFirst;
+    EXPECT_EQ(level.checkpointNumber, count) << waitFirst;
     EXPECT_TRUE(gm.completePanel->ActiveSelf());
   }
 }
