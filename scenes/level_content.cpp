@@ -634,6 +634,27 @@ engine::Pose OnTheGround(const GameObject& level, engine::Pose pose, float half)
   return pose;
 }
 
+// `pose` (local to `level`) laid on the level's ground, tilted with it: the
+// plane through the ground at the middle and the edges of a footprint `half`
+// metres each way (local X, Z). Unchanged where the level has no landscape.
+engine::Pose OnTheSlope(const GameObject& level, engine::Pose pose, glm::vec2 half) {
+  const auto* terrain = level.GetComponentInChildren<engine::Terrain>();
+  if (!terrain) return pose;
+  const engine::Pose world = level.WorldPose();
+  const auto ground = [&](float x, float z) {
+    const glm::vec3 p = world.Apply(pose.Apply({x, 0.0f, z}));
+    return world.Inverse().Apply({p.x, terrain->WorldHeightAt(p.x, p.z), p.z}).y;
+  };
+  const float acrossSlope = (ground(half.x, 0.0f) - ground(-half.x, 0.0f)) / (2.0f * half.x);
+  const float alongSlope = (ground(0.0f, half.y) - ground(0.0f, -half.y)) / (2.0f * half.y);
+  // The ground's up in the pose's own frame (the pose is upright: only its heading turns it).
+  const glm::vec3 up = glm::normalize(glm::vec3(-acrossSlope, 1.0f, -alongSlope));
+  pose.position.y = ground(0.0f, 0.0f);
+  const glm::vec3 axis = glm::cross(glm::vec3(0.0f, 1.0f, 0.0f), up);
+  if (glm::length(axis) > 1e-6f) pose.rotation = pose.rotation * glm::angleAxis(std::asin(glm::length(axis)), glm::normalize(axis));
+  return pose;
+}
+
 }  // namespace
 
 void AddLevelGameplay(Engine& e, GameObject& level, const LevelFile& file) {
@@ -645,7 +666,7 @@ void AddLevelGameplay(Engine& e, GameObject& level, const LevelFile& file) {
   for (const LevelFile::Roadside& place : file.fuelStations) {
     engine::Pose at = ByTheRoad(file, place);
     if (place.across < 0.0f) at.rotation = at.rotation * glm::angleAxis(glm::pi<float>(), glm::vec3(0.0f, 1.0f, 0.0f));
-    BuildFuelStation(e, level, at);
+    BuildFuelStation(e, level, OnTheSlope(level, at, {4.0f, 5.0f}));
   }
 
   // Crates on stands by the road: knocked onto the ground, one fails the level.

@@ -40,13 +40,17 @@ constexpr glm::vec4 kBayPaint{0.25f, 0.6f, 0.95f, 0.55f};
 constexpr glm::vec4 kBayLine{0.95f, 0.95f, 0.9f, 1.0f};
 constexpr glm::vec4 kSteel{0.82f, 0.83f, 0.8f, 1.0f};
 constexpr glm::vec4 kPumpRed{0.8f, 0.12f, 0.1f, 1.0f};
+// Posts reach this far into the ground, so none hangs over a dip beside the bay.
+constexpr float kFooting = 0.5f;
 
 }  // namespace
 
 // Local axes: +Z down the road, +X away from it (the station stands to
-// the road's left). The bay is centred on the object, so the refill volume
-// is exactly where the paint is; everything solid stands beyond its far
-// edge, clear of the road and of a truck driving in.
+// the road's left), +Y up from the bay's ground (the caller lays the
+// station on it, tilted with a sloping road). The bay is centred on the
+// object, so the refill volume is exactly where the paint is; everything
+// solid stands beyond its far edge, clear of the road and of a truck
+// driving in.
 GameObject& BuildFuelStation(engine::Engine& e, GameObject& level, const engine::Pose& pose) {
   constexpr glm::vec3 kBay{8.0f, 4.0f, 10.0f};  // width, height, length of the refill volume
   auto& station = e.CreateObject("FuelStation", &level);
@@ -77,7 +81,7 @@ GameObject& BuildFuelStation(engine::Engine& e, GameObject& level, const engine:
   const float postX = island + 1.5f, roofY = 5.0f;
   for (float z : {-3.5f, 3.5f}) {
     auto& post = Part(e, "CanopyPost", station, {postX, 0.0f, z});
-    Look(post, {0.35f, roofY, 0.35f}, kSteel, {0.0f, roofY * 0.5f, 0.0f});
+    Look(post, {0.35f, roofY + kFooting, 0.35f}, kSteel, {0.0f, (roofY - kFooting) * 0.5f, 0.0f});
     Solid(post, {0.4f, roofY, 0.4f}, {0.0f, roofY * 0.5f, 0.0f});
   }
   auto& canopy = Part(e, "Canopy", station, {0.0f, roofY, 0.0f});
@@ -87,7 +91,7 @@ GameObject& BuildFuelStation(engine::Engine& e, GameObject& level, const engine:
 
   // A tall lit sign on the side the trucks come from.
   auto& sign = Part(e, "StationSign", station, {postX, 0.0f, -kBay.z * 0.5f - 3.0f});
-  Look(sign, {0.25f, 6.0f, 0.25f}, kSteel, {0.0f, 3.0f, 0.0f});
+  Look(sign, {0.25f, 6.0f + kFooting, 0.25f}, kSteel, {0.0f, (6.0f - kFooting) * 0.5f, 0.0f});
   Look(sign, {0.2f, 1.6f, 2.4f}, {0.15f, 0.45f, 0.9f, 1.0f}, {0.0f, 6.4f, 0.0f}, true);
   Look(sign, {0.25f, 0.7f, 0.5f}, kPumpRed, {-0.05f, 6.4f, 0.0f}, true);  // a pump on the board
   Solid(sign, {0.3f, 6.0f, 0.3f}, {0.0f, 3.0f, 0.0f});

@@ -16,7 +16,7 @@ engine::GameObject& BuildLevel(engine::Engine& e, int index, const LevelFile& fi
 // What the level asks of the player: each checkpoint's task and message,
 // fuel stations, obstacles that must stay off the ground, animals.
 void AddLevelGameplay(engine::Engine& e, engine::GameObject& level, const LevelFile& file);
-// The fuel station at `pose` (local to `level`): refill bay, pump, canopy, sign.
+// The fuel station at `pose` (local to `level`, its Y the up of the bay's ground): refill bay, pump, canopy, sign.
 engine::GameObject& BuildFuelStation(engine::Engine& e, engine::GameObject& level, const engine::Pose& pose);
 // The obstacle at `pose`: a crate (returned) on a stand a truck can knock over.
 engine::GameObject& BuildObstacle(engine::Engine& e, engine::GameObject& level, const engine::Pose& pose);

@@ -11,6 +11,7 @@
 #include "engine/box_collider.h"
 #include "engine/mesh_renderer.h"
 #include "engine/physics_world.h"
+#include "engine/terrain.h"
 #include "engine/particle_system.h"
 #include "engine/ui_text.h"
 #include "gameplay_run.h"
@@ -271,6 +272,28 @@ TEST_F(FuelStationRefill, ThePaintedBayIsTheRefillVolumeAndThePumpAndPostsAreSol
   std::vector<engine::MeshRenderer*> looks;
   sign->GetComponentsInChildren(looks);
   EXPECT_TRUE(std::any_of(looks.begin(), looks.end(), [](const engine::MeshRenderer* m) { return m->glow && m->center.y > 5.0f; }));
+}
+
+// Every level's stations lie on their ground, sloping roads or not: the
+// bay's plane meets the ground at its middle, edges and corners, and no
+// part stands in the air.
+TEST_F(FuelStationRefill, EveryLevelsStationsLieOnTheirGround) {
+  for (int level = 0; level < scenes::kLevelCount; ++level) {
+    Start(level);
+    const auto* terrain = gm().levelClone->GetComponentInChildren<engine::Terrain>();
+    ASSERT_NE(terrain, nullptr);
+    std::vector<FuelStation*> stations;
+    gm().levelClone->GetComponentsInChildren(stations);
+    for (size_t k = 0; k < stations.size(); ++k) {
+      SCOPED_TRACE(fmt::format("level {} station {}", level + 1, k + 1));
+      const engine::GameObject& station = stations[k]->gameObject();
+      const auto off = [&](glm::vec3 p) { return p.y - terrain->WorldHeightAt(p.x, p.z); };  // above its ground
+      for (float x : {-4.0f, 0.0f, 4.0f})
+        for (float z : {-5.0f, 0.0f, 5.0f}) EXPECT_NEAR(off(station.WorldPose().Apply({x, 0.0f, z})), 0.0f, 0.1f) << x << ", " << z;
+      for (const char* part : {"Pump", "CanopyPost", "StationSign"})
+        EXPECT_LT(off(station.FindChild(part)->Position()), 0.3f) << part;
+    }
+  }
 }
 
 TEST(FuelStationPrice, TwoCoinsPerWholeUnit) {
