@@ -86,6 +86,9 @@ TEST_F(Props, ATruckHittingTheObstacleStandAt40KmhIsNotStoppedDeadByIt) {
   EXPECT_GT(gm().playerClone->Position().x, at.x + 3.0f);  // through where the stand stood
   EXPECT_GT(glm::length(Body().Velocity()) * 3.6f, 25.0f);  // most of its speed kept
   EXPECT_GT(glm::distance(stand.Position(), at), 1.0f);      // the stand gave way
+  // ... and the crate on it, woken with it, came down: nothing hangs in the air.
+  Run(3.0);
+  EXPECT_LT(InLevel<gameplay::ObjectManager>().gameObject().Position().y, at.y + 1.0f);
 }
 
 // On every level, sloping roadside or not, the stand sits level on its
