@@ -23,6 +23,7 @@ press Level0
 wait 2.5
 scene
 checkpoint-done
+checkpoint-done
 wait 3
 press LevelNext
 wait 1.5
