@@ -20,6 +20,10 @@ namespace runtime {
 class ScriptDriver {
  public:
   static constexpr double kFrameStep = 1.0 / 60.0;
+  // The longest wait a script may ask for: a day.
+  static constexpr double kLongestWait = 24.0 * 60.0 * 60.0;
+  // A line longer than this is not a script.
+  static constexpr size_t kLongestLine = 4096;
 
   explicit ScriptDriver(engine::Engine& engine) : engine(engine) {}
 

@@ -1,5 +1,5 @@
-// The game's command line and its headless demo: the real binary, one run
-// per case.
+// The game's command line, bad scripts and the headless demo: the real
+// binary, one run per case.
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 namespace fs = std::filesystem;
@@ -76,6 +77,36 @@ TEST_F(CommandLine, BadValuesAreRefusedWithAShortClearMessage) {
     EXPECT_NE(run.output.find(c.message), std::string::npos) << run.output;
     EXPECT_LT(run.output.size(), 200u) << run.output;
     EXPECT_EQ(run.output.find("quick play"), std::string::npos) << run.output;  // the game did not start
+  }
+}
+
+struct BadScript {
+  const char* name;
+  const char* path;  // a file to run as it is, or
+  const char* text;  // the script's text, written to a file
+  const char* message;
+};
+
+// Each once ran on as if it were fine, overflowed, never ended or ate memory.
+const BadScript kBadScripts[] = {
+    {"unreadable", "/proc/self/mem", nullptr, "script error at line 1: the script file could not be read"},
+    {"endless line", "/dev/zero", nullptr, "script error at line 1: the line is longer than 4096 characters"},
+    {"wait past the frame count", nullptr, "wait 2e18\n", "script error at line 1: wait needs a decimal number"},
+    {"wait past a double's range", nullptr, "scene\nwait 1e30\n", "script error at line 2: wait needs a decimal"},
+    {"wait for ages", nullptr, "wait 1e17\n", "wait needs a decimal number of seconds from 0 to 86400"},
+    {"wait a day and a second", nullptr, "wait 86401\n", "from 0 to 86400"},
+    {"wait in hex", nullptr, "wait 0x10\n", "script error at line 1: wait needs a decimal number"},
+    {"wait for ever", nullptr, "wait inf\n", "script error at line 1: wait needs a decimal number"},
+};
+
+TEST_F(CommandLine, BadScriptsStopWithACleanError) {
+  for (const BadScript& c : kBadScripts) {
+    SCOPED_TRACE(c.name);
+    fs::path script = c.path ? fs::path(c.path) : dir / "bad.script";
+    if (c.text) std::ofstream(script) << c.text << "scene\n";
+    const GameRun run = Game(Headless("--script '" + script.string() + "'"));
+    EXPECT_EQ(run.exitCode, 2) << run.output;
+    EXPECT_NE(run.output.find(c.message), std::string::npos) << run.output;
   }
 }
 
