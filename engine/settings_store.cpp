@@ -336,6 +336,9 @@ SettingsStore::Opened SettingsStore::TryOpen(std::string& detail) {
 
   // Nothing is written before the file is known to be ours: a newer build's
   // file stays as it is, and a file that is moved aside leaves as it came.
+  // One read transaction: another game creating the file at this moment is
+  // seen either not at all or whole.
+  if ((rc = sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr)) != SQLITE_OK) return failed(rc, "reading");
   sqlite3_int64 version = 0;
   rc = QueryRow(db, "PRAGMA user_version", [&](sqlite3_stmt* row) { version = sqlite3_column_int64(row, 0); });
   if (rc != SQLITE_OK) return failed(rc, "reading the schema version");
@@ -369,6 +372,8 @@ SettingsStore::Opened SettingsStore::TryOpen(std::string& detail) {
     if (rc != SQLITE_OK) return failed(rc, "loading");
   }
 
+  if ((rc = sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr)) != SQLITE_OK) return failed(rc, "reading");
+
   if (read_only) {
     detail = "read-only";
     return Opened::kReadOnly;
@@ -391,17 +396,25 @@ SettingsStore::Opened SettingsStore::TryOpen(std::string& detail) {
   // The table and the version arrive together so no half-made store is ever
   // left behind. For a file of ours, taking the write lock once shows now
   // whether writes will reach it.
+  // Another game may have made the file since it was read: what it holds
+  // by now is loaded under the write lock.
   const std::string begin =
       version == 0 ? fmt::format("BEGIN IMMEDIATE;"
                                  "CREATE TABLE IF NOT EXISTS settings("
                                  "key TEXT PRIMARY KEY NOT NULL, kind INTEGER NOT NULL, int_value INTEGER, "
                                  "text_value TEXT);"
-                                 "PRAGMA user_version = {};"
-                                 "COMMIT;",
+                                 "PRAGMA user_version = {};",
                                  kSchemaVersion)
-                   : std::string("BEGIN IMMEDIATE; COMMIT;");
-  if ((rc = sqlite3_exec(db, begin.c_str(), nullptr, nullptr, nullptr)) != SQLITE_OK) {
-    const Opened outcome = failed(rc, version == 0 ? "creating the table" : "taking the write lock");
+                   : std::string("BEGIN IMMEDIATE;");
+  const char* doing = version == 0 ? "creating the table" : "taking the write lock";
+  rc = sqlite3_exec(db, begin.c_str(), nullptr, nullptr, nullptr);
+  if (rc == SQLITE_OK && version == 0) {
+    rc = Load();
+    doing = "loading";
+  }
+  if (rc == SQLITE_OK) rc = sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+  if (rc != SQLITE_OK) {
+    const Opened outcome = failed(rc, doing);
     sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);  // fails harmlessly when nothing is open
     return outcome;
   }

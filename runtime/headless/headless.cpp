@@ -43,12 +43,13 @@ quit
 }  // namespace
 
 int RunHeadless(const HeadlessOptions& options) {
+  // Stamped from the first line on: the store logs while the engine is built (at time 0).
+  engine::SetLogSink(engine::StampedStdoutSink());
   engine::EngineConfig config;
   config.dataDir = options.dataDir;
   config.seed = options.seed;
   engine::Engine engine(config);
   engine::SetLogClock([&engine] { return engine.time.time; });
-  engine::SetLogSink(engine::StampedStdoutSink());
 
   StartGame(engine, options.quickPlay);
 
