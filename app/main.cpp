@@ -17,6 +17,7 @@
 #include "menus/developer_switches.h"
 #include "runtime/desktop/desktop_runtime.h"
 #include "runtime/headless/headless.h"
+#include "runtime/quit_signals.h"
 #include "scenes/scenes.h"
 
 namespace {
@@ -92,6 +93,7 @@ int main(int argc, char** argv) {
   app.add_flag("--unlock-all-vehicles", dev.unlockAllVehicles, "Developer: own every truck at menu start");
   app.add_flag("--delete-stored-settings", dev.deleteStoredSettings, "Developer: clear the save store at every menu start");
   CLI11_PARSE(app, argc, argv);
+  runtime::InstallQuitSignals();
 
   const std::filesystem::path data = dataDir.empty() ? DefaultDataDir() : std::filesystem::path(dataDir);
   std::optional<runtime::QuickPlay> quickPlay;

@@ -18,6 +18,7 @@
 #include "gameplay/game_manager.h"
 #include "gameplay/level_manager.h"
 #include "gameplay/object_manager.h"
+#include "runtime/quit_signals.h"
 #include "runtime/render/ui_order.h"
 #include "vehicle/fuel_station.h"
 #include "vehicle/vehicle_controller.h"
@@ -113,6 +114,11 @@ bool ScriptDriver::Fail(const std::string& what) {
 void ScriptDriver::RunFrames(double seconds) {
   const long frames = std::lround(seconds / kFrameStep);
   for (long i = 0; i < frames && !engine.platform.quitRequested; ++i) {
+    if (const int signal = QuitSignal()) {
+      engine::Log(fmt::format("{}: quitting", QuitSignalName(signal)));
+      engine.platform.Quit();
+      break;
+    }
     HoldRolledTruck();
     engine.Frame(kFrameStep);
   }
@@ -352,7 +358,7 @@ bool ScriptDriver::Execute(const std::string& raw) {
 
 bool ScriptDriver::Run(std::istream& script) {
   std::string line;
-  while (!quit) {
+  while (!quit && !QuitSignal()) {
     line.clear();
     char c = 0;
     bool ended = false;
