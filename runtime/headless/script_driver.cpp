@@ -111,14 +111,21 @@ bool ScriptDriver::Fail(const std::string& what) {
   return false;
 }
 
+bool ScriptDriver::Interrupted() {
+  const int signal = QuitSignal();
+  if (!signal) return false;
+  if (!engine.platform.quitRequested) {
+    engine::Log(fmt::format("{}: quitting", QuitSignalName(signal)));
+    engine.platform.Quit();
+  }
+  quit = true;
+  return true;
+}
+
 void ScriptDriver::RunFrames(double seconds) {
   const long frames = std::lround(seconds / kFrameStep);
   for (long i = 0; i < frames && !engine.platform.quitRequested; ++i) {
-    if (const int signal = QuitSignal()) {
-      engine::Log(fmt::format("{}: quitting", QuitSignalName(signal)));
-      engine.platform.Quit();
-      break;
-    }
+    if (Interrupted()) break;
     HoldRolledTruck();
     engine.Frame(kFrameStep);
   }
@@ -358,7 +365,7 @@ bool ScriptDriver::Execute(const std::string& raw) {
 
 bool ScriptDriver::Run(std::istream& script) {
   std::string line;
-  while (!quit && !QuitSignal()) {
+  while (!quit && !Interrupted()) {
     line.clear();
     char c = 0;
     bool ended = false;

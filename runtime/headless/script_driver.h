@@ -38,6 +38,8 @@ class ScriptDriver {
 
  private:
   bool Fail(const std::string& what);
+  // True once a quit signal came (logged once; the run then ends).
+  bool Interrupted();
   bool Press(const std::string& name);
   bool DriveTo(const std::string& where);
   bool Roll();
