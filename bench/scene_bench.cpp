@@ -78,7 +78,10 @@ struct BareWorld {
   int bodies = 0;
   int statics = 0;
 
-  BareWorld() { world.setGravity(btVector3(0, -9.81f, 0)); }
+  BareWorld() {
+    world.setGravity(btVector3(0, -9.81f, 0));
+    world.setForceUpdateAllAabbs(false);  // statics keep their bounds until moved
+  }
   ~BareWorld() {
     for (auto& o : objects) world.removeCollisionObject(o.get());
   }
@@ -115,6 +118,7 @@ std::string MirrorScene(engine::Engine& e, const engine::Pose& bodyPose, BareWor
     if (c->isTrigger) flags |= btCollisionObject::CF_NO_CONTACT_RESPONSE;
     object->setCollisionFlags(flags);
     object->setWorldTransform(ToBt(c->gameObject().WorldPose()));
+    object->setActivationState(ISLAND_SLEEPING);  // as a well-built Bullet world keeps its statics
     bare.world.addCollisionObject(object.get(), btBroadphaseProxy::StaticFilter,
                                   btBroadphaseProxy::AllFilter ^ btBroadphaseProxy::StaticFilter);
     bare.objects.push_back(std::move(object));
@@ -203,6 +207,17 @@ void BM_GameplayFrame(benchmark::State& state) {
   state.counters["statics"] = e->physics().StaticCount();
 }
 BENCHMARK(BM_GameplayFrame)->Unit(benchmark::kMicrosecond)->MinTime(0.2)->Repetitions(5)->ReportAggregatesOnly(true);
+
+// A minute of game time in a running level, headless, as `wait 60` plays
+// it: the counter is game seconds per second of one core.
+void BM_HeadlessGameMinute(benchmark::State& state) {
+  auto e = RunningGameplay();
+  for (auto _ : state)
+    for (int i = 0; i < 3600; ++i) e->Frame(kFrame);
+  state.counters["game_s_per_core_s"] =
+      benchmark::Counter(60.0 * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_HeadlessGameMinute)->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(true);
 
 // The gameplay frame's bodies in Bullet alone, copied from the running
 // scene (level 0, truck 0 from a fresh store):

@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <memory>
+#include <type_traits>
 #include <unordered_map>
 
 #include "engine/routine.h"
@@ -85,6 +86,11 @@ class Component {
   void InvokeRepeating(std::function<void()> call, double delay, double period);
   void CancelInvoke();
 
+  // The per-frame hooks this class overrides, so the frame walks skip the
+  // components that have nothing to do in them.
+  enum Hook : unsigned { kUpdateHook = 1, kFixedUpdateHook = 2 };
+  virtual unsigned FrameHooks() const { return kUpdateHook | kFixedUpdateHook; }
+
   // Copying for templates; CloneMap fixes pointers into the copied hierarchy.
   virtual std::unique_ptr<Component> Clone() const = 0;
   virtual void RemapReferences(const CloneMap& /*map*/) {}
@@ -105,6 +111,7 @@ class Component {
   bool started = false;      // Started() has run
   bool live = false;         // Enabled() has run and Disabled() not since
   bool destroyed = false;
+  bool walked = false;       // on the engine's walk lists
 };
 
 template <class Self, class Base = Component>
@@ -112,6 +119,15 @@ class ComponentOf : public Base {
  public:
   std::unique_ptr<Component> Clone() const override {
     return std::make_unique<Self>(static_cast<const Self&>(*this));
+  }
+  unsigned FrameHooks() const override {
+    // A hook this class (or a base between it and Component) overrides has a
+    // member pointer of that class's type, not Component's.
+    unsigned hooks = 0;
+    if constexpr (!std::is_same_v<decltype(&Self::Update), void (Component::*)(float)>) hooks |= Component::kUpdateHook;
+    if constexpr (!std::is_same_v<decltype(&Self::FixedUpdate), void (Component::*)(float)>)
+      hooks |= Component::kFixedUpdateHook;
+    return hooks;
   }
 };
 

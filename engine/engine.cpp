@@ -60,7 +60,7 @@ GameObject& Engine::CopyTree(const GameObject& from, GameObject* parent, CloneMa
   GameObject& to = NewObject(from.name, parent);
   to.tag = from.tag;
   to.localScale = from.localScale;
-  to.local = from.local;
+  to.SetLocalPose(from.local);
   to.activeSelf = from.activeSelf;
   map.map[&from] = &to;
   for (const auto& c : from.components) {
@@ -113,7 +113,7 @@ void Engine::DestroyImmediate(GameObject& object) {
   if (object.parent) std::erase(object.parent->children, &object);
   object.parent = nullptr;
   anyDestroyed = true;
-  liveDirty = true;
+  anyLeft = true;
 }
 
 void Engine::DontDestroyOnLoad(GameObject& object) {
@@ -157,7 +157,7 @@ void Engine::ComponentEnabledChanged(Component& c) {
     Wake(c);
   } else if (c.live) {
     c.live = false;
-    liveDirty = true;
+    anyLeft = true;
     c.Disabled();
   }
 }
@@ -177,7 +177,7 @@ void Engine::Wake(Component& c) {
   }
   if (c.isEnabled && !c.live && c.IsActiveAndEnabled()) {
     c.live = true;
-    liveDirty = true;
+    joining.push_back(&c);
     c.Enabled();
     if (!c.started) pendingStarts.push_back(&c);
   }
@@ -196,7 +196,7 @@ void Engine::Deactivate(GameObject& object) {
     scheduler.StopRoutines(&c);
     if (c.live) {
       c.live = false;
-      liveDirty = true;
+      anyLeft = true;
       c.Disabled();
     }
   }
@@ -224,17 +224,44 @@ void Engine::RunPendingStarts() {
   }
 }
 
-void Engine::Walk(const std::function<void(Component&)>& fn) {
-  if (liveDirty) {
-    liveList.clear();
-    for (const auto& o : objects)
-      if (!o->destroyed)
-        for (const auto& c : o->components)
-          if (c->live) liveList.push_back(c.get());
-    std::sort(liveList.begin(), liveList.end(), [](Component* a, Component* b) { return a->order < b->order; });
-    liveDirty = false;
+void Engine::SyncWalkLists() {
+  // Kept in step with the changes instead of rebuilt from every object: a
+  // scene holds thousands of objects, most of them without per-frame work.
+  const auto gone = [](Component* c) { return !c->live || c->destroyed; };
+  if (anyLeft) {
+    for (auto& list : walkLists)
+      for (Component* c : list)
+        if (gone(c)) c->walked = false;
+    for (auto& list : walkLists) std::erase_if(list, gone);
+    anyLeft = false;
   }
-  walkList = liveList;
+  if (joining.empty()) return;
+  std::vector<Component*> fresh;
+  for (Component* c : joining)
+    if (!gone(c) && !c->walked) {
+      c->walked = true;
+      fresh.push_back(c);
+    }
+  joining.clear();
+  const auto byOrder = [](Component* a, Component* b) { return a->order < b->order; };
+  std::sort(fresh.begin(), fresh.end(), byOrder);
+  for (int i = 0; i < kWalkLists; ++i) {
+    auto& list = walkLists[i];
+    const auto before = static_cast<std::ptrdiff_t>(list.size());
+    for (Component* c : fresh) {
+      const unsigned hooks = c->FrameHooks();
+      if (i == kAllLive || (i == kUpdaters && (hooks & Component::kUpdateHook)) ||
+          (i == kFixedUpdaters && (hooks & Component::kFixedUpdateHook)))
+        list.push_back(c);
+    }
+    std::inplace_merge(list.begin(), list.begin() + before, list.end(), byOrder);
+  }
+}
+
+template <class Fn>
+void Engine::Walk(WalkListIndex list, Fn&& fn) {
+  SyncWalkLists();
+  walkList = walkLists[list];
   for (Component* c : walkList)
     if (c->live && c->started && !c->destroyed) fn(*c);
 }
@@ -255,18 +282,18 @@ void Engine::Frame(double realDelta) {
   const float step = static_cast<float>(time.fixedStep);
   while (physicsAccumulator + kStepEpsilon >= time.fixedStep) {
     physicsAccumulator -= time.fixedStep;
-    Walk([step](Component& c) { c.FixedUpdate(step); });
+    Walk(kFixedUpdaters, [step](Component& c) { c.FixedUpdate(step); });
     physicsWorld->Step(time.fixedStep);
     RunPendingStarts();
   }
   const float delta = time.deltaTime;
-  Walk([delta](Component& c) { c.Update(delta); });
+  Walk(kUpdaters, [delta](Component& c) { c.Update(delta); });
   scheduler.Tick();
   EndOfFrame();
 }
 
 void Engine::SetAppPaused(bool paused) {
-  Walk([paused](Component& c) { c.AppPaused(paused); });
+  Walk(kAllLive, [paused](Component& c) { c.AppPaused(paused); });
 }
 
 void Engine::EndOfFrame() {
@@ -330,9 +357,10 @@ void Engine::FreeDestroyed() {
   if (!anyDestroyed) return;
   anyDestroyed = false;
   std::erase_if(pendingStarts, [](Component* c) { return c->destroyed; });
-  liveList.clear();
+  // Nothing listed may point at what is about to be freed.
+  for (auto& list : walkLists) std::erase_if(list, [](Component* c) { return c->destroyed; });
+  std::erase_if(joining, [](Component* c) { return c->destroyed; });
   walkList.clear();
-  liveDirty = true;
   std::erase_if(objects, [](const std::unique_ptr<GameObject>& o) { return o->destroyed; });
 }
 

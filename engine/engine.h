@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/clock.h"
 #include "engine/game_time.h"
 #include "engine/input.h"
 #include "engine/object.h"
@@ -40,6 +41,7 @@ class Engine {
   Engine& operator=(const Engine&) = delete;
 
   GameTime time;
+  Clock clock;  // wall clock, Unix seconds (daily rewards, rating prompt)
   Scheduler scheduler;
   SceneManager scenes;
   Platform platform;
@@ -113,7 +115,12 @@ class Engine {
   void Deactivate(GameObject& object);
   void Wake(Component& c);
   void RunPendingStarts();
-  void Walk(const std::function<void(Component&)>& fn);
+  // The walk lists: every live component, and those of them with an
+  // Update or FixedUpdate hook, each in creation order.
+  enum WalkListIndex { kAllLive, kUpdaters, kFixedUpdaters, kWalkLists };
+  void SyncWalkLists();
+  template <class Fn>
+  void Walk(WalkListIndex list, Fn&& fn);
   void EndOfFrame();
   void ProcessSceneLoad();
   void BuildScene(size_t entry);
@@ -125,14 +132,15 @@ class Engine {
   std::unique_ptr<SettingsStore> settings;
   std::unique_ptr<PhysicsWorld> physicsWorld;
   std::vector<std::unique_ptr<GameObject>> objects;
-  std::vector<Component*> liveList;   // live components in creation order
+  std::vector<Component*> walkLists[kWalkLists];
+  std::vector<Component*> joining;    // went live since the lists were synced
   std::vector<Component*> walkList;   // snapshot a walk runs over
   std::vector<Component*> pendingStarts;
   std::vector<GameObject*> pendingDestroy;
   std::vector<Component*> enlisted;
   uint64_t nextOrder = 1;
   double physicsAccumulator = 0.0;
-  bool liveDirty = false;
+  bool anyLeft = false;  // a listed component stopped being live
   bool building = false;
   bool anyDestroyed = false;
 };

@@ -5,6 +5,7 @@
 
 #include "engine/engine.h"
 #include "engine/log.h"
+#include "engine/physics_world.h"
 
 namespace engine {
 
@@ -19,6 +20,7 @@ void GameObject::SetParent(GameObject* newParent) {
   if (parent) std::erase(parent->children, this);
   parent = newParent;
   if (parent) parent->children.push_back(this);
+  PoseChanged();
   prefab = parent ? parent->prefab : prefab;
   const bool nowActive = ActiveInHierarchy();
   if (wasActive != nowActive) owner->ActiveChanged(*this, nowActive);
@@ -47,9 +49,22 @@ void GameObject::SetActive(bool value) {
   if (wasActive != nowActive) owner->ActiveChanged(*this, nowActive);
 }
 
-Pose GameObject::WorldPose() const { return parent ? parent->WorldPose() * local : local; }
+void GameObject::MarkSubtreeStale() {
+  worldStale = true;
+  if (staticColliders) owner->physics().StaticMoved();
+  for (GameObject* child : children)
+    if (!child->worldStale) child->MarkSubtreeStale();
+}
 
-void GameObject::SetWorldPose(const Pose& pose) { local = parent ? parent->WorldPose().Inverse() * pose : pose; }
+void GameObject::RefreshWorldPose() const {
+  world = parent ? parent->WorldPose() * local : local;
+  worldStale = false;
+}
+
+void GameObject::SetWorldPose(const Pose& pose) {
+  local = parent ? parent->WorldPose().Inverse() * pose : pose;
+  PoseChanged();
+}
 
 void GameObject::SetPosition(const glm::vec3& p) {
   Pose w = WorldPose();

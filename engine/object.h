@@ -64,10 +64,23 @@ class GameObject {
 
   // Transform.
   const Pose& LocalPose() const { return local; }
-  void SetLocalPose(const Pose& pose) { local = pose; }
-  void SetLocalPosition(const glm::vec3& p) { local.position = p; }
-  void SetLocalRotation(const glm::quat& r) { local.rotation = r; }
-  Pose WorldPose() const;
+  void SetLocalPose(const Pose& pose) {
+    local = pose;
+    PoseChanged();
+  }
+  void SetLocalPosition(const glm::vec3& p) {
+    local.position = p;
+    PoseChanged();
+  }
+  void SetLocalRotation(const glm::quat& r) {
+    local.rotation = r;
+    PoseChanged();
+  }
+  // Cached: worked out again only after this object or a parent moved.
+  Pose WorldPose() const {
+    if (worldStale) RefreshWorldPose();
+    return world;
+  }
   void SetWorldPose(const Pose& pose);
   glm::vec3 Position() const { return WorldPose().position; }
   glm::quat Rotation() const { return WorldPose().rotation; }
@@ -106,14 +119,27 @@ class GameObject {
 
  private:
   friend class Engine;
+  friend class PhysicsWorld;
   explicit GameObject(Engine& e) : owner(&e) {}
   void Attach(std::unique_ptr<Component> component);
+  // A clean pose has clean parents, so a stale object has stale children
+  // all the way down: marking stops at the first one already stale.
+  void PoseChanged() {
+    if (!worldStale) MarkSubtreeStale();
+  }
+  void MarkSubtreeStale();
+  void RefreshWorldPose() const;
 
   Engine* owner;
   GameObject* parent = nullptr;
   std::vector<GameObject*> children;
   std::vector<std::unique_ptr<Component>> components;
   Pose local;
+  mutable Pose world;
+  mutable bool worldStale = true;
+  // Static colliders on this object: the physics world re-reads their poses
+  // only in a step after one of them moved.
+  uint16_t staticColliders = 0;
   uint64_t order = 0;
   bool activeSelf = true;
   bool prefab = false;

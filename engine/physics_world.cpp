@@ -66,6 +66,7 @@ struct SoloRec {
   std::unique_ptr<btCompoundShape> compound;
   std::unique_ptr<btCollisionObject> object;
   Pose lastPose;
+  bool rides = false;  // a trigger on a body, moved with it every step
 };
 
 struct PairKey {
@@ -96,6 +97,8 @@ struct PhysicsWorld::Impl {
   btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
   std::vector<std::unique_ptr<BodyRec>> bodies;
   std::vector<std::unique_ptr<SoloRec>> solos;
+  std::vector<SoloRec*> riders;  // the solos on bodies
+  bool staticsMoved = false;
   std::vector<Pair> previous;
   std::unordered_set<PairKey, PairHash> previousKeys;
   std::vector<Pair> spare;
@@ -125,10 +128,14 @@ struct PhysicsWorld::Impl {
     std::erase_if(previousKeys, [&](const PairKey& k) { return k.a == c || k.b == c; });
   }
 
-  void RemoveSolo(const Collider* c) {
+  void RemoveSolo(Collider* c) {
     auto it = std::find_if(solos.begin(), solos.end(), [&](const auto& s) { return s->collider == c; });
     if (it == solos.end()) return;
     world.removeCollisionObject((*it)->object.get());
+    if ((*it)->rides)
+      std::erase(riders, it->get());
+    else
+      --c->gameObject().staticColliders;
     solos.erase(it);
   }
 
@@ -148,11 +155,17 @@ struct PhysicsWorld::Impl {
     rec->object->setCollisionFlags(flags);
     rec->lastPose = c.gameObject().WorldPose();
     rec->object->setWorldTransform(ToBt(rec->lastPose));
+    rec->rides = rb != nullptr;
     if (rb) {
+      riders.push_back(rec.get());
       // A trigger riding on a body must still meet static colliders.
       rec->object->setActivationState(DISABLE_DEACTIVATION);
       world.addCollisionObject(rec->object.get(), btBroadphaseProxy::DefaultFilter, btBroadphaseProxy::AllFilter);
     } else {
+      // Asleep, so Bullet leaves its bounds alone each step: a static's bounds
+      // change only when it is moved, and PushPoses updates them then.
+      rec->object->setActivationState(ISLAND_SLEEPING);
+      ++c.gameObject().staticColliders;
       world.addCollisionObject(rec->object.get(), btBroadphaseProxy::StaticFilter,
                                btBroadphaseProxy::AllFilter ^ btBroadphaseProxy::StaticFilter);
     }
@@ -237,13 +250,19 @@ struct PhysicsWorld::Impl {
       }
       rec.velocityBefore = ToGlm(rec.body->getLinearVelocity());
     }
-    for (auto& s : solos) {
-      const Pose pose = s->collider->gameObject().WorldPose();
-      if (pose == s->lastPose) continue;
-      s->object->setWorldTransform(ToBt(pose));
-      world.updateSingleAabb(s->object.get());
-      s->lastPose = pose;
-    }
+    for (SoloRec* s : riders) Follow(*s);
+    if (!staticsMoved) return;
+    staticsMoved = false;
+    for (auto& s : solos)
+      if (!s->rides) Follow(*s);
+  }
+
+  void Follow(SoloRec& s) {
+    const Pose pose = s.collider->gameObject().WorldPose();
+    if (pose == s.lastPose) return;
+    s.object->setWorldTransform(ToBt(pose));
+    world.updateSingleAabb(s.object.get());
+    s.lastPose = pose;
   }
 
   void PullPoses() {
@@ -450,6 +469,8 @@ bool PhysicsWorld::Raycast(const glm::vec3& from, const glm::vec3& to, RaycastHi
   return true;
 }
 int PhysicsWorld::BodyCount() const { return static_cast<int>(impl->bodies.size()); }
+void PhysicsWorld::StaticMoved() { impl->staticsMoved = true; }
+
 int PhysicsWorld::StaticCount() const { return static_cast<int>(impl->solos.size()); }
 uint64_t PhysicsWorld::StepCount() const { return impl->steps; }
 

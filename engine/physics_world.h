@@ -34,6 +34,9 @@ class PhysicsWorld {
   PhysicsWorld& operator=(const PhysicsWorld&) = delete;
 
   void Step(double step);
+  // A static collider's object moved (or a parent of it): its bounds are
+  // brought up to date before the next step.
+  void StaticMoved();
 
   // Called by the components as they go live and stop being live.
   void ColliderAdded(Collider& collider);

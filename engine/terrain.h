@@ -24,6 +24,11 @@ class Terrain : public ComponentOf<Terrain> {
   glm::vec4 grassColor{0.32f, 0.5f, 0.22f, 1.0f};
   glm::vec4 roadColor{0.28f, 0.27f, 0.26f, 1.0f};
 
+  // Live terrains are enlisted with the engine, so whoever needs the running
+  // level's ground each frame finds it without searching the scene.
+  void Enabled() override;
+  void Disabled() override;
+
   float Spacing() const { return size / static_cast<float>(resolution - 1); }
   float At(int ix, int iz) const {
     ix = std::clamp(ix, 0, resolution - 1);

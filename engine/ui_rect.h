@@ -18,6 +18,10 @@ class UIRect : public ComponentOf<UIRect> {
   glm::vec2 size{100.0f, 100.0f};
   bool stretch = false;               // fills the parent's rectangle
   glm::vec4 color{0.0f, 0.0f, 0.0f, 0.0f};  // alpha 0: nothing drawn
+  // On a root only: roots with a higher order draw over (and take presses
+  // before) lower ones, whatever their creation order; equal orders keep
+  // it. A long-lived overlay that must show over later scenes uses it.
+  int sortingOrder = 0;
 };
 
 }  // namespace engine

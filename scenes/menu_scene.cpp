@@ -1,8 +1,8 @@
 // The menu scene: the coin balance, the main, level-selection and
 // truck-selection panels (the truck on display turns on a stand), the
 // settings panel, the exit confirmation, the not-enough-money notice, the
-// rewarded-ad overlays and the loading screen, all wired to the menu
-// controller. Buttons carry the name of the operation they call or of the
+// rewarded-ad overlays, the two reward calendars, the rating prompt and the
+// loading screen, all wired to the menu controller. Buttons carry the name of the operation they call or of the
 // controller field they are.
 #include <fmt/format.h>
 
@@ -17,6 +17,8 @@
 #include "menus/main_menu_manager.h"
 #include "menus/turntable.h"
 #include "scenes/pause_settings.h"
+#include "scenes/rate_prompt.h"
+#include "scenes/reward_calendars.h"
 #include "scenes/scene_parts.h"
 #include "scenes/scenes.h"
 #include "scenes/trucks.h"
@@ -223,8 +225,11 @@ void BuildMainMenu(Engine& e) {
   BuildCoinBar(e, canvas, menu);
   BuildSettingsPanel(e, canvas, menu, music);
   BuildNotices(e, canvas, menu);
+  BuildRewardCalendars(e, canvas, *menu.mainMenuPanel, menu);
   menu.loadingPanel = &ui::FullPanel(e, "loadingPanel", canvas, {0.05f, 0.05f, 0.08f, 1.0f});
   ui::Text(e, "LoadingText", *menu.loadingPanel, {{0.5f, 0.5f}, {0, 0}, {400, 60}}, "Loading...", 36.0f);
+
+  PlaceMenuRatePrompt(e);
 }
 
 }  // namespace scenes

@@ -5,6 +5,7 @@
 #include "engine/audio_source.h"
 #include "engine/engine.h"
 #include "menus/pause_setting_manager.h"
+#include "scenes/rate_prompt.h"
 
 namespace scenes {
 
@@ -13,6 +14,8 @@ void BuildServices(engine::Engine& e) {
   sound.AddComponent<engine::AudioSource>();
   sound.AddComponent<core::AudioManager>().clips = {"button_click", "victory", "loss",          "gas",
                                                     "refuel",       "popup",   "coins_falling", "reward"};
+
+  BuildRatePrompt(e, false);  // the scenes' own copies run the check
 
   menus::PauseSettingManager::ApplyStoredSound(e);
 }

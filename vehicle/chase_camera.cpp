@@ -38,7 +38,7 @@ float ChaseCamera::GroundHeightAt(const glm::vec3& p) {
   // The terrain of the running level; looked up again when it goes away.
   if (!*terrain || !(*terrain)->IsActiveAndEnabled()) {
     *terrain = nullptr;
-    for (engine::Terrain* t : engine().FindComponents<engine::Terrain>())
+    for (engine::Terrain* t : engine().Enlisted<engine::Terrain>())
       if (t->IsActiveAndEnabled()) *terrain = t;
   }
   if (!*terrain) return 0.0f;

@@ -27,7 +27,7 @@ glm::vec2 Flat(const glm::vec3& v) { return {v.x, v.z}; }
 
 // Where to steer for: a point of the live terrain's road a little ahead of the truck.
 bool RoadAhead(const engine::Engine& engine, const glm::vec3& at, glm::vec2& out) {
-  for (const engine::Terrain* t : engine.FindComponents<engine::Terrain>()) {
+  for (const engine::Terrain* t : engine.Enlisted<engine::Terrain>()) {
     if (!t->IsActiveAndEnabled() || t->road.empty()) continue;
     const glm::vec2 origin = Flat(t->gameObject().Position());
     const glm::vec2 here = Flat(at) - origin;

@@ -198,6 +198,7 @@ void HandleWindowEvent(const SDL_Event& e, SDL_Window* window, WindowState& stat
 // Frame times of a run, for --report-frame-times.
 class FrameTimes {
  public:
+  void Started(double ms) { startMs = ms; }
   void Add(long frame, double totalMs, double gameMs) {
     if (frame < kWarmUpFrames) {
       warmUp.push_back(totalMs);
@@ -207,28 +208,32 @@ class FrameTimes {
     game.push_back(gameMs);
     drawing.push_back(totalMs - gameMs);
   }
-  void Print(glm::ivec2 size, const RenderStats& world, int uiDrawCalls) const {
+  void Print(glm::ivec2 size, const RenderStats& world, int uiDrawCalls, const PassTimer& passes) const {
     const FrameStats all = Summarize(total), sim = Summarize(game), draw = Summarize(drawing);
     std::printf("frame times over %zu frames at %dx%d (after %ld warm-up frames): median %.2f ms, p99 %.2f ms, worst %.2f ms\n",
                 all.count, size.x, size.y, kWarmUpFrames, all.median, all.p99, all.worst);
     std::printf("  game frame median %.2f ms (p99 %.2f); drawing median %.2f ms (p99 %.2f)\n", sim.median, sim.p99,
                 draw.median, draw.p99);
+    std::printf("  start: first frame (the loading screen) drawn %.0f ms after the window was asked for\n", startMs);
     if (!warmUp.empty())
       std::printf("  warm-up: first frame %.2f ms (the level's meshes and map are built in it), worst after it %.2f ms\n",
                   warmUp.front(), warmUp.size() > 1 ? *std::max_element(warmUp.begin() + 1, warmUp.end()) : 0.0);
     std::printf("  last frame: %d draw calls for the world, %d for the UI; %d instances drawn, %d culled; %d terrain chunks; %ld triangles\n",
                 world.drawCalls, uiDrawCalls, world.instances, world.culled, world.terrainChunks, world.triangles);
+    std::printf("  drawing by pass: %s\n", passes.Shares().c_str());
     std::printf("  renderer: %s\n", reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
     std::fflush(stdout);
   }
 
  private:
   std::vector<double> warmUp, total, game, drawing;
+  double startMs = 0.0;
 };
 
 }  // namespace
 
 std::optional<int> RunDesktop(const DesktopOptions& options) {
+  const auto started = Clock::now();
   Window window;
   if (!OpenWindow(window)) return std::nullopt;
   const bool fixedFrames = options.frames > 0;
@@ -239,14 +244,19 @@ std::optional<int> RunDesktop(const DesktopOptions& options) {
   const double refresh = SDL_GetCurrentDisplayMode(0, &mode) == 0 && mode.refresh_rate > 0 ? mode.refresh_rate : 60.0;
   const auto displayFrame = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / refresh));
 
+  FrameTimes times;
   Font font;
   Renderer renderer;
   UiRenderer ui;
-  if (!font.Load(HAULWAY_FONT_DIR "/DejaVuSans.ttf", HAULWAY_FONT_DIR "/DejaVuSans-Bold.ttf") || !renderer.Init() ||
-      !ui.Init(font))
+  // Baked by the build; baked here only when that file is missing or stale.
+  const bool fontReady = font.Read(HAULWAY_FONT_ATLAS) ||
+                         font.Load(HAULWAY_FONT_DIR "/DejaVuSans.ttf", HAULWAY_FONT_DIR "/DejaVuSans-Bold.ttf");
+  if (!fontReady || !renderer.Init() || !ui.Init(font))
     return std::nullopt;
   ui.RenderLoading(DrawableSize(window.window));
   SDL_GL_SwapWindow(window.window);
+  if (options.reportFrameTimes) glFinish();
+  times.Started(Milliseconds(Clock::now() - started));
 
   engine::EngineConfig config;
   config.dataDir = options.dataDir;
@@ -267,7 +277,6 @@ std::optional<int> RunDesktop(const DesktopOptions& options) {
   InputMapper input;
   PointerButtons buttons;
   DemoDrive demo;
-  FrameTimes times;
   WindowState state;
   bool appPaused = false;
   auto last = Clock::now();
@@ -307,6 +316,9 @@ std::optional<int> RunDesktop(const DesktopOptions& options) {
     // next frame, and until then the old loading screen stays up.
     const bool lastFrame = !state.open || engine.platform.quitRequested || (fixedFrames && frame + 1 >= options.frames);
     const bool justLoaded = engine.scenes.LoadCount() != loadsBefore;
+    // One frame in eight is drawn pass by pass for the report's shares; waiting for each
+    // pass slows it, so it stays out of the frame times.
+    renderer.passes.enabled = options.reportFrameTimes && frame % 8 == 7;
     Clock::duration excluded{};  // writing a screenshot is not part of the frame
     if (!state.minimized && (!justLoaded || lastFrame)) {
       const glm::ivec2 drawable = DrawableSize(window.window);
@@ -315,6 +327,7 @@ std::optional<int> RunDesktop(const DesktopOptions& options) {
       pointer.held = buttons.Held(0);
       renderer.Render(engine, drawable, static_cast<float>(delta));
       ui.Render(engine, drawable, pointer, renderer.ActiveTerrain(), static_cast<float>(delta));
+      renderer.passes.Done("ui");
       if (lastFrame && options.screenshot) {
         const auto shot = Clock::now();
         SaveScreenshot(*options.screenshot, drawable);
@@ -323,7 +336,8 @@ std::optional<int> RunDesktop(const DesktopOptions& options) {
       SDL_GL_SwapWindow(window.window);
       if (options.reportFrameTimes) glFinish();  // the frame is only done once the (software) GPU has drawn it
     }
-    times.Add(frame, Milliseconds(Clock::now() - begin - excluded), Milliseconds(simulated - begin));
+    if (!renderer.passes.enabled)
+      times.Add(frame, Milliseconds(Clock::now() - begin - excluded), Milliseconds(simulated - begin));
     input.EndFrame();
     if (lastFrame) break;
     // The loop keeps to the display's pace by itself too: vsync may be refused, or
@@ -332,7 +346,7 @@ std::optional<int> RunDesktop(const DesktopOptions& options) {
   }
 
   if (options.demoDrive) demo.Report();
-  if (options.reportFrameTimes) times.Print(DrawableSize(window.window), renderer.Stats(), ui.DrawCalls());
+  if (options.reportFrameTimes) times.Print(DrawableSize(window.window), renderer.Stats(), ui.DrawCalls(), renderer.passes);
   return 0;
 }
 

@@ -50,6 +50,12 @@ int RunHeadless(const HeadlessOptions& options) {
   config.seed = options.seed;
   engine::Engine engine(config);
   engine::SetLogClock([&engine] { return engine.time.time; });
+  // The wall clock starts at the device's time and runs with the frames,
+  // so a script's waits move it and a run does not depend on the machine's speed.
+  const int64_t clockStart = engine::Clock::DeviceSeconds();
+  engine.clock.source = [&engine, clockStart] {
+    return clockStart + static_cast<int64_t>(engine.time.unscaledTime);
+  };
 
   StartGame(engine, options.quickPlay);
 

@@ -234,7 +234,7 @@ bool ScriptDriver::HitAnimal() {
 bool ScriptDriver::Press(const std::string& name) {
   engine::UIButton* top = nullptr;
   bool seen = false, seenActive = false;
-  for (engine::GameObject* root : engine.Roots())
+  for (engine::GameObject* root : UIRoots(engine))
     VisitDrawOrder(*root, [&](engine::GameObject& o) {
       if (o.name != name) return;
       auto* button = o.GetComponent<engine::UIButton>();
@@ -353,6 +353,20 @@ bool ScriptDriver::Execute(const std::string& raw) {
     if (!level) return Fail("no level is running");
     engine::Log(fmt::format("checkpoint-done {}", level->checkpointNumber));
     level->CheckpointComplete();
+    return true;
+  }
+  if (command == "clock") {
+    // `clock` prints the wall clock; `clock +S` / `clock -S` moves it S seconds.
+    if (!rest.empty()) {
+      int64_t seconds = 0;
+      const char* end = rest.data() + rest.size();
+      const bool signedNumber = rest.size() > 1 && (rest[0] == '+' || rest[0] == '-');
+      const char* from = rest.data() + (rest[0] == '+' ? 1 : 0);
+      auto [ptr, ec] = std::from_chars(from, end, seconds);
+      if (!signedNumber || ec != std::errc() || ptr != end) return Fail("clock takes +S or -S, a whole number of seconds");
+      engine.clock.Move(seconds);
+    }
+    engine::Log(fmt::format("clock {}", engine.clock.Now()));
     return true;
   }
   if (command == "quit") {

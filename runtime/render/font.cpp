@@ -5,9 +5,11 @@
 #include <stb/stb_truetype.h>
 
 #include <algorithm>
+#include <cstring>
 #include <fmt/format.h>
 #include <fstream>
 #include <iterator>
+#include <map>
 
 #include "engine/log.h"
 
@@ -115,6 +117,100 @@ bool Font::Load(const std::string& regularPath, const std::string& boldPath) {
     }
     faces[b.face].glyphs[b.code] = g;
   }
+  return true;
+}
+
+namespace {
+
+// The baked file: a tag, then the atlas size, each face's metrics and
+// glyphs, then the atlas pixels; numbers in this machine's byte order, as
+// the same build that wrote it reads it.
+constexpr char kAtlasTag[8] = {'H', 'W', 'F', 'O', 'N', 'T', '0', '1'};
+
+struct Writer {
+  std::string bytes;
+  template <class T>
+  void Put(const T& v) {
+    bytes.append(reinterpret_cast<const char*>(&v), sizeof v);
+  }
+};
+
+struct Reader {
+  const std::string& bytes;
+  size_t at = 0;
+  template <class T>
+  bool Get(T& v) {
+    if (bytes.size() - at < sizeof v) return false;
+    std::memcpy(&v, bytes.data() + at, sizeof v);
+    at += sizeof v;
+    return true;
+  }
+};
+
+}  // namespace
+
+bool Font::Save(const std::string& path) const {
+  Writer w;
+  w.bytes.append(kAtlasTag, sizeof kAtlasTag);
+  w.Put(static_cast<int32_t>(atlasWidth));
+  w.Put(static_cast<int32_t>(atlasHeight));
+  for (const Face& face : faces) {
+    w.Put(face.ascent);
+    w.Put(face.descent);
+    w.Put(face.lineGap);
+    w.Put(static_cast<uint32_t>(face.glyphs.size()));
+    // Sorted, so the same fonts always give the same file.
+    for (const auto& [code, g] : std::map<char32_t, Glyph>(face.glyphs.begin(), face.glyphs.end())) {
+      w.Put(static_cast<uint32_t>(code));
+      for (float v : {g.uvMin.x, g.uvMin.y, g.uvMax.x, g.uvMax.y, g.offsetMin.x, g.offsetMin.y, g.offsetMax.x,
+                      g.offsetMax.y, g.advance})
+        w.Put(v);
+    }
+  }
+  w.bytes.append(reinterpret_cast<const char*>(atlas.data()), atlas.size());
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(w.bytes.data(), static_cast<std::streamsize>(w.bytes.size()));
+  if (!out.flush()) {
+    engine::LogError("font", path, "cannot be written");
+    return false;
+  }
+  return true;
+}
+
+bool Font::Read(const std::string& path) {
+  std::ifstream in(path, std::ios::binary | std::ios::ate);
+  std::string bytes(in ? static_cast<size_t>(in.tellg()) : 0, '\0');
+  in.seekg(0);
+  in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  Reader r{bytes};
+  Font read;
+  int32_t width = 0, height = 0;
+  bool ok = bytes.size() >= sizeof kAtlasTag && std::memcmp(bytes.data(), kAtlasTag, sizeof kAtlasTag) == 0;
+  r.at = sizeof kAtlasTag;
+  ok = ok && r.Get(width) && r.Get(height) && width > 0 && height > 0 && width <= 8192 && height <= 8192;
+  for (Face& face : read.faces) {
+    uint32_t count = 0;
+    ok = ok && r.Get(face.ascent) && r.Get(face.descent) && r.Get(face.lineGap) && r.Get(count);
+    for (uint32_t i = 0; ok && i < count; ++i) {
+      uint32_t code = 0;
+      Glyph g;
+      ok = r.Get(code);
+      for (float* v : {&g.uvMin.x, &g.uvMin.y, &g.uvMax.x, &g.uvMax.y, &g.offsetMin.x, &g.offsetMin.y, &g.offsetMax.x,
+                       &g.offsetMax.y, &g.advance})
+        ok = ok && r.Get(*v);
+      if (ok) face.glyphs[static_cast<char32_t>(code)] = g;
+    }
+  }
+  const size_t pixels = static_cast<size_t>(width) * static_cast<size_t>(height);
+  ok = ok && bytes.size() - r.at == pixels;
+  if (!ok) {
+    engine::LogError("font", path, in ? "is not a baked font atlas of this build" : "cannot be read");
+    return false;
+  }
+  read.atlasWidth = width;
+  read.atlasHeight = height;
+  read.atlas.assign(bytes.begin() + static_cast<std::ptrdiff_t>(r.at), bytes.end());
+  *this = std::move(read);
   return true;
 }
 

@@ -1,6 +1,7 @@
-// Font: DejaVu Sans (regular and bold) baked once at start-up into one
-// atlas of signed distance fields, so text stays sharp at every size with
-// a single texture; and the layout of a UI text into glyph quads (word
+// Font: DejaVu Sans (regular and bold) baked into one atlas of signed
+// distance fields, so text stays sharp at every size with a single texture.
+// The build bakes it once (tools/fontbake) into a file the game reads at
+// start-up; baking from the TrueType files is the fallback. And the layout of a UI text into glyph quads (word
 // wrap, shrinking to fit, alignment, vertical centring). The atlas is plain pixels here; the
 // UI renderer uploads it. Depends on stb_truetype and stb_rect_pack.
 #pragma once
@@ -33,6 +34,10 @@ class Font {
 
   // Reads both faces and bakes the atlas; false (with a log line) when a file is missing or bad.
   bool Load(const std::string& regularPath, const std::string& boldPath);
+  // The baked atlas and glyph tables as one file, and back; Read is false
+  // (with a log line, the font left empty) for a missing, short or foreign file.
+  bool Save(const std::string& path) const;
+  bool Read(const std::string& path);
 
   const Face& FaceFor(bool bold) const { return bold ? faces[1] : faces[0]; }
   // The glyph for `code`, or the replacement glyph, or '?'; never null once loaded.

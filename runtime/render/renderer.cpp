@@ -414,11 +414,15 @@ void Renderer::Render(engine::Engine& engine, glm::ivec2 viewport, float realDel
   activeTerrain = scene.terrains.empty() ? nullptr : scene.terrains.front();
   AddShadows(scene);
 
+  passes.Begin();
   glViewport(0, 0, viewport.x, viewport.y);
   glDepthMask(GL_TRUE);
+  // With a camera the sky covers every pixel nothing else does: only depth needs clearing.
+  const bool skyFills = scene.camera && viewport.x > 0 && viewport.y > 0;
   glClearColor(0.05f, 0.05f, 0.07f, 1.0f);
-  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-  if (!scene.camera || viewport.x <= 0 || viewport.y <= 0) return;
+  glClear(skyFills ? GL_DEPTH_BUFFER_BIT : GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  passes.Done("clear");
+  if (!skyFills) return;
 
   const engine::Camera& camera = *scene.camera;
   rainClock += engine.time.deltaTime;
@@ -458,10 +462,12 @@ void Renderer::Render(engine::Engine& engine, glm::ivec2 viewport, float realDel
   terrainProgram.Use();
   SetShading(terrainProgram, eye);
   for (const engine::Terrain* t : scene.terrains) DrawTerrain(*t, viewProjection);
+  passes.Done("terrain");
 
   meshProgram.Use();
   SetShading(meshProgram, eye);
   DrawInstances(scene.opaque, false, viewProjection, eye);
+  passes.Done("meshes");
 
   // Shadows darken what lies under the bodies: a multiply over the ground, top faces only.
   glEnable(GL_BLEND);
@@ -476,6 +482,7 @@ void Renderer::Render(engine::Engine& engine, glm::ivec2 viewport, float realDel
   DrawInstances(scene.shadows, true, viewProjection, eye);
   glDisable(GL_POLYGON_OFFSET_FILL);
   glDisable(GL_BLEND);
+  passes.Done("shadows");
 
   // Sky last among the solids: it only fills what nothing else covered.
   glDepthFunc(GL_LEQUAL);
@@ -491,6 +498,7 @@ void Renderer::Render(engine::Engine& engine, glm::ivec2 viewport, float realDel
   glBindVertexArray(emptyVao);
   glDrawArrays(GL_TRIANGLES, 0, 3);
   ++stats.drawCalls;
+  passes.Done("sky");
 
   glDepthFunc(GL_LESS);
   glEnable(GL_BLEND);
@@ -498,10 +506,12 @@ void Renderer::Render(engine::Engine& engine, glm::ivec2 viewport, float realDel
   glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
   glowProgram.Use();
   DrawInstances(scene.glow, true, viewProjection, eye);
+  passes.Done("glow");
 
   if (scene.rain) {
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     DrawRain(*scene.rain, viewProjection, eye);
+    passes.Done("rain");
   }
   glDepthMask(GL_TRUE);
   glDisable(GL_BLEND);

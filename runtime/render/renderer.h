@@ -18,6 +18,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "runtime/render/pass_timer.h"
 #include "runtime/render/shaders.h"
 
 namespace engine {
@@ -53,6 +54,8 @@ class Renderer {
   // The terrain drawn in the last frame (for the minimap), or null.
   const engine::Terrain* ActiveTerrain() const { return activeTerrain; }
   const RenderStats& Stats() const { return stats; }
+  // Times each pass when switched on (the frame report).
+  PassTimer passes;
 
  private:
   struct Instance {

@@ -1,6 +1,8 @@
 // UI order and pointer hits.
 #include "runtime/render/ui_order.h"
 
+#include <algorithm>
+
 #include "engine/engine.h"
 #include "engine/ui_button.h"
 #include "engine/ui_image.h"
@@ -18,6 +20,17 @@ void TopmostUnder(engine::GameObject& object, const glm::vec2& point, engine::Ga
 
 }  // namespace
 
+std::vector<engine::GameObject*> UIRoots(const engine::Engine& engine) {
+  std::vector<engine::GameObject*> roots = engine.Roots();
+  const auto order = [](const engine::GameObject* o) {
+    const auto* rect = o->GetComponent<engine::UIRect>();
+    return rect ? rect->sortingOrder : 0;
+  };
+  std::stable_sort(roots.begin(), roots.end(),
+                   [&](const engine::GameObject* a, const engine::GameObject* b) { return order(a) < order(b); });
+  return roots;
+}
+
 void VisitDrawOrder(engine::GameObject& object, const std::function<void(engine::GameObject&)>& visit) {
   visit(object);
   for (engine::GameObject* child : object.Children()) VisitDrawOrder(*child, visit);
@@ -31,7 +44,7 @@ bool TakesPointer(const engine::GameObject& object) {
 
 engine::UIButton* ButtonAt(const engine::Engine& engine, const glm::vec2& point) {
   engine::GameObject* top = nullptr;
-  for (engine::GameObject* root : engine.Roots()) TopmostUnder(*root, point, top);
+  for (engine::GameObject* root : UIRoots(engine)) TopmostUnder(*root, point, top);
   for (engine::GameObject* o = top; o; o = o->Parent())
     if (auto* button = o->GetComponent<engine::UIButton>())
       return button->interactable && button->IsActiveAndEnabled() ? button : nullptr;

@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <glm/glm.hpp>
+#include <vector>
 
 namespace engine {
 class Engine;
@@ -16,6 +17,9 @@ class UIButton;
 }  // namespace engine
 
 namespace runtime {
+
+// The roots in UI draw order: by their UIRect's sortingOrder, then in creation order.
+std::vector<engine::GameObject*> UIRoots(const engine::Engine& engine);
 
 // `object` and everything under it, inactive objects included, in draw order.
 void VisitDrawOrder(engine::GameObject& object, const std::function<void(engine::GameObject&)>& visit);

@@ -19,6 +19,7 @@
 #include "minimap/minimap.h"
 #include "runtime/render/meshes.h"
 #include "runtime/render/rich_text.h"
+#include "runtime/render/ui_order.h"
 
 namespace runtime {
 namespace {
@@ -229,7 +230,7 @@ void UiRenderer::Render(engine::Engine& engine, glm::ivec2 size, const PointerSt
   BeginFrame(size);
   entries.clear();
   markers.clear();
-  for (engine::GameObject* root : engine.Roots()) Collect(*root, 1.0f, realDelta);
+  for (engine::GameObject* root : UIRoots(engine)) Collect(*root, 1.0f, realDelta);
   mapTerrain = terrain;
   for (const Entry& entry : entries) DrawEntry(entry, pointer, realDelta);
   Flush();

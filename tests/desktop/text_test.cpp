@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <set>
 #include <string>
 
@@ -100,6 +102,52 @@ TEST_F(Layout, AWordWiderThanItsButtonShrinksInsteadOfBreaking) {
     EXPECT_LE(q.max.x, button.max.x + 3.0f);
   }
   EXPECT_LT(bottom - top, 26.0f * 1.6f) << "one line";
+}
+
+// The atlas the build baked is the one the game would bake itself; a file
+// cut short or of another kind is refused and leaves the font as it was.
+TEST_F(Layout, TheBakedAtlasMatchesAFreshBakeAndABadFileIsRefused) {
+  runtime::Font baked;
+  ASSERT_TRUE(baked.Read(HAULWAY_FONT_ATLAS));
+  EXPECT_EQ(baked.atlasWidth, font->atlasWidth);
+  EXPECT_EQ(baked.atlasHeight, font->atlasHeight);
+  EXPECT_TRUE(baked.atlas == font->atlas);
+  for (bool bold : {false, true}) {
+    EXPECT_EQ(baked.FaceFor(bold).glyphs.size(), font->FaceFor(bold).glyphs.size());
+    EXPECT_EQ(baked.FaceFor(bold).ascent, font->FaceFor(bold).ascent);
+    for (char32_t code : {U'A', U'g', U'\u20AC', U'\u2605'}) {
+      const auto& a = baked.Find(baked.FaceFor(bold), code);
+      const auto& b = font->Find(font->FaceFor(bold), code);
+      EXPECT_EQ(a.uvMin, b.uvMin);
+      EXPECT_EQ(a.offsetMax, b.offsetMax);
+      EXPECT_EQ(a.advance, b.advance);
+    }
+  }
+
+  const auto dir = std::filesystem::path(::testing::TempDir()) / "font_atlas_test";
+  std::filesystem::create_directories(dir);
+  const std::string whole = (dir / "whole.atlas").string();
+  ASSERT_TRUE(font->Save(whole));
+  std::ifstream in(whole, std::ios::binary);
+  const std::string bytes(std::istreambuf_iterator<char>(in), {});
+  const struct {
+    const char* name;
+    std::string bytes;
+  } bad[] = {
+      {"empty", ""},
+      {"foreign", "GIF89a not a font atlas at all"},
+      {"cut short", bytes.substr(0, bytes.size() - 1)},
+      {"one byte over", bytes + "x"},
+  };
+  for (const auto& b : bad) {
+    const std::string path = (dir / "bad.atlas").string();
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << b.bytes;
+    runtime::Font kept = baked;
+    EXPECT_FALSE(kept.Read(path)) << b.name;
+    EXPECT_EQ(kept.atlas.size(), baked.atlas.size()) << b.name;
+  }
+  runtime::Font missing;
+  EXPECT_FALSE(missing.Read((dir / "none.atlas").string()));
 }
 
 }  // namespace

@@ -63,4 +63,58 @@ TEST_F(PointerOnGameplay, PressesReachTheTopmostButtonUnlessSomethingCoversIt) {
   EXPECT_EQ(ButtonNameAt(pause), "");
 }
 
+// The menu's modal panels: the reward calendar that opens by itself
+// shields the main panel, the packaged reward window likewise, and the
+// rating prompt, built long before the menu, still lies over all of it.
+class PointerOnMenu : public ::testing::Test {
+ protected:
+  PointerOnMenu() {
+    engine::SetLogSink({});
+    scenes::RegisterAll(e);
+    e.clock.source = [this] { return now; };
+    e.LoadSceneNow("Splash");
+    e.LoadSceneNow("MainMenu");
+    e.Frame(1.0 / 60.0);
+  }
+  ~PointerOnMenu() override { engine::SetLogSink(engine::StderrSink()); }
+  glm::vec2 CenterOf(const std::string& name) {
+    engine::GameObject* found = nullptr;
+    for (engine::GameObject* o : e.FindAll(name))
+      if (o->ActiveInHierarchy()) found = o;
+    EXPECT_NE(found, nullptr) << name;
+    return found ? engine::LayoutRect(*found).Center() : glm::vec2(-1.0f);
+  }
+  std::string ButtonNameAt(glm::vec2 p) {
+    engine::UIButton* b = runtime::ButtonAt(e, p);
+    return b ? b->gameObject().name : "";
+  }
+  void Press(const std::string& name) { runtime::ButtonAt(e, CenterOf(name))->Click(); }
+
+  int64_t now = 1798067400;
+  engine::Engine e;
+};
+
+TEST_F(PointerOnMenu, TheCalendarsAndThePromptEachCoverWhatLiesUnder) {
+  const glm::vec2 openRewards = CenterOf("OpenRewards"), openCalendar = CenterOf("ShowDailyRewardPanel");
+  EXPECT_NE(ButtonNameAt(openRewards), "OpenRewards");  // a fresh install: the calendar is open over the main panel
+  Press("ClaimReward");
+  Press("CloseRewardPopup");
+  Press("ClosePanel");
+  EXPECT_EQ(ButtonNameAt(openRewards), "OpenRewards");
+
+  Press("OpenRewards");
+  EXPECT_NE(ButtonNameAt(openCalendar), "ShowDailyRewardPanel");
+  EXPECT_EQ(ButtonNameAt(CenterOf("CollectReward")), "CollectReward");
+  Press("CloseRewards");
+
+  // The next visit, a minute later: the prompt of the long-lived services draws over the new menu.
+  now += 60;
+  e.LoadSceneNow("MainMenu");
+  e.Frame(1.0 / 60.0);
+  EXPECT_NE(ButtonNameAt(openRewards), "OpenRewards");
+  EXPECT_EQ(ButtonNameAt(CenterOf("NeverRate")), "NeverRate");
+  Press("NeverRate");
+  EXPECT_EQ(ButtonNameAt(openRewards), "OpenRewards");
+}
+
 }  // namespace

@@ -260,3 +260,57 @@ TEST_F(LifecycleTest, InstantiateCopiesATemplateIntoActiveSceneObjectsWithRemapp
 }
 
 }  // namespace
+
+namespace {
+
+// The per-frame walk keeps creation order through components switching off
+// and on, and skips, within the same walk, one switched off or destroyed by
+// a component before it.
+TEST_F(LifecycleTest, UpdatesKeepCreationOrderThroughSwitchingOffAndOnAndDestroying) {
+  GameObject& o = e.CreateObject("Row");
+  GameObject& gone = e.CreateObject("Gone");
+  Recorder& a = Record(o, "a", j, true);
+  Recorder& b = Record(o, "b", j, true);
+  Record(o, "c", j, true);
+  Record(gone, "d", j, true);
+  e.Frame(kFrame);
+  j.Take();
+
+  a.onUpdate = [&](Recorder&) { b.SetEnabled(false); };
+  e.Frame(kFrame);
+  EXPECT_EQ(j.Take(), (Lines{"a.Update", "b.Disabled", "c.Update", "d.Update"}));
+
+  a.onUpdate = [&](Recorder&) {
+    b.SetEnabled(true);
+    e.DestroyImmediate(gone);
+  };
+  e.Frame(kFrame);
+  EXPECT_EQ(j.Take(), (Lines{"a.Update", "b.Enabled", "d.Disabled", "d.Destroyed", "c.Update"}));
+  a.onUpdate = nullptr;
+  Record(o, "e", j, true);
+  j.Take();
+  e.Frame(kFrame);
+  EXPECT_EQ(j.Take(), (Lines{"e.Started", "a.Update", "b.Update", "c.Update", "e.Update"}));
+}
+
+// World poses are cached: moving or re-parenting an object moves what hangs
+// under it, however deep, and however recently that was read.
+TEST_F(LifecycleTest, AWorldPoseFollowsItsParentsAfterItWasRead) {
+  GameObject& root = e.CreateObject("Root");
+  GameObject& mid = e.CreateObject("Mid", &root);
+  GameObject& leaf = e.CreateObject("Leaf", &mid);
+  GameObject& other = e.CreateObject("Other");
+  mid.SetLocalPosition({0, 1, 0});
+  leaf.SetLocalPosition({0, 0, 1});
+  EXPECT_EQ(leaf.Position(), glm::vec3(0, 1, 1));
+  root.SetLocalPosition({5, 0, 0});
+  EXPECT_EQ(leaf.Position(), glm::vec3(5, 1, 1));
+  EXPECT_EQ(mid.Position(), glm::vec3(5, 1, 0));
+  other.SetLocalPosition({0, 0, -10});
+  mid.SetParent(&other);
+  EXPECT_EQ(leaf.Position(), glm::vec3(0, 1, -9));
+  other.SetWorldPose(engine::Pose{{1, 1, 1}, {}});
+  EXPECT_EQ(leaf.Position(), glm::vec3(1, 2, 2));
+}
+
+}  // namespace
