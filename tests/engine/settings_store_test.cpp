@@ -318,6 +318,25 @@ enum class Disk {
   kFullLater,   // the first write of the session hits a full disk
   kFullAtStart, // the disk is full before the game starts
   kReadOnly,    // the folder and the file cannot be written
+  kLocked,      // another game holds the write lock for longer than the store waits
+};
+
+// Another connection holding the file's write lock while alive.
+class WriteLock {
+ public:
+  explicit WriteLock(const fs::path& file) {
+    EXPECT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+  }
+  ~WriteLock() {
+    sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+  }
+  WriteLock(const WriteLock&) = delete;
+  WriteLock& operator=(const WriteLock&) = delete;
+
+ private:
+  sqlite3* db = nullptr;
 };
 
 struct FaultCase {
@@ -376,6 +395,8 @@ const FaultCase kFaults[] = {
      "2 settings loaded read-only, changes are kept in memory"},
     {"read-only folder", WriteOldStore, Disk::kReadOnly, Outcome::kLeftUntouched, false,
      "2 settings loaded read-only, changes are kept in memory"},
+    {"held by another game", WriteOldStore, Disk::kLocked, Outcome::kOldValuesOnly, false,
+     "taking the write lock: database is locked"},
     {"shared memory file is a folder",
      [](const fs::path& f) {
        WriteOldStore(f);
@@ -403,7 +424,10 @@ TEST_F(SettingsStoreTest, FaultsKeepOldDataLogOnceAndCarryOn) {
       if (c.disk == Disk::kFullLater) disk.emplace(FullDiskVfs::From::kLater);
       if (c.disk == Disk::kFullAtStart) disk.emplace(FullDiskVfs::From::kStart);
       if (c.disk == Disk::kReadOnly) disk.emplace(FullDiskVfs::From::kReadOnly);
+      std::optional<WriteLock> lock;
+      if (c.disk == Disk::kLocked) lock.emplace(path);
       SettingsStore store(path);
+      lock.reset();  // free again, but this session stays in memory as it said
       EXPECT_EQ(store.Persistent(), c.persistent);
       EXPECT_EQ(store.Trouble().empty(), c.persistent);
       if (old_values_load) {
