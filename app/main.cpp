@@ -86,6 +86,13 @@ int main(int argc, char** argv) {
   app.add_flag("--report-frame-times", reportFrameTimes, "Window: print frame-time median and 99th percentile at the end");
   app.add_option("--screenshot", screenshot, "Window: save the last frame as a PNG");
   app.add_flag("--demo-drive", demoDrive, "Window: the truck drives by itself (tests)")->group("");
+  runtime::ServicesOptions services;
+  app.add_option("--services", services.url,
+                 "Base URL under which the game's server-side files are found, or none (default: our own host on loopback)")
+      ->check([](const std::string& value) { return runtime::CheckServicesOption(value); });
+  std::string servicesRoot;
+  app.add_option("--services-root", servicesRoot, "Folder our own host serves (default: the build's content/services)")
+      ->check(CLI::ExistingDirectory);
   auto& dev = menus::DeveloperSwitches::Current();
   app.add_option("--give-money", dev.giveMoney, "Developer: the coin balance at every menu start")
       ->check(Decimal<int32_t>(0, INT32_MAX, "a whole number of coins from 0 to 2147483647"));
@@ -95,6 +102,7 @@ int main(int argc, char** argv) {
   CLI11_PARSE(app, argc, argv);
   runtime::InstallQuitSignals();
 
+  if (!servicesRoot.empty()) services.root = servicesRoot;
   const std::filesystem::path data = dataDir.empty() ? DefaultDataDir() : std::filesystem::path(dataDir);
   std::optional<runtime::QuickPlay> quickPlay;
   if (level > 0 || truck > 0) quickPlay = runtime::QuickPlay{std::max(level, 1) - 1, std::max(truck, 1) - 1};
@@ -109,6 +117,7 @@ int main(int argc, char** argv) {
       options.reportFrameTimes = reportFrameTimes;
       if (!screenshot.empty()) options.screenshot = screenshot;
       options.demoDrive = demoDrive;
+      options.services = services;
       if (auto code = runtime::RunDesktop(options)) return *code;
       std::cerr << "haulway: no window could be opened; running the headless demo\n";
     } else {
@@ -121,5 +130,6 @@ int main(int argc, char** argv) {
   if (!script.empty()) options.script = script;
   options.seed = seed;
   options.quickPlay = quickPlay;
+  options.services = services;
   return runtime::RunHeadless(options);
 }

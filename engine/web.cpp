@@ -1,15 +1,42 @@
-// Web requests. This first cut has no HTTP client: every request ends in
-// the next Poll() with a connection error, through the same delivery path
-// (routine wake-up, owned callbacks, one log line) the real transfers use.
+// Web requests on libcurl's multi interface. Poll() drives every transfer
+// without blocking (no threads of ours, no locks) and delivers what has
+// finished in that same frame: routine wake-ups, owned callbacks, one log
+// line per request. Bodies are capped while they arrive, pictures are
+// decoded with stb_image after a size check of their header.
 #include "engine/web.h"
+
+#include <curl/curl.h>
+#include <stb/stb_image.h>
 
 #include <algorithm>
 #include <fmt/format.h>
+#include <utility>
 
 #include "engine/log.h"
 #include "engine/scheduler.h"
 
 namespace engine {
+
+namespace {
+
+constexpr long kMaxRedirects = 5;
+
+bool IsWebUrl(std::string_view url) { return url.starts_with("http://") || url.starts_with("https://"); }
+
+// The URL as the log shows it: control characters escaped, so a URL made
+// from outside text can never start a log line of its own.
+std::string ForLog(std::string_view url) {
+  std::string out;
+  for (unsigned char c : url) {
+    if (c < 0x20 || c == 0x7f)
+      out += fmt::format("\\x{:02x}", c);
+    else
+      out += static_cast<char>(c);
+  }
+  return out;
+}
+
+}  // namespace
 
 struct WebRequest::State {
   WebKind kind;
@@ -17,6 +44,13 @@ struct WebRequest::State {
   bool done = false;
   WebResponse response;
   Routine::Handle waiter;
+  // Transfer side, owned by the service while the request is in flight.
+  WebServiceImpl* service = nullptr;  // cleared when the request ends or the service goes
+  CURL* easy = nullptr;
+  std::size_t cap = 0;
+  bool overCap = false;
+  std::string received;
+  char errorText[CURL_ERROR_SIZE] = {};
 };
 
 struct WebServiceImpl {
@@ -25,14 +59,148 @@ struct WebServiceImpl {
     std::shared_ptr<WebRequest::State> state;
     std::function<void(const WebResponse&)> done;
   };
+  WebService* outer = nullptr;
+  CURLM* multi = nullptr;
   std::vector<std::shared_ptr<WebRequest::State>> inFlight;
   std::vector<Owned> owned;
+  bool added = false;  // a transfer was added since the last Poll
 
-  void Start(const std::shared_ptr<WebRequest::State>& s) { inFlight.push_back(s); }
-  void Cancel(const WebRequest::State* s) {
-    std::erase_if(inFlight, [&](const auto& p) { return p.get() == s; });
-  }
+  void Start(const std::shared_ptr<WebRequest::State>& s);
+  void Cancel(WebRequest::State* s);
+  void Release(WebRequest::State& s);
+  void Finish(WebRequest::State& s, CURLcode code);
+  void Decode(WebRequest::State& s);
 };
+
+namespace {
+
+// Appends arriving body bytes; past the cap the transfer is cut off (a
+// write callback that takes fewer bytes than offered aborts it).
+size_t OnBody(char* data, size_t size, size_t count, void* user) {
+  auto* s = static_cast<WebRequest::State*>(user);
+  const size_t bytes = size * count;
+  if (s->received.size() + bytes > s->cap) {
+    s->overCap = true;
+    return 0;
+  }
+  s->received.append(data, bytes);
+  return bytes;
+}
+
+}  // namespace
+
+void WebServiceImpl::Start(const std::shared_ptr<WebRequest::State>& s) {
+  s->service = this;
+  inFlight.push_back(s);
+  if (!IsWebUrl(s->url)) return;  // fails in the next Poll, like any other connection error
+  CURL* easy = curl_easy_init();
+  if (!easy) return;
+  s->easy = easy;
+  s->cap = s->kind == WebKind::Text ? outer->textCap : outer->pictureCap;
+  curl_easy_setopt(easy, CURLOPT_URL, s->url.c_str());
+  curl_easy_setopt(easy, CURLOPT_PRIVATE, s.get());
+  curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, OnBody);
+  curl_easy_setopt(easy, CURLOPT_WRITEDATA, s.get());
+  curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, s->errorText);
+  curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+  // Plain web addresses only, also behind a redirect (no file://, no other schemes).
+  curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
+  curl_easy_setopt(easy, CURLOPT_MAXREDIRS, kMaxRedirects);
+  curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
+  curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
+  curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT, std::max(1L, outer->connectTimeout));
+  curl_easy_setopt(easy, CURLOPT_TIMEOUT, std::max(1L, outer->transferTimeout));
+  // A declared length over the cap stops the transfer before the body comes.
+  curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(s->cap));
+  curl_easy_setopt(easy, CURLOPT_USERAGENT, "Haulway/1.0");
+  added = true;
+  if (curl_multi_add_handle(multi, easy) != CURLM_OK) {
+    curl_easy_cleanup(easy);
+    s->easy = nullptr;
+  }
+}
+
+void WebServiceImpl::Release(WebRequest::State& s) {
+  if (s.easy) {
+    curl_multi_remove_handle(multi, s.easy);
+    curl_easy_cleanup(s.easy);
+    s.easy = nullptr;
+  }
+  s.service = nullptr;
+}
+
+void WebServiceImpl::Cancel(WebRequest::State* s) {
+  Release(*s);
+  std::erase_if(inFlight, [&](const auto& p) { return p.get() == s; });
+}
+
+void WebServiceImpl::Decode(WebRequest::State& s) {
+  WebResponse& r = s.response;
+  const auto* bytes = reinterpret_cast<const stbi_uc*>(s.received.data());
+  const int length = static_cast<int>(s.received.size());
+  int w = 0, h = 0, channels = 0;
+  // The header first: a huge picture is refused before anything is unpacked.
+  if (!stbi_info_from_memory(bytes, length, &w, &h, &channels)) {
+    r.result = WebResult::DataProcessingError;
+    r.error = fmt::format("not a picture ({})", stbi_failure_reason() ? stbi_failure_reason() : "unknown format");
+    return;
+  }
+  if (w <= 0 || h <= 0 || w > outer->maxPictureSide || h > outer->maxPictureSide) {
+    r.result = WebResult::DataProcessingError;
+    r.error = fmt::format("picture of {}x{} is over the {} limit", w, h, outer->maxPictureSide);
+    return;
+  }
+  stbi_uc* pixels = stbi_load_from_memory(bytes, length, &w, &h, &channels, 4);
+  if (!pixels) {
+    r.result = WebResult::DataProcessingError;
+    r.error = fmt::format("picture does not decode ({})", stbi_failure_reason() ? stbi_failure_reason() : "unknown");
+    return;
+  }
+  auto picture = std::make_shared<Picture>();
+  picture->width = w;
+  picture->height = h;
+  picture->rgba.assign(pixels, pixels + static_cast<size_t>(w) * static_cast<size_t>(h) * 4);
+  stbi_image_free(pixels);
+  r.picture = std::move(picture);
+}
+
+void WebServiceImpl::Finish(WebRequest::State& s, CURLcode code) {
+  WebResponse& r = s.response;
+  if (s.easy) curl_easy_getinfo(s.easy, CURLINFO_RESPONSE_CODE, &r.status);
+  if (!s.easy) {
+    r.result = WebResult::ConnectionError;
+    r.error = IsWebUrl(s.url)        ? "the transfer could not start"
+              : outer->baseUrl.empty() ? "no services host"
+                                       : "not an http or https address";
+  } else if (r.status >= 400) {
+    // The server answered with an error, whatever became of its body.
+    r.result = WebResult::ProtocolError;
+    r.error = fmt::format("HTTP {}", r.status);
+    if (code == CURLE_OK) r.body = std::move(s.received);
+  } else if (s.overCap || code == CURLE_FILESIZE_EXCEEDED) {
+    r.result = WebResult::DataProcessingError;
+    r.error = fmt::format("body over the {} byte limit", s.cap);
+  } else if (code != CURLE_OK) {
+    r.result = WebResult::ConnectionError;
+    r.error = s.errorText[0] ? s.errorText : curl_easy_strerror(code);
+  } else {
+    r.result = WebResult::Success;
+    if (s.kind == WebKind::Text)
+      r.body = std::move(s.received);
+    else
+      Decode(s);
+  }
+  s.received = {};
+  Release(s);
+  s.done = true;
+  if (r.result == WebResult::Success)
+    Log(fmt::format("[web] GET {}: {}", ForLog(s.url), WebResultName(r.result)));
+  else
+    Log(fmt::format("[web] GET {}: {} ({})", ForLog(s.url), WebResultName(r.result), r.error));
+  if (s.waiter) s.waiter.promise().wakeFrame = s.waiter.promise().scheduler->Frame();
+}
 
 const char* WebResultName(WebResult result) {
   switch (result) {
@@ -45,7 +213,9 @@ const char* WebResultName(WebResult result) {
 }
 
 WebRequest::WebRequest(WebService& service, WebKind kind, std::string url)
-    : state(std::make_shared<State>(State{kind, std::move(url), false, {}, {}})) {
+    : state(std::make_shared<State>()) {
+  state->kind = kind;
+  state->url = std::move(url);
   service.impl->Start(state);
   impl = service.impl.get();
 }
@@ -56,7 +226,8 @@ WebRequest::WebRequest(WebRequest&& other) noexcept
 WebRequest::~WebRequest() {
   if (!state) return;
   state->waiter = {};
-  if (!state->done && impl) impl->Cancel(state.get());
+  // state->service, not impl: it is cleared if the service went first.
+  if (!state->done && state->service) state->service->Cancel(state.get());
 }
 
 bool WebRequest::await_ready() const noexcept { return state->done; }
@@ -73,12 +244,24 @@ WebResponse WebRequest::await_resume() {
   return std::move(state->response);
 }
 
-WebService::WebService() : impl(std::make_unique<Impl>()) {}
-WebService::~WebService() = default;
+WebService::WebService() : impl(std::make_unique<Impl>()) {
+  static const bool curlReady = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
+  impl->outer = this;
+  if (curlReady) impl->multi = curl_multi_init();
+  if (!impl->multi) LogError("web", "libcurl", "could not start; every request will fail");
+}
+
+WebService::~WebService() {
+  for (auto& s : impl->inFlight) impl->Release(*s);
+  impl->inFlight.clear();
+  if (impl->multi) curl_multi_cleanup(impl->multi);
+}
 
 void WebService::Get(Component& owner, WebKind kind, std::string url,
                      std::function<void(const WebResponse&)> done) {
-  auto s = std::make_shared<WebRequest::State>(WebRequest::State{kind, std::move(url), false, {}, {}});
+  auto s = std::make_shared<WebRequest::State>();
+  s->kind = kind;
+  s->url = std::move(url);
   impl->Start(s);
   impl->owned.push_back({&owner, s, std::move(done)});
 }
@@ -102,14 +285,51 @@ std::string WebService::ServiceUrl(std::string_view path) const {
 int WebService::InFlight() const { return static_cast<int>(impl->inFlight.size()); }
 
 void WebService::Poll() {
+  if (impl->inFlight.empty()) return;
+  if (impl->multi) {
+    // Transfers only move when a socket is ready or a timer ran out: one
+    // poll over every socket tells, which costs far less than a pass
+    // through every transfer each frame.
+    bool due = std::exchange(impl->added, false);
+    if (!due && pollWait > 0) {
+      int ready = 0;
+      curl_multi_poll(impl->multi, nullptr, 0, static_cast<int>(pollWait * 1000.0 + 0.5), &ready);
+      due = true;
+    }
+    if (!due) {
+      long timerMs = -1;
+      curl_multi_timeout(impl->multi, &timerMs);
+      int ready = 0;
+      due = timerMs == 0 || (curl_multi_wait(impl->multi, nullptr, 0, 0, &ready) == CURLM_OK && ready > 0);
+    }
+    int running = 0;
+    if (due) curl_multi_perform(impl->multi, &running);
+  }
+  // Finished transfers, then requests that never had one (no client, not a web address).
   std::vector<std::shared_ptr<WebRequest::State>> finished;
-  finished.swap(impl->inFlight);
-  for (auto& s : finished) {
-    s->done = true;
-    s->response.result = WebResult::ConnectionError;
-    s->response.error = baseUrl.empty() ? "no services host" : "no HTTP client in this build";
-    Log(fmt::format("[web] GET {}: {}", s->url, WebResultName(s->response.result)));
-    if (s->waiter) s->waiter.promise().wakeFrame = s->waiter.promise().scheduler->Frame();
+  if (impl->multi) {
+    int left = 0;
+    while (CURLMsg* msg = curl_multi_info_read(impl->multi, &left)) {
+      if (msg->msg != CURLMSG_DONE) continue;
+      WebRequest::State* s = nullptr;
+      curl_easy_getinfo(msg->easy_handle, CURLINFO_PRIVATE, &s);
+      const CURLcode code = msg->data.result;
+      auto it = std::find_if(impl->inFlight.begin(), impl->inFlight.end(), [&](const auto& p) { return p.get() == s; });
+      if (it == impl->inFlight.end()) continue;
+      auto keep = *it;
+      impl->inFlight.erase(it);
+      impl->Finish(*keep, code);  // releases the handle: msg is not read after this
+      finished.push_back(std::move(keep));
+    }
+  }
+  for (auto it = impl->inFlight.begin(); it != impl->inFlight.end();) {
+    if ((*it)->easy) {
+      ++it;
+      continue;
+    }
+    auto keep = *it;
+    it = impl->inFlight.erase(it);
+    impl->Finish(*keep, CURLE_COULDNT_CONNECT);
   }
   // Owned callbacks last, each taken out first: a callback may start or cancel requests.
   for (size_t i = 0; i < impl->owned.size();) {

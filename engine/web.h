@@ -95,6 +95,10 @@ class WebService {
   // Transport time-outs in seconds; running out is a connection error.
   long connectTimeout = 10;
   long transferTimeout = 30;
+  // Seconds Poll() may wait for network activity while transfers are in
+  // flight; 0 (the default) never waits. Headless runs, whose frames take
+  // no real time, set it to one frame.
+  double pollWait = 0.0;
 
   WebRequest GetText(std::string url) { return WebRequest(*this, WebKind::Text, std::move(url)); }
   WebRequest GetPicture(std::string url) { return WebRequest(*this, WebKind::Picture, std::move(url)); }

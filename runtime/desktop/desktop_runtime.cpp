@@ -271,6 +271,7 @@ std::optional<int> RunDesktop(const DesktopOptions& options) {
     if (SDL_OpenURL(url.c_str()) != 0) engine::LogError("platform", url, SDL_GetError());
   };
   std::unique_ptr<AudioDevice> audio = AudioDevice::OpenDefault();
+  ServicesConnection services(engine, options.services);
   StartGame(engine, options.quickPlay);
   audio->Preload();
 

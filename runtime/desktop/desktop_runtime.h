@@ -13,6 +13,7 @@
 #include <optional>
 
 #include "runtime/game_start.h"
+#include "runtime/services_connection.h"
 
 namespace runtime {
 
@@ -24,6 +25,7 @@ struct DesktopOptions {
   bool reportFrameTimes = false;   // print frame-time median and 99th percentile at the end
   std::optional<std::filesystem::path> screenshot;  // PNG of the last frame, however the run ends
   bool demoDrive = false;
+  ServicesOptions services;
 };
 
 // The process exit code, or nothing when no window could be opened (the

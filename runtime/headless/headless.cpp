@@ -7,6 +7,7 @@
 #include "engine/engine.h"
 #include "engine/log.h"
 #include "runtime/headless/script_driver.h"
+#include "runtime/services_connection.h"
 
 namespace runtime {
 namespace {
@@ -56,6 +57,11 @@ int RunHeadless(const HeadlessOptions& options) {
   engine.clock.source = [&engine, clockStart] {
     return clockStart + static_cast<int64_t>(engine.time.unscaledTime);
   };
+  // Frames here run as fast as they can: with transfers in flight a frame
+  // waits up to its own length for the network, so a fetch takes the
+  // frames it would take in a window.
+  engine.web.pollWait = 1.0 / 60.0;
+  ServicesConnection services(engine, options.services);
 
   StartGame(engine, options.quickPlay);
 

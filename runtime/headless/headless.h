@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "runtime/game_start.h"
+#include "runtime/services_connection.h"
 
 namespace runtime {
 
@@ -16,6 +17,7 @@ struct HeadlessOptions {
   std::optional<std::filesystem::path> script;
   uint64_t seed = 0;
   std::optional<QuickPlay> quickPlay;  // start in this level instead of the splash screen
+  ServicesOptions services;
 };
 
 // Returns the process exit code: 0 at the end of the script, non-zero after a bad line.

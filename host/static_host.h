@@ -1,0 +1,68 @@
+// The game's services host: serves the server-side files (refresh rate, ad
+// fills and creatives, promotion files and pictures) from one folder over
+// HTTP, on cpp-httplib. The game runs it in-process on loopback when no
+// other server is named; haulway-services runs the same code on its own.
+// Only regular files under the root are served: no "..", no symlinks that
+// lead out, no directory listings. Depends on cpp-httplib.
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <thread>
+
+namespace httplib {
+class Server;
+}
+
+namespace host {
+
+// What a request target maps to: 200 and the file, or the status to answer.
+struct Resolution {
+  int status = 404;
+  std::filesystem::path file;
+};
+
+class StaticHost {
+ public:
+  explicit StaticHost(std::filesystem::path root);
+  ~StaticHost();  // stops serving
+  StaticHost(const StaticHost&) = delete;
+  StaticHost& operator=(const StaticHost&) = delete;
+
+  // Listens on address:port (port 0: a free one) and serves on a thread of
+  // its own. False, with `error` set, when the root or the port is unusable.
+  bool Start(const std::string& address = "127.0.0.1", int port = 0);
+  void Stop();
+
+  int Port() const { return port; }
+  std::string BaseUrl() const;  // "http://address:port", no trailing slash
+  const std::filesystem::path& Root() const { return root; }
+  std::string error;
+
+  // One line per request ("GET /path 200"); called on the server's threads.
+  // Set it before Start().
+  std::function<void(const std::string&)> requestLog;
+  // How long an idle connection is kept for the next request. Stop() waits
+  // for idle connections to run out, so a host that stops while its client
+  // lives on (the game's own) keeps this at 0.
+  int keepAliveSeconds = 1;
+  // Threads that answer requests; 0: cpp-httplib's default (one a core).
+  int workerThreads = 0;
+
+  Resolution Resolve(std::string_view target) const;
+
+ private:
+  std::filesystem::path root;  // canonical once started
+  std::string address;
+  int port = 0;
+  std::unique_ptr<httplib::Server> server;
+  std::thread thread;
+};
+
+// The Content-Type a file is served with, by its extension.
+std::string ContentType(const std::filesystem::path& file);
+
+}  // namespace host

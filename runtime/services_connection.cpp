@@ -1,0 +1,49 @@
+// Services host connection.
+#include "runtime/services_connection.h"
+
+#include <fmt/format.h>
+
+#include "engine/engine.h"
+#include "engine/log.h"
+#include "host/static_host.h"
+
+namespace runtime {
+
+std::string CheckServicesOption(const std::string& value) {
+  if (value == "none") return {};
+  if (!value.starts_with("http://") && !value.starts_with("https://"))
+    return "--services takes an http:// or https:// base URL, or none";
+  if (value.find_first_of(" \t\r\n?#") != std::string::npos) return "--services: a base URL without spaces, query or fragment";
+  return {};
+}
+
+ServicesConnection::ServicesConnection(engine::Engine& engine, const ServicesOptions& options) {
+  if (options.url == "none") {
+    engine.web.baseUrl.clear();
+    engine::Log("services: none (every fetch fails as a connection error)");
+    return;
+  }
+  if (!options.url.empty()) {
+    std::string base = options.url;
+    while (!base.empty() && base.back() == '/') base.pop_back();
+    engine.web.baseUrl = base;
+    engine::Log(fmt::format("services: {}", base));
+    return;
+  }
+  const std::filesystem::path root = options.root.value_or(HAULWAY_SERVICES_DIR);
+  host = std::make_unique<host::StaticHost>(root);
+  host->keepAliveSeconds = 0;  // the game exits at once, whatever the web service still holds open
+  host->workerThreads = 4;     // a game's handful of small files
+  if (!host->Start("127.0.0.1", 0)) {
+    engine::LogError("services", root.string(), host->error + "; running with no server");
+    host.reset();
+    engine.web.baseUrl.clear();
+    return;
+  }
+  engine.web.baseUrl = host->BaseUrl();
+  engine::Log(fmt::format("services: {} (our own host, serving {})", engine.web.baseUrl, host->Root().string()));
+}
+
+ServicesConnection::~ServicesConnection() = default;
+
+}  // namespace runtime
