@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 namespace core::keys {
 
@@ -23,5 +24,10 @@ inline constexpr const char* GameToShow = "GameToShow";
 // "VehicleLock" followed by the truck index in plain decimal: truck 1 and
 // truck 10 get distinct keys.
 inline std::string VehicleLock(int truckIndex) { return "VehicleLock" + std::to_string(truckIndex); }
+
+// A cross-promoted game's rotation mark: the catalogue's game id under a
+// prefix of its own, so no catalogue line can name one of the keys above.
+inline constexpr const char* CrossPromoMarkPrefix = "CrossPromo:";
+inline std::string CrossPromoMark(std::string_view gameId) { return CrossPromoMarkPrefix + std::string(gameId); }
 
 }  // namespace core::keys

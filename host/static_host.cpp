@@ -107,6 +107,7 @@ bool StaticHost::Start(const std::string& bindAddress, int wantedPort) {
   }
   server = std::make_unique<httplib::Server>();
   server->set_keep_alive_timeout(keepAliveSeconds);
+  if (oneRequestPerConnection) server->set_keep_alive_max_count(1);
   server->set_tcp_nodelay(true);  // small answers go out at once, not after the peer's delayed ack
   if (workerThreads > 0) {
     const size_t workers = static_cast<size_t>(workerThreads);

@@ -49,6 +49,10 @@ class StaticHost {
   // for idle connections to run out, so a host that stops while its client
   // lives on (the game's own) keeps this at 0.
   int keepAliveSeconds = 1;
+  // Each connection answers one request and closes: nothing is left idle
+  // for Stop() to wait on, while a request still has keepAliveSeconds to
+  // arrive on its new connection (the game's own host uses this).
+  bool oneRequestPerConnection = false;
   // Threads that answer requests; 0: cpp-httplib's default (one a core).
   int workerThreads = 0;
 

@@ -32,7 +32,11 @@ ServicesConnection::ServicesConnection(engine::Engine& engine, const ServicesOpt
   }
   const std::filesystem::path root = options.root.value_or(HAULWAY_SERVICES_DIR);
   host = std::make_unique<host::StaticHost>(root);
-  host->keepAliveSeconds = 0;  // the game exits at once, whatever the web service still holds open
+  // The game exits at once, whatever the web service still holds open: no
+  // connection is left idle. A timeout of 0 would also drop a connection
+  // whose first request comes a moment after it opened (a busy frame), so
+  // the fetch failed as a connection error on a working host.
+  host->oneRequestPerConnection = true;
   host->workerThreads = 4;     // a game's handful of small files
   if (!host->Start("127.0.0.1", 0)) {
     engine::LogError("services", root.string(), host->error + "; running with no server");

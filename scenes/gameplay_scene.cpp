@@ -14,6 +14,7 @@
 #include "gameplay/game_manager.h"
 #include "gameplay/text_writer_with_animation.h"
 #include "minimap/minimap.h"
+#include "promo/interstitial_on_enable.h"
 #include "scenes/pause_settings.h"
 #include "scenes/scene_parts.h"
 #include "scenes/scenes.h"
@@ -149,6 +150,7 @@ void BuildGameplay(Engine& e) {
 
   gm.completePanel = &ui::FullPanel(e, "completePanel", canvas, kPanel);
   auto& complete = *gm.completePanel;
+  complete.AddComponent<promo::InterstitialOnEnable>();
   ui::Text(e, "CompleteHeading", complete, {{0.5f, 0.85f}, {0, 0}, {700, 70}}, "Level Complete", 52.0f);
   gm.levelRewardText = &ui::Text(e, "levelRewardText", complete, {{0.5f, 0.66f}, {0, 0}, {400, 44}}, "0", 34.0f);
   gm.timeRewardText = &ui::Text(e, "timeRewardText", complete, {{0.5f, 0.57f}, {0, 0}, {400, 44}}, "0", 34.0f);
@@ -162,6 +164,7 @@ void BuildGameplay(Engine& e) {
 
   gm.failPanel = &ui::FullPanel(e, "failPanel", canvas, kPanel);
   auto& fail = *gm.failPanel;
+  fail.AddComponent<promo::InterstitialOnEnable>();
   ui::Text(e, "FailHeading", fail, {{0.5f, 0.8f}, {0, 0}, {700, 70}}, "Level Failed", 52.0f);
   gm.failTotalAmountText = &ui::Text(e, "failTotalAmountText", fail, {{0.5f, 0.55f}, {0, 0}, {400, 44}}, "0", 34.0f);
   Button(e, "GotoMainMenu", fail, {0.38f, 0.2f}, "Menu", [&gm] { gm.GotoMainMenu(); });

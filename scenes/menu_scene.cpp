@@ -16,11 +16,14 @@
 #include "menus/lock_shade.h"
 #include "menus/main_menu_manager.h"
 #include "menus/turntable.h"
+#include "promo/cross_promotion_reloaded.h"
+#include "promo/interstitial_on_enable.h"
 #include "scenes/pause_settings.h"
 #include "scenes/rate_prompt.h"
 #include "scenes/reward_calendars.h"
 #include "scenes/scene_parts.h"
 #include "scenes/scenes.h"
+#include "scenes/services.h"
 #include "scenes/trucks.h"
 #include "scenes/ui_factory.h"
 
@@ -74,6 +77,7 @@ GameObject& DisplayTruck(Engine& e, GameObject& panel, const TruckDef& def, int 
 void BuildMainPanel(Engine& e, GameObject& canvas, MainMenuManager& menu) {
   auto& panel = ui::FullPanel(e, "mainMenuPanel", canvas, kBackdrop);
   menu.mainMenuPanel = &panel;
+  panel.AddComponent<promo::InterstitialOnEnable>();  // the promotion icon while the panel is open
   ui::Text(e, "Title", panel, {{0.5f, 0.8f}, {0, 0}, {800, 110}}, "HAULWAY", 96.0f);
   Button(e, "GotoVehicleSelection", panel, {0.5f, 0.56f}, "Play", [&menu] { menu.GotoVehicleSelection(); }, {320, 80});
   Button(e, "GotoLevelSelection", panel, {0.5f, 0.44f}, "Levels", [&menu] { menu.GotoLevelSelection(); });
@@ -172,6 +176,9 @@ void BuildSettingsPanel(Engine& e, GameObject& canvas, MainMenuManager& menu, en
   ui::Text(e, "SettingsHeading", box, {{0.5f, 0.93f}, {0, 0}, {500, 56}}, "Settings", 40.0f);
   AddPauseSettings(e, *menu.settingsPanel, {{0.5f, 0.5f}, {0, 0}, {560, 400}}, &music);
   Button(e, "GotoMainMenu", box, {0.5f, 0.08f}, "Close", [&menu] { menu.GotoMainMenu(); }, {220, 60});
+  // A small promotion picture beside the Close button, fetched when the panel first opens.
+  auto& picture = ui::Image(e, "promoPicture", box, {{0.11f, 0.08f}, {0, 0}, {76, 76}}, glm::vec4(1.0f));
+  picture.gameObject().AddComponent<promo::CrossPromotionReloaded>().CPIcon = &picture;
 }
 
 void BuildNotices(Engine& e, GameObject& canvas, MainMenuManager& menu) {
@@ -201,6 +208,10 @@ void BuildNotices(Engine& e, GameObject& canvas, MainMenuManager& menu) {
 }  // namespace
 
 void BuildMainMenu(Engine& e) {
+  // A copy of the cross-promotion catalogue: it restarts the rotation and
+  // leaves the one of the splash scene in charge.
+  BuildCrossPromo(e);
+
   auto& controller = e.CreateObject("MainMenuManager");
   auto& menu = controller.AddComponent<MainMenuManager>();
   const auto& switches = menus::DeveloperSwitches::Current();

@@ -2,9 +2,14 @@
 #include "scenes/services.h"
 
 #include "core/audio_manager.h"
+#include "engine/animator.h"
 #include "engine/audio_source.h"
 #include "engine/engine.h"
+#include "engine/ui_button.h"
+#include "engine/ui_image.h"
+#include "engine/ui_rect.h"
 #include "menus/pause_setting_manager.h"
+#include "promo/cross_promo.h"
 #include "scenes/rate_prompt.h"
 
 namespace scenes {
@@ -15,9 +20,38 @@ void BuildServices(engine::Engine& e) {
   sound.AddComponent<core::AudioManager>().clips = {"button_click", "victory", "loss",          "gas",
                                                     "refuel",       "popup",   "coins_falling", "reward"};
 
+  BuildCrossPromo(e);
   BuildRatePrompt(e, false);  // the scenes' own copies run the check
 
   menus::PauseSettingManager::ApplyStoredSound(e);
+}
+
+void BuildCrossPromo(engine::Engine& e) {
+  auto& root = e.CreateObject("CrossPromo");
+  auto& canvas = root.AddComponent<engine::UIRect>();
+  canvas.stretch = true;
+  canvas.sortingOrder = 5;  // over the scenes' own canvases, under the rating prompt
+
+  // The icon: in the top left corner, clear of the menu's buttons, the
+  // daily-reward window and the end-of-level panels' headings.
+  auto& icon = e.CreateObject("cpIcon", &root);
+  auto& place = icon.AddComponent<engine::UIRect>();
+  place.anchor = {0.06f, 0.878f};
+  place.size = {120.0f, 120.0f};
+  auto& image = icon.AddComponent<engine::UIImage>();
+  image.color = glm::vec4(1.0f);
+  icon.AddComponent<engine::UIButton>();
+  icon.AddComponent<engine::Animator>();
+  icon.SetActive(false);
+
+  auto& holders = e.CreateObject("downloadedImagesParent", &root);
+
+  auto& promo = root.AddComponent<promo::CrossPromo>();
+  promo.cpIcon = &image;
+  promo.downloadedImagesParent = &holders;
+  promo.storeSettingLink = e.web.ServiceUrl("promo/settings.txt");
+  promo.storeTextLink = e.web.ServiceUrl("promo/catalogue.txt");
+  promo.selectCategory = promo::CrossPromo::Category::Simulation;
 }
 
 }  // namespace scenes

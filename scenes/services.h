@@ -14,4 +14,9 @@ namespace scenes {
 // remove themselves (each service keeps a single instance).
 void BuildServices(engine::Engine& engine);
 
+// The cross-promotion catalogue with its icon, on a canvas of its own that
+// draws over every scene's UI. Part of the services; the menu scene holds
+// a copy too, which removes itself when the services are there.
+void BuildCrossPromo(engine::Engine& engine);
+
 }  // namespace scenes

@@ -14,10 +14,12 @@
 #include "engine/settings_store.h"
 #include "engine/terrain.h"
 #include "engine/ui_button.h"
+#include "engine/ui_image.h"
 #include "gameplay/animal_animation_controller.h"
 #include "gameplay/game_manager.h"
 #include "gameplay/level_manager.h"
 #include "gameplay/object_manager.h"
+#include "promo/cross_promo.h"
 #include "runtime/quit_signals.h"
 #include "runtime/render/ui_order.h"
 #include "vehicle/fuel_station.h"
@@ -353,6 +355,12 @@ bool ScriptDriver::Execute(const std::string& raw) {
     if (!level) return Fail("no level is running");
     engine::Log(fmt::format("checkpoint-done {}", level->checkpointNumber));
     level->CheckpointComplete();
+    return true;
+  }
+  if (command == "promo") {
+    const promo::CrossPromo* cp = promo::CrossPromo::i;
+    const bool shown = cp && cp->cpIcon && cp->cpIcon->gameObject().ActiveInHierarchy();
+    engine::Log(shown ? fmt::format("promo shown {}", cp->appPackage) : std::string("promo hidden"));
     return true;
   }
   if (command == "clock") {

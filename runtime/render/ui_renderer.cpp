@@ -9,6 +9,7 @@
 #include "engine/animator.h"
 #include "engine/engine.h"
 #include "engine/particle_system.h"
+#include "engine/sprite.h"
 #include "engine/terrain.h"
 #include "engine/ui_button.h"
 #include "engine/ui_image.h"
@@ -26,6 +27,8 @@ namespace {
 
 constexpr float kModeShape = 0.0f, kModeTexture = 1.0f, kModeText = 2.0f;
 constexpr float kFadeSeconds = 0.3f;
+// "Animate": a gentle beat of the element's size, to catch the eye.
+constexpr float kPulseAmount = 0.07f, kPulseSeconds = 0.9f;
 constexpr int kMapImageSize = 512;
 // Texts this large and up are set in the bold face: headings and button labels.
 constexpr float kBoldFrom = 26.0f;
@@ -50,6 +53,7 @@ UiRenderer::~UiRenderer() {
   glDeleteVertexArrays(1, &vao);
   glDeleteTextures(1, &atlas);
   glDeleteTextures(1, &mapTexture);
+  for (auto& [key, entry] : pictures) glDeleteTextures(1, &entry.texture);
 }
 
 bool UiRenderer::Init(const Font& loaded) {
@@ -199,10 +203,14 @@ float UiRenderer::FadeOf(const engine::Animator& animator, float realDelta) {
   return fade.alpha;
 }
 
-void UiRenderer::Collect(engine::GameObject& object, float opacity, float realDelta) {
+void UiRenderer::Collect(engine::GameObject& object, float opacity, float pulse, float realDelta) {
   if (!object.ActiveSelf()) return;
-  if (auto* animator = object.GetComponent<engine::Animator>(); animator && animator->enabled())
+  if (auto* animator = object.GetComponent<engine::Animator>(); animator && animator->enabled()) {
     opacity *= FadeOf(*animator, realDelta);
+    if (animator->GetBool("Animate"))
+      pulse *= 1.0f + kPulseAmount * 0.5f *
+                          (1.0f - std::cos(static_cast<float>(pulseClock) * 6.2831853f / kPulseSeconds));
+  }
   bool draws = false;
   for (const auto& c : object.Components()) {
     if (!c->enabled()) continue;
@@ -215,8 +223,8 @@ void UiRenderer::Collect(engine::GameObject& object, float opacity, float realDe
       draws = draws || particles->look == engine::ParticleSystem::Look::Coins;
     }
   }
-  if (draws) entries.push_back({&object, opacity});
-  for (engine::GameObject* child : object.Children()) Collect(*child, opacity, realDelta);
+  if (draws) entries.push_back({&object, opacity, pulse});
+  for (engine::GameObject* child : object.Children()) Collect(*child, opacity, pulse, realDelta);
 }
 
 void UiRenderer::Render(engine::Engine& engine, glm::ivec2 size, const PointerState& pointer,
@@ -227,10 +235,19 @@ void UiRenderer::Render(engine::Engine& engine, glm::ivec2 size, const PointerSt
     showers.clear();
   }
   ++frame;
+  pulseClock += realDelta;
+  for (auto it = pictures.begin(); it != pictures.end();) {
+    if (!it->second.picture.expired()) {
+      ++it;
+      continue;
+    }
+    glDeleteTextures(1, &it->second.texture);
+    it = pictures.erase(it);
+  }
   BeginFrame(size);
   entries.clear();
   markers.clear();
-  for (engine::GameObject* root : UIRoots(engine)) Collect(*root, 1.0f, realDelta);
+  for (engine::GameObject* root : UIRoots(engine)) Collect(*root, 1.0f, 1.0f, realDelta);
   mapTerrain = terrain;
   for (const Entry& entry : entries) DrawEntry(entry, pointer, realDelta);
   Flush();
@@ -264,7 +281,11 @@ void UiRenderer::DrawText(const std::string& text, float fontSize, const glm::ve
 void UiRenderer::DrawEntry(const Entry& entry, const PointerState& pointer, float realDelta) {
   engine::GameObject& o = *entry.object;
   const float opacity = entry.opacity;
-  const engine::ScreenRect layout = engine::LayoutRect(o);
+  engine::ScreenRect layout = engine::LayoutRect(o);
+  if (entry.pulse != 1.0f) {
+    const glm::vec2 center = layout.Center(), half = layout.Size() * 0.5f * entry.pulse;
+    layout = {center - half, center + half};
+  }
   const glm::vec2 min = layout.min * scale, max = layout.max * scale;
   const float s = uniformScale;
   const bool fullScreen = layout.Size().x >= engine::kCanvasSize.x - 1.0f && layout.Size().y >= engine::kCanvasSize.y - 1.0f;
@@ -297,7 +318,9 @@ void UiRenderer::DrawEntry(const Entry& entry, const PointerState& pointer, floa
     }
     if (const auto* image = o.GetComponent<engine::UIImage>(); image && image->enabled()) {
       const float fill = std::clamp(image->fillAmount, 0.0f, 1.0f);
-      if (fill > 0.0f) {
+      if (image->picture && image->picture->texture) {
+        DrawPicture(*image->picture, min, max, WithAlpha(image->color, opacity), std::min(10.0f * s, (max.y - min.y) * 0.5f));
+      } else if (fill > 0.0f) {
         const glm::vec2 cut{min.x + (max.x - min.x) * fill, max.y};
         const glm::vec4 color = WithAlpha(image->color, opacity);
         Rect(min, cut, Shade(color, 1.12f), Shade(color, 0.9f), std::min(6.0f * s, (max.y - min.y) * 0.5f));
@@ -310,6 +333,46 @@ void UiRenderer::DrawEntry(const Entry& entry, const PointerState& pointer, floa
   if (auto* particles = o.GetComponent<engine::ParticleSystem>();
       particles && particles->enabled() && particles->look == engine::ParticleSystem::Look::Coins)
     DrawCoins(*particles, min, max, opacity, realDelta);
+}
+
+GLuint UiRenderer::PictureTexture(const std::shared_ptr<const engine::Picture>& picture) {
+  auto it = pictures.find(picture.get());
+  if (it != pictures.end() && !it->second.picture.expired()) return it->second.texture;
+  if (it != pictures.end()) {
+    glDeleteTextures(1, &it->second.texture);
+    pictures.erase(it);
+  }
+  PictureTex entry{picture, 0};
+  glGenTextures(1, &entry.texture);
+  glBindTexture(GL_TEXTURE_2D, entry.texture);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, picture->width, picture->height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+               picture->rgba.data());
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  pictures.emplace(picture.get(), entry);
+  return entry.texture;
+}
+
+void UiRenderer::DrawPicture(const engine::Sprite& sprite, glm::vec2 min, glm::vec2 max, const glm::vec4& tint,
+                             float radius) {
+  const engine::Picture& picture = *sprite.texture;
+  if (picture.width <= 0 || picture.height <= 0 ||
+      picture.rgba.size() < static_cast<size_t>(picture.width) * static_cast<size_t>(picture.height) * 4)
+    return;
+  const glm::vec2 texSize{static_cast<float>(picture.width), static_cast<float>(picture.height)};
+  const glm::vec2 uvMin = sprite.rectPosition / texSize, uvMax = (sprite.rectPosition + sprite.rectSize) / texSize;
+  const glm::vec2 center = (min + max) * 0.5f, half = (max - min) * 0.5f;
+  const glm::vec2 points[4] = {min, {max.x, min.y}, max, {min.x, max.y}};
+  const glm::vec2 uvs[4] = {uvMin, {uvMax.x, uvMin.y}, uvMax, {uvMin.x, uvMax.y}};
+  Vertex corners[4];
+  for (int i = 0; i < 4; ++i) {
+    corners[i] = Vertex{points[i], uvs[i], {}, glm::vec4(points[i] - center, half), {radius, kModeTexture, 0.75f, 0.0f}};
+    PutColor(corners[i].color, tint);
+  }
+  Push(corners, PictureTexture(sprite.texture));
 }
 
 GLuint UiRenderer::MapTexture(const engine::Terrain& terrain) {

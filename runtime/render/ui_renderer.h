@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <glm/glm.hpp>
+#include <memory>
 #include <unordered_map>
 #include <vector>
 
@@ -23,6 +24,8 @@ namespace engine {
 class Animator;
 class Engine;
 class GameObject;
+struct Picture;
+struct Sprite;
 class ParticleSystem;
 class Terrain;
 class UIButton;
@@ -72,6 +75,7 @@ class UiRenderer {
   struct Entry {
     engine::GameObject* object;
     float opacity;
+    float pulse;  // size factor of an "Animate" pulse, 1 when still
   };
   struct Coin {
     glm::vec2 position, velocity;
@@ -83,7 +87,9 @@ class UiRenderer {
   };
 
   void BeginFrame(glm::ivec2 viewport);
-  void Collect(engine::GameObject& object, float opacity, float realDelta);
+  void Collect(engine::GameObject& object, float opacity, float pulse, float realDelta);
+  void DrawPicture(const engine::Sprite& sprite, glm::vec2 min, glm::vec2 max, const glm::vec4& tint, float radius);
+  GLuint PictureTexture(const std::shared_ptr<const engine::Picture>& picture);
   void DrawEntry(const Entry& entry, const PointerState& pointer, float realDelta);
   void DrawMinimap(const minimap::Minimap& map, float opacity);
   void DrawCoins(engine::ParticleSystem& system, const glm::vec2& min, const glm::vec2& max, float opacity, float realDelta);
@@ -128,6 +134,13 @@ class UiRenderer {
   uint64_t frame = 0;
   std::unordered_map<const engine::Animator*, Fade> fades;
   std::unordered_map<const engine::ParticleSystem*, Shower> showers;
+  // Run-time pictures (downloads) uploaded once each, dropped when their picture is gone.
+  struct PictureTex {
+    std::weak_ptr<const engine::Picture> picture;
+    GLuint texture = 0;
+  };
+  std::unordered_map<const engine::Picture*, PictureTex> pictures;
+  double pulseClock = 0.0;
   const engine::Terrain* mapTerrain = nullptr;  // the ground of this frame's minimap
   GLuint mapTexture = 0;
   const engine::Terrain* mapBuiltTerrain = nullptr;  // what mapTexture shows

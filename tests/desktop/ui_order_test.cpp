@@ -3,6 +3,8 @@
 // pass the press on to it, and an opaque panel over the HUD shields it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "core/settings_keys.h"
 #include "engine/engine.h"
 #include "engine/log.h"
@@ -115,6 +117,33 @@ TEST_F(PointerOnMenu, TheCalendarsAndThePromptEachCoverWhatLiesUnder) {
   EXPECT_EQ(ButtonNameAt(CenterOf("NeverRate")), "NeverRate");
   Press("NeverRate");
   EXPECT_EQ(ButtonNameAt(openRewards), "OpenRewards");
+}
+
+}  // namespace
+
+namespace {
+
+// The cross-promotion icon sits on a canvas built before the menu and
+// survives into each scene: its sort order keeps it over their UI.
+TEST(UiOrder, ARootsSortOrderLiftsItOverRootsMadeLater) {
+  engine::SetLogSink({});
+  engine::Engine e;
+  scenes::RegisterAll(e);
+  e.LoadSceneNow("Splash");
+  e.LoadSceneNow("MainMenu");
+  e.Frame(1.0 / 60.0);
+  engine::GameObject& icon = *e.Find("cpIcon");
+  icon.SetActive(true);
+  const glm::vec2 at = engine::LayoutRect(icon).Center();
+  engine::UIButton* pressed = runtime::ButtonAt(e, at);
+  ASSERT_NE(pressed, nullptr);
+  EXPECT_EQ(pressed->gameObject().name, "cpIcon");  // over the menu's full-screen main panel
+
+  // The menu's own canvas, made later, still draws under it.
+  const std::vector<engine::GameObject*> roots = runtime::UIRoots(e);
+  const auto at_ = [&](const char* name) { return std::find(roots.begin(), roots.end(), e.Find(name)) - roots.begin(); };
+  EXPECT_LT(at_("Canvas"), at_("CrossPromo"));
+  engine::SetLogSink(engine::StderrSink());
 }
 
 }  // namespace

@@ -6,6 +6,8 @@
 // screenshots stay in the build folder for a look.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+
+#include <algorithm>
 #include <stb/stb_image.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -271,6 +273,33 @@ TEST_F(GameWindow, AMouseClickOnThePauseButtonPausesTheGame) {
     const glm::ivec3 c = image.At(p);
     EXPECT_TRUE(c.r < 70 && c.g < 70 && c.b < 80) << p.x << "," << p.y << ": " << c.r << " " << c.g << " " << c.b;
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The menu in the window, from the splash screen on, with our own services
+// host: the promotion icon shows its downloaded picture in the top left
+// corner, over the menu and the daily-reward window of a fresh install.
+TEST_F(GameWindow, TheMenuShowsThePromotionIconWithItsDownloadedPicture) {
+  const fs::path shot = Shot("menu_promo.png");
+  fs::remove(shot);
+  Process game({HAULWAY_BINARY, "--data-dir", data.string(), "--seed", "1", "--frames", "240", "--screenshot",
+                shot.string()},
+               display);
+  const std::string output = game.ReadAll();
+  ASSERT_EQ(game.Wait(), 0) << output;
+  ASSERT_NE(output.find("promo/games/com.haulway.cargoferry_4: success"), std::string::npos) << output;
+
+  const Image image = Load(shot);
+  ASSERT_EQ(image.width, 1280) << output;
+  // Inside the icon, above the truck drawn on it: the tile's own strong colour,
+  // neither the dark menu behind nor the plain white of an icon without its picture.
+  const glm::ivec3 c = image.At({47.0f, 58.0f});
+  const int hi = std::max({c.r, c.g, c.b}), lo = std::min({c.r, c.g, c.b});
+  EXPECT_GT(hi, 120) << c.r << " " << c.g << " " << c.b;
+  EXPECT_GT(hi - lo, 60) << c.r << " " << c.g << " " << c.b;
 }
 
 }  // namespace

@@ -172,7 +172,7 @@ TEST_F(GameProcess, TwoGamesStartingOnOneFreshStoreBothSaveEveryWrite) {
     sqlite3* db = nullptr;
     sqlite3_stmt* count = nullptr;
     ASSERT_EQ(sqlite3_open((dir / ("pair" + std::to_string(pair)) / "settings.db").c_str(), &db), SQLITE_OK);
-    ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT count(*) FROM settings", -1, &count, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT count(*) FROM settings WHERE key GLOB '[AB][0-9]*'", -1, &count, nullptr), SQLITE_OK);
     ASSERT_EQ(sqlite3_step(count), SQLITE_ROW);
     EXPECT_EQ(sqlite3_column_int(count, 0), 2 * kWrites) << "pair " << pair;
     sqlite3_finalize(count);
