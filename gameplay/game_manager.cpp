@@ -364,41 +364,20 @@ void GameManager::FailEnding() {
 // ---- rewarded ads ----
 
 void GameManager::FetchandCheckRewarded() {
-  ads::AdsInappManager* manager = Ads();
-  if (!manager) return;
-  if (manager->IsRewardedAvailable()) {
-    manager->ShowRewardedAd();
-    return;
-  }
-  manager->RequestAdmobRewardedAd();
-  Show(ads::Overlay<ads::LoadingAdPanel>(engine()), true);
-  StartRoutine(LoadingAd());
-}
-
-engine::Routine GameManager::LoadingAd() {
-  co_await engine::wait(5.0);
-  engine::GameObject* loading = ads::Overlay<ads::LoadingAdPanel>(engine());
-  engine::GameObject* noAd = ads::Overlay<ads::NoAdPanel>(engine());
-  if (Ads() && Ads()->IsRewardedAvailable()) {
-    Ads()->ShowRewardedAd();
-    Show(loading, false);
-    Show(noAd, false);
-    co_return;
-  }
-  Show(loading, false);
-  Show(noAd, true);
-  LevelFail();
-  co_await engine::wait(2.0);
-  Show(loading, false);
-  Show(noAd, false);
+  if (ads::AdsInappManager* manager = Ads()) rewardedWait = manager->FetchandCheckRewarded(*this, [this] { LevelFail(); });
 }
 
 void GameManager::ShowDoubleReward() {
+  // One double reward per run: a press while its ad is awaited, or once it
+  // has paid, asks for nothing (a second wait would show and pay again).
+  if (doubleRewardPaid || (rewardedWait && engine().scheduler.IsRunning(rewardedWait))) return;
   engine().store().SetString(keys::Reward, "DoubleCoins");
   if (Ads()) FetchandCheckRewarded();
 }
 
 void GameManager::EarnedDoubleCoins() {
+  if (doubleRewardPaid) return;
+  doubleRewardPaid = true;
   auto& store = engine().store();
   engine::Log("Earned");
   store.SetInt(keys::TotalCash, core::SaturatingAdd(store.GetInt(keys::TotalCash),

@@ -126,7 +126,6 @@ class GameManager : public engine::ComponentOf<GameManager>, public vehicle::Fue
   engine::Routine CheckLevelFail();
   engine::Routine StartLevelFail();
   engine::Routine ObstacleLevelFail();
-  engine::Routine LoadingAd();
   void FailEnding();
   // The tank holds fuel again: countdown and panel away, the engine drives again.
   void EndOutOfFuel();
@@ -134,6 +133,8 @@ class GameManager : public engine::ComponentOf<GameManager>, public vehicle::Fue
   void CloseOutOfFuel();
 
   engine::RoutineId dryCountdown;  // the one countdown of the current dry spell
+  engine::RoutineId rewardedWait;  // the 5 s wait for a rewarded ad, while it runs
+  bool doubleRewardPaid = false;
 };
 
 }  // namespace gameplay

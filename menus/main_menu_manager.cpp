@@ -184,31 +184,8 @@ void MainMenuManager::CoinsRewardedAd() {
 }
 
 void MainMenuManager::FetchandCheckRewarded() {
-  AdsInappManager* ads = AdsInappManager::instance;
-  if (!ads) return;  // the buttons test it first; this keeps a stray call harmless
-  if (ads->IsRewardedAvailable()) {
-    ads->ShowRewardedAd();
-    return;
-  }
-  ads->RequestAdmobRewardedAd();
-  SetOverlay<ads::LoadingAdPanel>(engine(), true);
-  StartRoutine(LoadingAd());
-}
-
-engine::Routine MainMenuManager::LoadingAd() {
-  co_await engine::wait(5.0);
-  AdsInappManager* ads = AdsInappManager::instance;
-  if (ads && ads->IsRewardedAvailable()) {
-    ads->ShowRewardedAd();
-    SetOverlay<ads::LoadingAdPanel>(engine(), false);
-    SetOverlay<ads::NoAdPanel>(engine(), false);
-    co_return;
-  }
-  SetOverlay<ads::LoadingAdPanel>(engine(), false);
-  SetOverlay<ads::NoAdPanel>(engine(), true);
-  co_await engine::wait(2.0);
-  SetOverlay<ads::LoadingAdPanel>(engine(), false);
-  SetOverlay<ads::NoAdPanel>(engine(), false);
+  // The buttons test for the ad manager first; this keeps a stray call harmless.
+  if (AdsInappManager* ads = AdsInappManager::instance) ads->FetchandCheckRewarded(*this);
 }
 
 void MainMenuManager::PrivacyPolicy() {

@@ -97,7 +97,6 @@ class MainMenuManager : public engine::ComponentOf<MainMenuManager> {
   engine::Routine LoadNextScene();
   engine::Routine GoVS();
   engine::Routine Gols();
-  engine::Routine LoadingAd();
 };
 
 }  // namespace menus

@@ -12,7 +12,19 @@
 
 namespace runtime {
 
+namespace {
+PlatformChoice platformChoice = PlatformChoice::Native;
+}
+
+void SetPlatform(PlatformChoice choice) { platformChoice = choice; }
+
 void StartGame(engine::Engine& engine, const std::optional<QuickPlay>& quickPlay) {
+  switch (platformChoice) {
+    case PlatformChoice::Native: break;
+    case PlatformChoice::Desktop: engine.platform.kind = engine::PlatformKind::Desktop; break;
+    case PlatformChoice::Android: engine.platform.kind = engine::PlatformKind::Android; break;
+    case PlatformChoice::IPhone: engine.platform.kind = engine::PlatformKind::IPhone; break;
+  }
   scenes::RegisterAll(engine);
   if (!quickPlay) {
     engine.LoadSceneNow("Splash");

@@ -19,4 +19,9 @@ struct QuickPlay {
 
 void StartGame(engine::Engine& engine, const std::optional<QuickPlay>& quickPlay);
 
+// Developer switch: the platform the links and store addresses follow
+// (default: the one the program runs on). Applied by StartGame.
+enum class PlatformChoice { Native, Desktop, Android, IPhone };
+void SetPlatform(PlatformChoice choice);
+
 }  // namespace runtime

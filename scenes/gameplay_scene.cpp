@@ -39,6 +39,8 @@ engine::UIButton& Button(Engine& e, const char* name, GameObject& parent, glm::v
 
 }  // namespace
 
+static_assert(kTrucks.size() == static_cast<size_t>(kTruckCount), "the menu and the gameplay scene hold the same trucks");
+
 void BuildGameplay(Engine& e) {
   // Every level's chain comes from its file; only the level about to be
   // played (as the controller will read it; out of range: the first) gets

@@ -216,6 +216,8 @@ void BuildNotices(Engine& e, GameObject& canvas, MainMenuManager& menu) {
   noAd.AddComponent<ads::NoAdPanel>();
   auto& noAdOverlay = ui::FullPanel(e, "noAdOverlay", noAd, kBox);
   ui::Text(e, "NoAdText", noAdOverlay, {{0.5f, 0.5f}, {0, 0}, {700, 60}}, "No ad available right now", 36.0f);
+
+  BuildAdManager(e);  // a copy: the one from the splash scene stays
 }
 
 }  // namespace

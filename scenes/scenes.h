@@ -9,7 +9,7 @@ class Engine;
 namespace scenes {
 
 inline constexpr int kLevelCount = 20;
-inline constexpr int kTruckCount = 4;
+inline constexpr int kTruckCount = 6;
 
 void RegisterAll(engine::Engine& engine);
 

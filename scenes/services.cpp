@@ -1,6 +1,8 @@
 // The long-lived services.
 #include "scenes/services.h"
 
+#include "ads/adnet/house_ads.h"
+#include "ads/ads_inapp_manager.h"
 #include "core/audio_manager.h"
 #include "engine/animator.h"
 #include "engine/audio_source.h"
@@ -24,6 +26,36 @@ void BuildServices(engine::Engine& e) {
   BuildRatePrompt(e, false);  // the scenes' own copies run the check
 
   menus::PauseSettingManager::ApplyStoredSound(e);
+
+  // The house ad network first: the ad manager finds it installed.
+  e.CreateObject("HouseAds").AddComponent<adnet::HouseAds>();
+  BuildAdManager(e);
+}
+
+void BuildAdManager(engine::Engine& e) {
+  auto& ads = e.CreateObject("AdsInappManager").AddComponent<ads::AdsInappManager>();
+  // Tier 1 of each network A waterfall has no fill on our host, so the
+  // fall-through to tier 2 is seen working.
+  ads.admobBannerID1 = "haulway-banner-1";
+  ads.admobBannerID2 = "haulway-banner-2";
+  ads.admobBannerID3 = "haulway-banner-3";
+  ads.admobInterstitialID1 = "haulway-interstitial-1";
+  ads.admobInterstitialID2 = "haulway-interstitial-2";
+  ads.admobInterstitialID3 = "haulway-interstitial-3";
+  ads.admobRewardedID = "haulway-rewarded-1";
+  ads.admobRewardedID2 = "haulway-rewarded-2";
+  ads.admobRewardedID3 = "haulway-rewarded-3";
+  ads.admobAppOpenAdID1 = "haulway-appopen-1";
+  ads.admobAppOpenAdID2 = "haulway-appopen-2";
+  ads.admobAppOpenAdID3 = "haulway-appopen-3";
+  ads.networkBAppID = "5100427";
+  ads.networkBInterstitialID = "Interstitial_Android";
+  ads.networkBRewardedID = "Rewarded_Android";
+  ads.usingBannerAd = true;
+  ads.usingAppOpenAd = true;
+  ads.selectAdmobAdPosition = adnet::AdPosition::Bottom;
+  ads.selectStore = ads::Stores::Quellbrook;
+  ads.appStoreID = "1581234567";
 }
 
 void BuildCrossPromo(engine::Engine& e) {

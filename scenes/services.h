@@ -14,6 +14,10 @@ namespace scenes {
 // remove themselves (each service keeps a single instance).
 void BuildServices(engine::Engine& engine);
 
+// The ad manager with this game's ad ids. The splash scene's copy lives for
+// the whole run; the menu scene holds one too, which removes itself then.
+void BuildAdManager(engine::Engine& engine);
+
 // The cross-promotion catalogue with its icon, on a canvas of its own that
 // draws over every scene's UI. Part of the services; the menu scene holds
 // a copy too, which removes itself when the services are there.

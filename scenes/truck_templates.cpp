@@ -173,6 +173,26 @@ void Body(Engine& e, GameObject& truck, const TruckDef& d, const Layout& at) {
     case TruckDef::Bed::Dropside: sides(at.top - at.deckTop, paint, true); break;
     case TruckDef::Bed::Tipper: sides(at.top - at.deckTop + 0.3f, Shade(paint, 0.85f), true); break;
     case TruckDef::Bed::Heavy: sides(0.2f, kSteel, false); break;
+    case TruckDef::Bed::Pickup: {
+      // Low sides in the body colour, and a roll bar behind the cab.
+      sides(0.45f, paint, true);
+      const float bar = at.cab.y * 0.55f;
+      for (float side : {1.0f, -1.0f})
+        Part(e, look, "RollBar", Shape::Box, {side * (at.bedWidth * 0.5f - 0.08f), at.deckTop + bar * 0.5f, at.bedFront - 0.35f},
+             {0.1f, bar, 0.1f}, kSteel);
+      Part(e, look, "RollBar", Shape::Box, {0.0f, at.deckTop + bar, at.bedFront - 0.35f}, {at.bedWidth - 0.1f, 0.1f, 0.1f},
+           kSteel);
+      break;
+    }
+    case TruckDef::Bed::Crawler: {
+      // Dropsides, a spare tyre on the headboard and a light bar over the cab.
+      sides(at.top - at.deckTop, Shade(paint, 0.8f), true);
+      Part(e, look, "SpareWheel", Shape::Cylinder, {0.0f, at.deckTop + headboard * 0.5f + 0.3f, at.bedFront - 0.35f},
+           {0.4f, 2.0f * d.wheelRadius, 2.0f * d.wheelRadius}, kRubber, kAlongZ);
+      Part(e, look, "RoofLights", Shape::Box, {0.0f, at.top + at.cab.y + 0.08f, front - 0.4f}, {at.cab.x * 0.9f, 0.14f, 0.22f},
+           kLamp, {}, true);
+      break;
+    }
     case TruckDef::Bed::LogStakes:
       for (int i = 0; i < 4; ++i) {
         const float z = at.bedBack + 0.3f + (at.bedLength - 0.6f) * static_cast<float>(i) / 3.0f;

@@ -2,7 +2,9 @@
 #include "runtime/desktop/desktop_runtime.h"
 
 #include <SDL.h>
+#include <dlfcn.h>
 #include <epoxy/gl.h>
+#include <link.h>
 #include <stb/stb_image_write.h>
 
 #include <algorithm>
@@ -15,14 +17,20 @@
 #include <thread>
 #include <vector>
 
+#include "ads/adnet/house_ads.h"
 #include "engine/engine.h"
 #include "engine/log.h"
+#include "engine/settings_store.h"
 #include "engine/ui_button.h"
+#include "gameplay/autopilot.h"
 #include "runtime/audio/audio_device.h"
 #include "runtime/desktop/demo_drive.h"
+#include "runtime/quit_signals.h"
 #include "runtime/render/font.h"
 #include "runtime/render/frame_stats.h"
 #include "runtime/desktop/input_mapper.h"
+#include "runtime/headless/script_driver.h"
+#include "runtime/render/ad_layout.h"
 #include "runtime/render/renderer.h"
 #include "runtime/render/ui_order.h"
 #include "runtime/render/ui_renderer.h"
@@ -36,11 +44,27 @@ constexpr long kWarmUpFrames = 60;  // left out of the frame-time figures: the l
 
 double Milliseconds(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 
+#ifdef HAULWAY_SANITIZE
+// The leak check runs at exit, after SDL has unloaded the GL driver: pinned,
+// the libraries loaded now stay mapped, so the report can name them.
+void PinLoadedLibraries() {
+  dl_iterate_phdr(
+      [](dl_phdr_info* info, size_t, void*) {
+        if (info->dlpi_name && *info->dlpi_name) dlopen(info->dlpi_name, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+        return 0;
+      },
+      nullptr);
+}
+#endif
+
 // The window and its GL context, closed in the right order.
 struct Window {
   SDL_Window* window = nullptr;
   SDL_GLContext context = nullptr;
   ~Window() {
+#ifdef HAULWAY_SANITIZE
+    PinLoadedLibraries();
+#endif
     if (context) SDL_GL_DeleteContext(context);
     if (window) SDL_DestroyWindow(window);
     SDL_Quit();
@@ -146,6 +170,20 @@ class PointerButtons {
   int loads = -1;
 };
 
+// A click on a full-screen ad: its close button (once it shows) closes it,
+// anywhere else on the creative opens the ad's page.
+void AdPointer(adnet::HouseAds& house, const std::vector<InputMapper::PointerEvent>& events) {
+  for (const auto& e : events) {
+    if (e.down || !house.FullScreenUp()) continue;
+    const adnet::FullScreenAd& ad = house.fullScreen.back();
+    if (AdCloseButtonRect().Contains(e.position)) {
+      if (ad.CanClose()) house.CloseTop();
+    } else if (AdCreativeRect(ad).Contains(e.position)) {
+      house.ClickTop();
+    }
+  }
+}
+
 // The window's state as its events leave it.
 struct WindowState {
   bool open = true;
@@ -242,6 +280,11 @@ std::optional<int> RunDesktop(const DesktopOptions& options) {
   config.dataDir = options.dataDir;
   config.seed = options.seed;
   engine::Engine engine(config);
+  // Progress that will not be saved: the player hears it once, before playing.
+  if (const std::string& trouble = engine.store().Trouble(); !trouble.empty()) {
+    const std::string text = "Your progress cannot be saved this session: the save file " + trouble + ".";
+    SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_WARNING, "Haulway", text.c_str(), window.window);
+  }
   engine.platform.opener = [](const std::string& url) {
     if (SDL_OpenURL(url.c_str()) != 0) engine::LogError("platform", url, SDL_GetError());
   };
@@ -253,6 +296,7 @@ std::optional<int> RunDesktop(const DesktopOptions& options) {
   InputMapper input;
   PointerButtons buttons;
   DemoDrive demo;
+  gameplay::Autopilot autopilot(engine, gameplay::Autopilot::Options{.carryOn = true});
   WindowState state;
   bool appPaused = false;
   auto last = Clock::now();
@@ -270,6 +314,10 @@ std::optional<int> RunDesktop(const DesktopOptions& options) {
       HandleWindowEvent(e, window.window, state);
       input.Handle(e, windowSize);
     }
+    if (const int signal = QuitSignal(); signal && state.open) {
+      engine::Log(fmt::format("{}: quitting", QuitSignalName(signal)));
+      state.open = false;
+    }
     if (state.Paused() != appPaused) {
       appPaused = state.Paused();
       engine.SetAppPaused(appPaused);
@@ -277,9 +325,14 @@ std::optional<int> RunDesktop(const DesktopOptions& options) {
 
     input.Fill(engine.input, windowSize);
     if (options.demoDrive) demo.Apply(engine, delta);
-    buttons.Dispatch(engine, input.PointerEvents());
+    if (options.autopilot) autopilot.Apply();
+    // A full-screen ad takes every press; the game's buttons are behind it.
+    if (adnet::HouseAds* house = adnet::HouseAds::instance; house && house->FullScreenUp())
+      AdPointer(*house, input.PointerEvents());
+    else
+      buttons.Dispatch(engine, input.PointerEvents());
     const int loadsBefore = engine.scenes.LoadCount();
-    engine.Frame(delta);
+    StepFrame(engine, delta);
     audio->Sync(engine);
     const auto simulated = Clock::now();
 
@@ -299,6 +352,7 @@ std::optional<int> RunDesktop(const DesktopOptions& options) {
       pointer.held = buttons.Held(0);
       renderer.Render(engine, drawable, static_cast<float>(delta));
       ui.Render(engine, drawable, pointer, renderer.ActiveTerrain(), static_cast<float>(delta));
+      if (adnet::HouseAds::instance) ui.RenderAds(*adnet::HouseAds::instance, drawable);
       renderer.passes.Done("ui");
       if (lastFrame && options.screenshot) {
         const auto shot = Clock::now();

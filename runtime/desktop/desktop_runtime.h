@@ -25,6 +25,7 @@ struct DesktopOptions {
   bool reportFrameTimes = false;   // print frame-time median and 99th percentile at the end
   std::optional<std::filesystem::path> screenshot;  // PNG of the last frame, however the run ends
   bool demoDrive = false;
+  bool autopilot = false;  // the autopilot drives every level that starts, and goes on to the next
   ServicesOptions services;
 };
 

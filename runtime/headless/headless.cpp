@@ -20,11 +20,14 @@ scene
 press GotoLevelSelection
 wait 2.1
 press Level0
-wait 2.5
+wait 1.1
+ad watch
+wait 1.4
 scene
 checkpoint-done
 checkpoint-done
 wait 3
+ad watch
 press LevelNext
 wait 1.5
 scene
@@ -42,15 +45,23 @@ store SelectedVehicle
 quit
 )";
 
+// The autopilot drives the quick-play level to its end.
+constexpr const char* kAutopilotDemo = R"(
+autopilot
+store TotalCash
+quit
+)";
+
 }  // namespace
 
 int RunHeadless(const HeadlessOptions& options) {
+  // Stamped from the first line on: the store logs while the engine is built (at time 0).
+  engine::SetLogSink(engine::StampedStdoutSink());
   engine::EngineConfig config;
   config.dataDir = options.dataDir;
   config.seed = options.seed;
   engine::Engine engine(config);
   engine::SetLogClock([&engine] { return engine.time.time; });
-  engine::SetLogSink(engine::StampedStdoutSink());
   // The wall clock starts at the device's time and runs with the frames,
   // so a script's waits move it and a run does not depend on the machine's speed.
   const int64_t clockStart = engine::Clock::DeviceSeconds();
@@ -76,7 +87,7 @@ int RunHeadless(const HeadlessOptions& options) {
       ok = driver.Run(file);
     }
   } else {
-    std::istringstream demo(options.quickPlay ? kQuickPlayDemo : kDemo);
+    std::istringstream demo(options.autopilot ? kAutopilotDemo : options.quickPlay ? kQuickPlayDemo : kDemo);
     ok = driver.Run(demo);
   }
   engine::SetLogClock({});

@@ -17,6 +17,7 @@ struct HeadlessOptions {
   std::optional<std::filesystem::path> script;
   uint64_t seed = 0;
   std::optional<QuickPlay> quickPlay;  // start in this level instead of the splash screen
+  bool autopilot = false;  // without a script: the autopilot drives the level, then the game quits
   ServicesOptions services;
 };
 

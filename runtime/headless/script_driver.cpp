@@ -1,11 +1,14 @@
 // ScriptDriver: the headless script commands.
 #include "runtime/headless/script_driver.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <fmt/format.h>
 #include <sstream>
 
+#include "ads/adnet/house_ads.h"
+#include "ads/ads_inapp_manager.h"
 #include "engine/box_collider.h"
 #include "engine/engine.h"
 #include "engine/log.h"
@@ -15,10 +18,12 @@
 #include "engine/ui_button.h"
 #include "engine/ui_image.h"
 #include "gameplay/animal_animation_controller.h"
+#include "gameplay/autopilot.h"
 #include "gameplay/game_manager.h"
 #include "gameplay/level_manager.h"
 #include "gameplay/object_manager.h"
 #include "promo/cross_promo.h"
+#include "runtime/quit_signals.h"
 #include "runtime/render/ui_order.h"
 #include "vehicle/fuel_station.h"
 #include "vehicle/vehicle_controller.h"
@@ -39,14 +44,21 @@ bool ParseInt(const std::string& text, int32_t& out) {
   return ec == std::errc() && ptr == end;
 }
 
+// Plain decimal only ("2", "0.5", ".25"): no sign, exponent, hex, inf or nan.
 bool ParseSeconds(const std::string& text, double& out) {
+  const auto digit = [](char c) { return c >= '0' && c <= '9'; };
+  const size_t point = text.find('.');
+  const std::string whole = text.substr(0, point);
+  const std::string fraction = point == std::string::npos ? std::string() : text.substr(point + 1);
+  if (whole.empty() && fraction.empty()) return false;
+  if (!std::all_of(whole.begin(), whole.end(), digit) || !std::all_of(fraction.begin(), fraction.end(), digit))
+    return false;
   try {
-    size_t used = 0;
-    out = std::stod(text, &used);
-    return used == text.size() && std::isfinite(out) && out >= 0.0;
+    out = std::stod(text);
   } catch (...) {
     return false;
   }
+  return std::isfinite(out);
 }
 
 // The top of whatever tagged "Ground" lies under (x, z): terrains and boxes.
@@ -104,12 +116,67 @@ bool ScriptDriver::Fail(const std::string& what) {
   return false;
 }
 
+bool ScriptDriver::Interrupted() {
+  const int signal = QuitSignal();
+  if (!signal) return false;
+  if (!engine.platform.quitRequested) {
+    engine::Log(fmt::format("{}: quitting", QuitSignalName(signal)));
+    engine.platform.Quit();
+  }
+  quit = true;
+  return true;
+}
+
 void ScriptDriver::RunFrames(double seconds) {
   const long frames = std::lround(seconds / kFrameStep);
   for (long i = 0; i < frames && !engine.platform.quitRequested; ++i) {
+    if (Interrupted()) break;
     HoldRolledTruck();
-    engine.Frame(kFrameStep);
+    StepFrame(engine, kFrameStep);
   }
+}
+
+void StepFrame(engine::Engine& engine, double realSeconds) {
+  // Behind a full-screen ad the game stands still, as a phone app does;
+  // only the ad's own clock runs.
+  adnet::HouseAds* house = adnet::HouseAds::instance;
+  const bool adUp = house && house->FullScreenUp();
+  engine.Frame(adUp ? 0.0 : realSeconds);
+  if (adUp) house->Advance(realSeconds);
+}
+
+namespace {
+
+// "KIND NETWORK TIER" of the ad on top; network B has one placement of each kind.
+std::string Describe(const adnet::FullScreenAd& ad) {
+  int tier = 1;
+  if (ad.network == 'A') tier = ads::AdsInappManager::instance ? ads::AdsInappManager::instance->TierOf(ad.ad) : 0;
+  return fmt::format("{} {} {}", adnet::AdKindName(ad.kind), ad.network, tier);
+}
+
+}  // namespace
+
+bool ScriptDriver::Ad(const std::string& what) {
+  adnet::HouseAds* house = adnet::HouseAds::instance;
+  if (!house || !house->FullScreenUp()) {
+    if (what != "" && what != "close" && what != "watch") return Fail("ad knows '', 'close' and 'watch'");
+    engine::Log("ad none");
+    return true;
+  }
+  const std::string shown = Describe(house->fullScreen.back());
+  if (what.empty()) {
+    engine::Log("ad " + shown);
+    return true;
+  }
+  if (what == "watch") {
+    while (house->FullScreenUp() && house->fullScreen.back().Countdown() > 0 && !engine.platform.quitRequested)
+      StepFrame(engine, kFrameStep);
+  } else if (what != "close") {
+    return Fail("ad knows '', 'close' and 'watch'");
+  }
+  house->CloseTop();
+  engine::Log(fmt::format("ad {} {}", what == "watch" ? "watched" : "closed", shown));
+  return true;
 }
 
 void ScriptDriver::HoldRolledTruck() {
@@ -212,6 +279,25 @@ bool ScriptDriver::HitAnimal() {
   return Fail("the level has no animal left to hit");
 }
 
+bool ScriptDriver::Autopilot(const std::string& limit) {
+  double seconds = kAutopilotLimit;
+  if (!limit.empty() && (!ParseSeconds(limit, seconds) || seconds <= 0.0))
+    return Fail("autopilot takes a number of seconds, or nothing");
+  if (engine.scenes.ActiveName() != "Gameplay") return Fail("no level is running");
+  gameplay::Autopilot pilot(engine);
+  const long frames = std::lround(seconds / kFrameStep);
+  for (long i = 0; i < frames && !pilot.Finished() && !engine.platform.quitRequested; ++i) {
+    HoldRolledTruck();
+    pilot.Apply();
+    engine.Frame(kFrameStep);
+  }
+  if (!pilot.Finished()) pilot.GiveUp(fmt::format("gave up after {:g} s of driving", seconds));
+  engine.input.throttle = engine.input.brake = engine.input.steer = engine.input.handbrake = 0.0f;
+  engine.input.driveActive = false;
+  if (engine.platform.quitRequested) quit = true;
+  return true;
+}
+
 bool ScriptDriver::Press(const std::string& name) {
   engine::UIButton* top = nullptr;
   bool seen = false, seenActive = false;
@@ -252,13 +338,16 @@ bool ScriptDriver::Execute(const std::string& raw) {
 
   if (command == "wait") {
     double seconds = 0;
-    if (!ParseSeconds(rest, seconds)) return Fail("wait needs a number of seconds");
+    if (!ParseSeconds(rest, seconds) || seconds > kLongestWait)
+      return Fail(fmt::format("wait needs a decimal number of seconds from 0 to {:.0f}", kLongestWait));
     RunFrames(seconds);
     if (engine.platform.quitRequested) quit = true;
     return true;
   }
   if (command == "press") {
     if (rest.empty()) return Fail("press needs a button name");
+    if (adnet::HouseAds::instance && adnet::HouseAds::instance->FullScreenUp())
+      return Fail(fmt::format("{} is covered by a full-screen ad", rest));
     return Press(rest);
   }
   if (command == "key") {
@@ -309,11 +398,12 @@ bool ScriptDriver::Execute(const std::string& raw) {
   if (command == "load") {
     if (!engine.scenes.Has(rest)) return Fail(fmt::format("no scene named {}", rest));
     engine.scenes.LoadScene(rest);
-    engine.Frame(kFrameStep);  // the load happens at the end of this frame
+    StepFrame(engine, kFrameStep);  // the load happens at the end of this frame
     engine::Log(fmt::format("load {}", rest));
     return true;
   }
   if (command == "drive-to") return DriveTo(rest);
+  if (command == "autopilot") return Autopilot(rest);
   if (command == "roll") return Roll();
   if (command == "ground-obstacle") return GroundObstacle();
   if (command == "hit-animal") return HitAnimal();
@@ -333,6 +423,19 @@ bool ScriptDriver::Execute(const std::string& raw) {
     if (!level) return Fail("no level is running");
     engine::Log(fmt::format("checkpoint-done {}", level->checkpointNumber));
     level->CheckpointComplete();
+    return true;
+  }
+  if (command == "ad") return Ad(rest);
+  if (command == "app") {
+    if (rest != "pause" && rest != "resume") return Fail("app knows 'pause' and 'resume'");
+    engine.SetAppPaused(rest == "pause");
+    engine::Log("app " + rest);
+    return true;
+  }
+  if (command == "opened") {
+    const auto& urls = engine.platform.openedUrls;
+    if (openedSeen >= urls.size()) engine::Log("opened none");
+    for (; openedSeen < urls.size(); ++openedSeen) engine::Log("opened " + urls[openedSeen]);
     return true;
   }
   if (command == "promo") {
@@ -365,8 +468,28 @@ bool ScriptDriver::Execute(const std::string& raw) {
 
 bool ScriptDriver::Run(std::istream& script) {
   std::string line;
-  while (!quit && std::getline(script, line))
+  while (!quit && !Interrupted()) {
+    line.clear();
+    char c = 0;
+    bool ended = false;
+    while (script.get(c)) {
+      if (c == '\n') {
+        ended = true;
+        break;
+      }
+      if (line.size() >= kLongestLine) {
+        ++lineNumber;
+        return Fail(fmt::format("the line is longer than {} characters", kLongestLine));
+      }
+      line += c;
+    }
+    if (script.bad()) {
+      ++lineNumber;
+      return Fail("the script file could not be read (read error)");
+    }
+    if (!ended && line.empty()) return true;  // the end of the script
     if (!Execute(line)) return false;
+  }
   return true;
 }
 

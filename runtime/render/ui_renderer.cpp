@@ -1,6 +1,11 @@
 // UiRenderer: the UI walk and its geometry.
 #include "runtime/render/ui_renderer.h"
 
+#include <fmt/format.h>
+
+#include "ads/adnet/house_ads.h"
+#include "runtime/render/ad_layout.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
@@ -504,6 +509,60 @@ void UiRenderer::DrawCoins(engine::ParticleSystem& system, const glm::vec2& min,
     const glm::vec2 inner = glm::max(half - glm::vec2(2.5f * s), glm::vec2(0.5f));
     Rect(coin.position - inner, coin.position + inner, {1.0f, 0.85f, 0.25f, opacity}, {0.93f, 0.68f, 0.12f, opacity}, inner.x);
   }
+}
+
+}  // namespace runtime
+
+namespace runtime {
+
+void UiRenderer::Picture(const engine::ScreenRect& rect, const std::shared_ptr<const engine::Picture>& picture) {
+  const glm::vec2 min = rect.min * scale, max = rect.max * scale;
+  if (!picture || picture->rgba.size() < static_cast<size_t>(picture->width) * picture->height * 4) {
+    Rect(min, max, {0.2f, 0.2f, 0.25f, 1.0f}, 0.0f);
+    return;
+  }
+  const glm::vec2 center = (min + max) * 0.5f, half = (max - min) * 0.5f;
+  const glm::vec2 points[4] = {min, {max.x, min.y}, max, {min.x, max.y}};
+  const glm::vec2 uvs[4] = {{0.0f, 0.0f}, {1.0f, 0.0f}, {1.0f, 1.0f}, {0.0f, 1.0f}};
+  Vertex corners[4];
+  for (int i = 0; i < 4; ++i) {
+    corners[i] = Vertex{points[i], uvs[i], {}, glm::vec4(points[i] - center, half), {0.0f, kModeTexture, 0.5f, 0.0f}};
+    PutColor(corners[i].color, glm::vec4(1.0f));
+  }
+  Push(corners, PictureTexture(picture));
+}
+
+void UiRenderer::RenderAds(const adnet::HouseAds& ads, glm::ivec2 size) {
+  const auto banners = ads.Banners();
+  if (banners.empty() && !ads.FullScreenUp()) return;
+  BeginFrame(size);
+  for (const adnet::BannerState* banner : banners) Picture(BannerRect(*banner), banner->fill.picture);
+  if (ads.FullScreenUp()) {
+    const adnet::FullScreenAd& ad = ads.fullScreen.back();
+    Rect({0.0f, 0.0f}, glm::vec2(size), {0.0f, 0.0f, 0.0f, 1.0f}, 0.0f);
+    Picture(AdCreativeRect(ad), ad.fill.picture);
+    const float s = uniformScale;
+    // The "Ad" mark, top left.
+    const glm::vec2 markMin = glm::vec2(24.0f) * scale, markMax = markMin + glm::vec2(64.0f, 36.0f) * s;
+    Rect(markMin, markMax, {0.98f, 0.8f, 0.15f, 1.0f}, 6.0f * s);
+    DrawText("Ad", 24.0f, {0.1f, 0.1f, 0.1f, 1.0f}, 1, markMin, markMax);
+    // The countdown, then the close button, top right.
+    const engine::ScreenRect close = AdCloseButtonRect();
+    const glm::vec2 closeMin = close.min * scale, closeMax = close.max * scale;
+    const double countdown = ad.Countdown();
+    if (countdown > 0.0) {
+      const glm::vec2 textMin = closeMin - glm::vec2(260.0f * s, 0.0f), textMax = closeMax - glm::vec2(76.0f * s, 0.0f);
+      const std::string label = ad.kind == adnet::AdKind::Rewarded ? "Reward in" : "Close in";
+      Rect(textMin, textMax, {0.0f, 0.0f, 0.0f, 0.6f}, 8.0f * s);
+      DrawText(fmt::format("{} {}", label, static_cast<int>(std::ceil(countdown))), 26.0f, glm::vec4(1.0f), 1, textMin,
+               textMax);
+    }
+    if (ad.CanClose()) {
+      Rect(closeMin, closeMax, {0.0f, 0.0f, 0.0f, 0.7f}, (closeMax.x - closeMin.x) * 0.5f);
+      DrawText("X", 36.0f, glm::vec4(1.0f), 1, closeMin, closeMax);
+    }
+  }
+  Flush();
 }
 
 }  // namespace runtime

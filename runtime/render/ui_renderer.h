@@ -12,11 +12,14 @@
 #include <epoxy/gl.h>
 
 #include <cstdint>
+#include <memory>
 #include <glm/glm.hpp>
 #include <memory>
 #include <unordered_map>
 #include <vector>
 
+#include "engine/ui_layout.h"
+#include "engine/web.h"
 #include "runtime/render/font.h"
 #include "runtime/render/shaders.h"
 
@@ -30,6 +33,9 @@ class ParticleSystem;
 class Terrain;
 class UIButton;
 }  // namespace engine
+namespace adnet {
+class HouseAds;
+}  // namespace adnet
 namespace minimap {
 class Minimap;
 class MapMarker;
@@ -55,6 +61,9 @@ class UiRenderer {
   // is the ground the minimap shows (null: a plain map).
   void Render(engine::Engine& engine, glm::ivec2 viewport, const PointerState& pointer,
               const engine::Terrain* terrain, float realDelta);
+  // The house network's banners and, over everything, the full-screen ad on
+  // top: its creative, the "Ad" mark, the countdown and the close button.
+  void RenderAds(const adnet::HouseAds& ads, glm::ivec2 viewport);
   // The runtime's own "Loading..." screen, for before the first scene is built.
   void RenderLoading(glm::ivec2 viewport);
 
@@ -112,6 +121,8 @@ class UiRenderer {
   void Push(const Vertex (&corners)[4], GLuint texture);
   void Triangle(const glm::vec2 (&points)[3], const glm::vec4& color);
   void Flush();
+  // An ad's picture filling `rect` (reference pixels); a grey box without one.
+  void Picture(const engine::ScreenRect& rect, const std::shared_ptr<const engine::Picture>& picture);
 
   ShaderProgram program;
   GLuint vao = 0, vbo = 0, atlas = 0;

@@ -2,7 +2,9 @@
 // scripted driving in the first level, after which the last frame must
 // show the world (many colours) with the HUD where the layout puts it,
 // and the truck must have moved; and a real mouse click (through the X
-// server's test extension) on the pause button must pause the game. The
+// server's test extension) on the pause button must pause the game. With
+// our own services host the pause brings an interstitial, drawn over
+// everything, which a click on its close button takes away. The
 // screenshots stay in the build folder for a look.
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -24,6 +26,7 @@
 #include <thread>
 
 #include "engine/ui_layout.h"
+#include "runtime/render/ad_layout.h"
 
 // Last: Xlib's macros (None, True, Bool) would clash with the headers above.
 #include <X11/Xlib.h>
@@ -208,10 +211,12 @@ class GameWindow : public ::testing::Test {
   void TearDown() override {
     if (!data.empty()) fs::remove_all(data);
   }
-  std::unique_ptr<Process> Game(const std::vector<std::string>& extra, const fs::path& shot) {
+  // Without ads unless `extra` names a services host.
+  std::unique_ptr<Process> Game(const std::vector<std::string>& extra, const fs::path& shot, bool ads = false) {
     fs::remove(shot);
     std::vector<std::string> argv{HAULWAY_BINARY, "--data-dir", data.string(), "--seed", "1", "--level", "1",
                                   "--truck", "1", "--screenshot", shot.string()};
+    if (!ads) argv.insert(argv.end(), {"--services", "none"});
     argv.insert(argv.end(), extra.begin(), extra.end());
     return std::make_unique<Process>(argv, display);
   }
@@ -251,6 +256,14 @@ TEST_F(GameWindow, DrivesTheFirstLevelAndDrawsTheWorldAndTheHud) {
   EXPECT_LT(gauge.r, 120);
 }
 
+TEST_F(GameWindow, TheAutopilotTakesTheWheelOfTheLevelThatStarts) {
+  const fs::path shot = Shot("autopilot.png");
+  auto game = Game({"--autopilot", "--frames", "240"}, shot);
+  const std::string output = game->ReadAll();
+  ASSERT_EQ(game->Wait(), 0) << output;
+  EXPECT_NE(output.find("autopilot level 1: driving 2 checkpoints"), std::string::npos) << output;
+}
+
 TEST_F(GameWindow, AMouseClickOnThePauseButtonPausesTheGame) {
   const fs::path shot = Shot("paused.png");
   auto game = Game({}, shot);
@@ -273,6 +286,54 @@ TEST_F(GameWindow, AMouseClickOnThePauseButtonPausesTheGame) {
     const glm::ivec3 c = image.At(p);
     EXPECT_TRUE(c.r < 70 && c.g < 70 && c.b < 80) << p.x << "," << p.y << ": " << c.r << " " << c.g << " " << c.b;
   }
+}
+
+TEST_F(GameWindow, ThePauseInterstitialIsDrawnOverEverythingAndItsCloseButtonClosesIt) {
+  // Pauses once the game has logged `ready`, then (after `closeAfter`) clicks the ad's close button.
+  const auto pausedWithAd = [&](const char* name, const char* ready, std::optional<std::chrono::milliseconds> closeAfter,
+                                std::string& output) {
+    const fs::path shot = Shot(name);
+    auto game = Game({}, shot, true);
+    for (std::string line; output.find(ready) == std::string::npos && !(line = game->ReadLine()).empty();)
+      output += line;
+    std::thread reader([&] { output += game->ReadAll(); });
+    bool clicked = ClickInGameWindow(display, kPauseButton, 800ms);
+    if (closeAfter) {
+      std::this_thread::sleep_for(*closeAfter);
+      clicked = clicked && ClickInGameWindow(display, runtime::AdCloseButtonRect().Center(), 0ms);
+    }
+    std::this_thread::sleep_for(700ms);
+    game->Signal(SIGTERM);
+    reader.join();
+    EXPECT_EQ(game->Wait(), 0) << output;
+    EXPECT_TRUE(clicked) << "no game window showed up\n" << output;
+    return Load(shot);
+  };
+
+  // Up: the yellow "Ad" mark in the top left, the creative's sky behind it, no close button yet.
+  std::string output;
+  const Image up = pausedWithAd("interstitial.png", "interstitial/haulway-interstitial-2.json\n", std::nullopt, output);
+  ASSERT_EQ(up.width, 1280) << output;
+  ASSERT_NE(output.find("ads: shown interstitial A"), std::string::npos) << output;
+  const glm::ivec3 mark = up.At({30.0f, 30.0f});
+  EXPECT_TRUE(mark.r > 200 && mark.g > 160 && mark.b < 90) << mark.r << " " << mark.g << " " << mark.b;
+  const glm::ivec3 sky = up.At({640.0f, 120.0f});
+  EXPECT_FALSE(sky.r < 70 && sky.g < 70 && sky.b < 80) << "the pause panel shows instead of the ad";
+
+  // Closed by its button once the countdown (3 s) has run: the pause panel is back on top. This
+  // time the pause waits for the banner (requested half a second of game time after start-up).
+  output.clear();
+  const Image closed = pausedWithAd("interstitial_closed.png", "banner/haulway-banner-2.json\n", 3500ms, output);
+  ASSERT_EQ(closed.width, 1280) << output;
+  EXPECT_NE(output.find("ads: closed interstitial A"), std::string::npos) << output;
+  for (glm::vec2 p : {glm::vec2(30.0f, 30.0f), glm::vec2(80.0f, 650.0f), kFuelGauge}) {
+    const glm::ivec3 c = closed.At(p);
+    EXPECT_TRUE(c.r < 70 && c.g < 70 && c.b < 80) << p.x << "," << p.y << ": " << c.r << " " << c.g << " " << c.b;
+  }
+  // The banner (tier 2: tier 1 has no fill) sits at the bottom over the panel: the orange truck of its creative.
+  const glm::ivec3 truck = closed.At({520.0f, 692.0f});
+  EXPECT_TRUE(truck.r > 180 && truck.g > 70 && truck.g < 150 && truck.b < 80)
+      << truck.r << " " << truck.g << " " << truck.b << "\n" << output;
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <climits>
 
 #include "ads/ads_inapp_manager.h"
+#include "tests/ads/fake_sdk.h"
 #include "engine/ui_button.h"
 #include "engine/ui_text.h"
 #include "gameplay_run.h"
@@ -226,9 +227,9 @@ TEST_F(FuelAndFailure, NoRewardedAdWithin5sShowsTheNoAdOverlayAndFails) {
 
 TEST_F(FuelAndFailure, AReadyRewardedAdIsShownAndItsPayoutSavesTheRun) {
   ads::AdsInappManager& manager = AddAdManager();
-  ads::RewardedAd ad;
-  ad.loaded = true;
-  manager.rewardedAd2 = &ad;
+  auto ad = std::make_shared<adfake::FakeRewarded>();
+  ad->loaded = true;
+  manager.rewardedAd2 = ad;
   Start(0);
   RunDry();
   gm().FillFuelRewarded();

@@ -10,6 +10,7 @@
 #include "ads/ads_inapp_manager.h"
 #include "engine/ui_text.h"
 #include "scenes/level_file.h"
+#include "tests/ads/fake_sdk.h"
 #include "scenes/trucks.h"
 #include "tests/menus/menu_fixture.h"
 
@@ -283,6 +284,7 @@ TEST_F(MainMenu, LevelSelectStoresTheLevelAndLoadsGameplayAfterTwoSeconds) {
 
 TEST_F(MainMenu, RewardedCoinButtonsWithoutAnAdManagerOnlyStoreTheReward) {
   MainMenuManager& menu = StartMenu();
+  RemoveAds();
   ASSERT_EQ(ads::AdsInappManager::instance, nullptr);
   auto& loadingAd = *Object("LoadingAdPanel").Children().front();
   auto& noAd = *Object("NoAdPanel").Children().front();
@@ -303,6 +305,7 @@ TEST_F(MainMenu, RewardedCoinButtonsWithoutAnAdManagerOnlyStoreTheReward) {
 
 TEST_F(MainMenu, RewardedCoinsWithAnAdManagerWaitFiveSecondsThenSayNoAdForTwo) {
   MainMenuManager& menu = StartMenu();
+  RemoveAds();  // an ad manager with no network: nothing ever loads
   auto& ads = e.CreateObject("AdsInappManager").AddComponent<ads::AdsInappManager>();
   ASSERT_EQ(ads::AdsInappManager::instance, &ads);
   auto& loadingAd = *Object("LoadingAdPanel").Children().front();
@@ -325,17 +328,20 @@ TEST_F(MainMenu, RewardedCoinsWithAnAdManagerWaitFiveSecondsThenSayNoAdForTwo) {
   EXPECT_EQ(store().GetInt(keys::TotalCash), 1000);
 
   // An ad loads during the wait: no "no ad" overlay.
-  ads::RewardedAd tier1;
-  ads.rewardedAd = &tier1;
+  auto tier1 = std::make_shared<adfake::FakeRewarded>();
+  ads.rewardedAd = tier1;
   menu.ShowRewardedAd();
   Run(2.0);
-  tier1.loaded = true;
+  tier1->loaded = true;
   Run(3.2);
+  EXPECT_EQ(tier1->shows, 1);
   EXPECT_FALSE(loadingAd.ActiveSelf());
   EXPECT_FALSE(noAd.ActiveSelf());
 
   // Already loaded: shown at once, no overlay at all.
+  tier1->loaded = true;
   menu.ShowRewardedAd();
+  EXPECT_EQ(tier1->shows, 2);
   EXPECT_FALSE(loadingAd.ActiveSelf());
   Run(6.0);
   EXPECT_FALSE(noAd.ActiveSelf());

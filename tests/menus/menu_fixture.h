@@ -52,6 +52,12 @@ class MenuFixture : public ::testing::Test {
     e.Frame(kFrame);
     return *MainMenuManager::instance;
   }
+  // Takes away the ad manager and the house ad network the splash scene
+  // placed, for the runs that must have none.
+  void RemoveAds() {
+    for (const char* name : {"AdsInappManager", "HouseAds"})
+      if (engine::GameObject* o = e.Find(name)) e.DestroyImmediate(*o);
+  }
   void Run(double seconds) {
     for (long i = 0, n = std::lround(seconds / kFrame); i < n; ++i) e.Frame(kFrame);
   }

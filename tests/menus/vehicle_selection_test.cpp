@@ -24,18 +24,18 @@ std::vector<int> ShownTrucks(const MainMenuManager& menu) {
 
 TEST_F(VehicleSelection, NextAndPrevWrapRoundAndShowOneTruckAtATime) {
   MainMenuManager& menu = StartMenu();
-  ASSERT_EQ(menu.vehicles.size(), 4u);
+  ASSERT_EQ(menu.vehicles.size(), 6u);
   const int clicks = Clicks();
   const struct {
     bool next;
     int want;
-  } steps[] = {{true, 1}, {true, 2}, {true, 3}, {true, 0}, {false, 3}, {false, 2}};
+  } steps[] = {{true, 1}, {true, 2}, {true, 3}, {true, 4}, {true, 5}, {true, 0}, {false, 5}, {false, 4}};
   for (const auto& step : steps) {
     step.next ? menu.NextVehicle() : menu.PrevVehicle();
     EXPECT_EQ(menu.vehicleIndex, step.want);
     EXPECT_EQ(ShownTrucks(menu), std::vector<int>{step.want});
   }
-  EXPECT_EQ(Clicks(), clicks + 6);
+  EXPECT_EQ(Clicks(), clicks + 8);
 }
 
 TEST_F(VehicleSelection, WithOneTruckBothWaysStayOnItAndClick) {
@@ -118,6 +118,15 @@ TEST_F(VehicleSelection, TrucksOneAndTenHaveTheirOwnOwnershipKeys) {
   ASSERT_EQ(menu.vehicleIndex, 10);
   EXPECT_TRUE(menu.vehicleLockButton->ActiveSelf());  // truck 1's purchase did not own truck 10
   EXPECT_EQ(menu.vehiclePrice->text, "1100");
+}
+
+// A truck's place is its number in the save store: saves made before trucks
+// were added still own the trucks they paid for.
+TEST_F(VehicleSelection, TheFirstTrucksKeepTheirPlacesSoOldSavesOwnWhatTheyBought) {
+  const char* const before[] = {"Hauler", "Timberline", "Ridgeback", "Ironhorn"};
+  for (size_t i = 0; i < std::size(before); ++i) EXPECT_STREQ(scenes::kTrucks[i].name, before[i]) << "truck " << i;
+  for (size_t i = 1; i < scenes::kTrucks.size(); ++i)
+    EXPECT_GT(scenes::kTrucks[i].price, scenes::kTrucks[i - 1].price) << "prices step up in the menu's order";
 }
 
 TEST_F(VehicleSelection, SelectStoresTheTruckAndGoesToTheLevelsAfterTwoSeconds) {

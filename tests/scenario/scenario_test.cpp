@@ -3,6 +3,7 @@
 //   #> text     a later output line must contain this text (in order)
 //   #! exit N   the game must exit with this code (default 0)
 //   #! args A   extra command-line arguments for the game (e.g. quick play)
+//   #! args A   (@SOURCE@ in A stands for the source folder)
 //   #! setup L  a script line run first, in a run of its own on the same
 //               data folder (a store written before the game starts)
 #include <gtest/gtest.h>
@@ -69,7 +70,11 @@ TEST_P(Scenario, PlaysAsItsScriptExpects) {
   for (std::string line; std::getline(in, line);) {
     if (line.rfind("#> ", 0) == 0) expected.push_back(line.substr(3));
     if (line.rfind("#! exit ", 0) == 0) expectedExit = std::stoi(line.substr(8));
-    if (line.rfind("#! args ", 0) == 0) args += " " + line.substr(8);
+    if (line.rfind("#! args ", 0) == 0) {
+      std::string more = line.substr(8);
+      for (size_t at; (at = more.find("@SOURCE@")) != std::string::npos;) more.replace(at, 8, HAULWAY_SOURCE_DIR);
+      args += " " + more;
+    }
     if (line.rfind("#! setup ", 0) == 0) setup += line.substr(9) + "\n";
   }
   ASSERT_FALSE(expected.empty()) << "a scenario must expect something";
