@@ -1,17 +1,24 @@
 // haulway: the game. Opens the window where there is a display and runs
 // the headless runtime where there is none (or when asked to).
 #include <CLI/CLI.hpp>
+#include <fmt/format.h>
+
 #include <algorithm>
+#include <charconv>
 #include <chrono>
+#include <climits>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
 #include <optional>
+#include <string>
 
 #include "menus/developer_switches.h"
 #include "runtime/desktop/desktop_runtime.h"
 #include "runtime/game_start.h"
 #include "runtime/headless/headless.h"
+#include "runtime/quit_signals.h"
 #include "scenes/scenes.h"
 
 namespace {
@@ -38,6 +45,25 @@ std::optional<std::pair<int, int>> ParseWindowSize(const std::string& text) {
   return std::pair{*w, *h};
 }
 
+// A whole number written in plain decimal (no sign but a leading minus, no
+// 0x, no exponent) within [lowest, highest]; the message says what is wanted.
+template <typename Number>
+CLI::Validator Decimal(Number lowest, Number highest, std::string wanted) {
+  return CLI::Validator(
+      [=](std::string& text) -> std::string {
+        const std::string refusal = "'" + text.substr(0, 40) + (text.size() > 40 ? "...'" : "'") + " is not " + wanted;
+        const bool digits = !text.empty() && std::all_of(text.begin() + (text[0] == '-' ? 1 : 0), text.end(),
+                                                         [](char c) { return c >= '0' && c <= '9'; });
+        if (!digits || text == "-") return refusal;
+        Number value{};
+        const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+        if (ec != std::errc() || end != text.data() + text.size() || value < lowest || value > highest)
+          return refusal;
+        return {};
+      },
+      wanted);
+}
+
 bool HasDisplay() {
   for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"})
     if (const char* value = std::getenv(name); value && *value) return true;
@@ -58,15 +84,22 @@ int main(int argc, char** argv) {
   std::string screenshot;
   std::pair<int, int> windowSize{1280, 720};
   app.add_flag("--headless", headless, "Run without a window (fixed 1/60 s frames, log on stdout)");
-  app.add_option("--data-dir", dataDir, "Folder of the save store");
+  app.add_option("--data-dir", dataDir, "Folder of the save store")
+      ->check(CLI::Validator(
+          [](std::string& text) {
+            return text.empty() ? std::string("an empty folder name; leave --data-dir out for the default folder")
+                                : std::string();
+          },
+          "FOLDER"));
   app.add_option("--script", script, "Headless script to run (implies --headless)")->check(CLI::ExistingFile);
-  app.add_option("--seed", seed, "Seed of the game's random choices (weather)");
+  app.add_option("--seed", seed, "Seed of the game's random choices (weather)")
+      ->check(Decimal<uint64_t>(0, UINT64_MAX, "a whole number from 0 to 18446744073709551615"));
   app.add_option("--level", level, "Go straight to this level, 1 to 20 as the menu numbers them")
-      ->check(CLI::Range(1, scenes::kLevelCount));
+      ->check(Decimal(1, scenes::kLevelCount, fmt::format("a level from 1 to {}", scenes::kLevelCount)));
   app.add_option("--truck", truck, "Drive this truck, 1 to 6 in the menu's order (with --level; default 1)")
-      ->check(CLI::Range(1, scenes::kTruckCount));
+      ->check(Decimal(1, scenes::kTruckCount, fmt::format("a truck from 1 to {}", scenes::kTruckCount)));
   app.add_option("--frames", frames, "Window: run exactly this many frames of 1/60 s, then quit")
-      ->check(CLI::PositiveNumber);
+      ->check(Decimal<long>(1, LONG_MAX, "a whole number of frames, 1 or more"));
   app.add_flag("--report-frame-times", reportFrameTimes, "Window: print frame-time median and 99th percentile at the end");
   app.add_option("--screenshot", screenshot, "Window: save the last frame as a PNG");
   app.add_flag("--autopilot", autopilot,
@@ -90,7 +123,8 @@ int main(int argc, char** argv) {
   app.add_option("--services-root", servicesRoot, "Folder our own host serves (default: the build's content/services)")
       ->check(CLI::ExistingDirectory);
   auto& dev = menus::DeveloperSwitches::Current();
-  app.add_option("--give-money", dev.giveMoney, "Developer: the coin balance at every menu start")->check(CLI::NonNegativeNumber);
+  app.add_option("--give-money", dev.giveMoney, "Developer: the coin balance at every menu start")
+      ->check(Decimal<int32_t>(0, INT32_MAX, "a whole number of coins from 0 to 2147483647"));
   app.add_flag("--unlock-all-levels", dev.unlockAllLevels, "Developer: open every level at menu start");
   app.add_flag("--unlock-all-vehicles", dev.unlockAllVehicles, "Developer: own every truck at menu start");
   app.add_flag("--delete-stored-settings", dev.deleteStoredSettings, "Developer: clear the save store at every menu start");
@@ -101,6 +135,7 @@ int main(int argc, char** argv) {
   if (platform == "android") runtime::SetPlatform(runtime::PlatformChoice::Android);
   if (platform == "iphone") runtime::SetPlatform(runtime::PlatformChoice::IPhone);
   if (platform == "desktop") runtime::SetPlatform(runtime::PlatformChoice::Desktop);
+  runtime::InstallQuitSignals();
 
   if (!servicesRoot.empty()) services.root = servicesRoot;
   const std::filesystem::path data = dataDir.empty() ? DefaultDataDir() : std::filesystem::path(dataDir);

@@ -2,6 +2,7 @@
 #include "engine/log.h"
 
 #include <cstdio>
+#include <string>
 #include <fmt/format.h>
 
 namespace engine {
@@ -23,6 +24,18 @@ LogCapture*& TopCapture() {
 }  // namespace
 
 void Log(std::string_view text) {
+  // One call, one line: a message from outside (SQLite's, say) may hold line breaks.
+  std::string flat;
+  if (text.find_first_of("\r\n") != std::string_view::npos) {
+    flat.reserve(text.size());
+    for (const char c : text) {
+      if (c != '\r' && c != '\n')
+        flat += c;
+      else if (!flat.empty() && flat.back() != ' ')
+        flat += ' ';
+    }
+    text = flat;
+  }
   for (LogCapture* c = TopCapture(); c; c = c->previous) c->lines.emplace_back(text);
   if (Sink()) Sink()(Clock() ? Clock()() : 0.0, text);
 }

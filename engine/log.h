@@ -1,4 +1,4 @@
-// The debug log: one line per call, handed to every registered sink.
+// The debug log: one line per call (line breaks in the text become spaces), handed to every registered sink.
 // Game code writes its fixed diagnostic lines with Log(); engine code
 // reports trouble with LogError(category, subject, what) and then carries
 // on with a neutral value. Depends on nothing but the standard library.

@@ -3,10 +3,12 @@
 // with what it has in memory.
 #include "engine/settings_store.h"
 
+#include <chrono>
 #include <cstdint>
 #include <ctime>
 #include <exception>
 #include <system_error>
+#include <thread>
 #include <type_traits>
 
 #include <fmt/format.h>
@@ -188,16 +190,27 @@ void SettingsStore::OpenFile() {
   std::error_code ec;
   if (path.has_parent_path()) fs::create_directories(path.parent_path(), ec);
   if (ec) {
-    LogError("store", name,
-             fmt::format("cannot create its folder ({}); settings are kept in memory this session", ec.message()));
+    trouble = fmt::format("cannot create its folder ({}); settings are kept in memory this session", ec.message());
+    LogError("store", name, trouble);
     return;
   }
+  // SQLite takes a companion it cannot open for a read-only one and only
+  // fails at the first write; named here so the log says what is wrong.
+  std::string companion_folder;
+  for (const char* suffix : {"-wal", "-shm"})
+    if (fs::is_directory(name + suffix, ec)) companion_folder = fmt::format("{}{} is a folder, not a file; ", name, suffix);
   // A WAL with frames in it holds commits that are not in the main file yet.
   const auto wal_size = fs::file_size(name + "-wal", ec);
   const bool wal_has_commits = !ec && wal_size > 0;
 
-  for (int attempt = 0;; ++attempt) {
+  // Another game starting at the same moment may hold the file for a moment
+  // (creating it, switching it to WAL): the whole opening is retried for as
+  // long as a single write would wait.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kBusyTimeoutMs);
+  bool moved_aside = false;
+  for (;;) {
     std::string detail;
+    values.clear();
     const Opened opened = TryOpen(detail);
     if (opened == Opened::kReady) return;
     if (opened == Opened::kNewer && wal_has_commits) {
@@ -206,35 +219,92 @@ void SettingsStore::OpenFile() {
       if (rc != SQLITE_OK) LogError("store", name, fmt::format("cannot keep its WAL as it is: {}", Describe(db, rc)));
     }
     Close();
+    if (opened == Opened::kBusy && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      continue;
+    }
     switch (opened) {
       case Opened::kReady:
         return;
       case Opened::kReadOnly:
-        LogError("store", name,
-                 fmt::format("cannot be written ({}); {} settings loaded, changes are kept in memory this session",
-                             detail, values.size()));
+        trouble = fmt::format("cannot be written ({}); {} settings loaded, changes are kept in memory this session",
+                              detail, values.size());
+        LogError("store", name, trouble);
         return;
       case Opened::kNewer:
         values.clear();
-        LogError("store", name,
-                 fmt::format("{}; the file is left untouched for that build, settings are kept in memory this session",
-                             detail));
+        trouble = fmt::format(
+            "{}; the file is left untouched for that build, settings are kept in memory this session", detail);
+        LogError("store", name, trouble);
         return;
-      case Opened::kFailed:
+      case Opened::kBusy:
+      case Opened::kFailed: {
+        // A read-only folder or a full disk: what the file holds still counts.
+        std::string reading;
         values.clear();
-        LogError("store", name, fmt::format("cannot open ({}); settings are kept in memory this session", detail));
+        const Opened loaded = LoadReadOnly(reading);
+        if (loaded == Opened::kReadOnly)
+          trouble = fmt::format("{}cannot be written ({}); {} settings loaded read-only, changes are kept in memory "
+                                "this session",
+                                companion_folder, detail, values.size());
+        else if (loaded == Opened::kNewer)
+          trouble = fmt::format("{}; the file is left untouched for that build, settings are kept in memory this session",
+                                reading);
+        else
+          trouble = fmt::format("{}cannot open ({}; reading it: {}); settings are kept in memory this session",
+                                companion_folder, detail, reading);
+        if (loaded != Opened::kReadOnly) values.clear();
+        LogError("store", name, trouble);
         return;
+      }
       case Opened::kUnreadable:
         values.clear();
-        if (attempt > 0) {
-          LogError("store", name,
-                   fmt::format("new file unreadable too ({}); settings are kept in memory this session", detail));
+        if (moved_aside) {
+          trouble = fmt::format("new file unreadable too ({}); settings are kept in memory this session", detail);
+          LogError("store", name, trouble);
           return;
         }
         if (!MoveAside(detail)) return;
+        moved_aside = true;
         break;
     }
   }
+}
+
+SettingsStore::Opened SettingsStore::LoadReadOnly(std::string& detail) {
+  // Read-only first, which still sees commits waiting in a WAL; then as an
+  // unchanging file, which needs no shared memory beside it (a folder that
+  // refuses new files, a full disk).
+  for (const bool immutable : {false, true}) {
+    // A URI takes the path with '?', '#' and '%' escaped.
+    std::string uri = "file:";
+    for (const char c : path.native()) {
+      if (c == '?' || c == '#' || c == '%')
+        uri += fmt::format("%{:02X}", static_cast<unsigned char>(c));
+      else
+        uri += c;
+    }
+    uri += immutable ? "?mode=ro&immutable=1" : "?mode=ro";
+    int rc = sqlite3_open_v2(uri.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
+    sqlite3_int64 version = 0;
+    if (rc == SQLITE_OK)
+      rc = QueryRow(db, "PRAGMA user_version", [&](sqlite3_stmt* row) { version = sqlite3_column_int64(row, 0); });
+    if (rc == SQLITE_OK && version > kSchemaVersion) {
+      detail = fmt::format("written by a newer build (schema version {}, this build knows {})", version,
+                           kSchemaVersion);
+      Close();
+      return Opened::kNewer;
+    }
+    if (rc == SQLITE_OK && version > 0) rc = Load();
+    if (rc == SQLITE_OK) {
+      Close();
+      return Opened::kReadOnly;
+    }
+    detail = Describe(db, rc);
+    values.clear();
+    Close();
+  }
+  return Opened::kFailed;
 }
 
 SettingsStore::Opened SettingsStore::TryOpen(std::string& detail) {
@@ -248,7 +318,7 @@ SettingsStore::Opened SettingsStore::TryOpen(std::string& detail) {
   int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
   if (rc != SQLITE_OK) {
     detail = Describe(db, rc);
-    return Opened::kFailed;
+    return (rc & 0xff) == SQLITE_BUSY || (rc & 0xff) == SQLITE_LOCKED ? Opened::kBusy : Opened::kFailed;
   }
   // Garbage and damage show up as NOTADB or CORRUPT at whichever step first
   // reads that part of the file; anything else may be passing (a full disk,
@@ -256,6 +326,7 @@ SettingsStore::Opened SettingsStore::TryOpen(std::string& detail) {
   auto failed = [&](int code, std::string_view doing) {
     detail = fmt::format("{}: {}", doing, Describe(db, code));
     const int primary = code & 0xff;
+    if (primary == SQLITE_BUSY || primary == SQLITE_LOCKED) return Opened::kBusy;
     return primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT ? Opened::kUnreadable : Opened::kFailed;
   };
   if ((rc = sqlite3_extended_result_codes(db, 1)) != SQLITE_OK) return failed(rc, "setting up");
@@ -263,7 +334,11 @@ SettingsStore::Opened SettingsStore::TryOpen(std::string& detail) {
   // SQLite falls back to reading when the file refuses writes.
   const bool read_only = sqlite3_db_readonly(db, "main") == 1;
 
-  // Nothing is written before the version is known: a newer build's file stays as it is.
+  // Nothing is written before the file is known to be ours: a newer build's
+  // file stays as it is, and a file that is moved aside leaves as it came.
+  // One read transaction: another game creating the file at this moment is
+  // seen either not at all or whole.
+  if ((rc = sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr)) != SQLITE_OK) return failed(rc, "reading");
   sqlite3_int64 version = 0;
   rc = QueryRow(db, "PRAGMA user_version", [&](sqlite3_stmt* row) { version = sqlite3_column_int64(row, 0); });
   if (rc != SQLITE_OK) return failed(rc, "reading the schema version");
@@ -278,12 +353,29 @@ SettingsStore::Opened SettingsStore::TryOpen(std::string& detail) {
     detail = fmt::format("integrity check: {}", integrity);
     return Opened::kUnreadable;
   }
+  if (version == 0) {
+    // Version 0 is a new file, or a database of something else.
+    sqlite3_int64 objects = 0;
+    rc = QueryRow(db, "SELECT count(*) FROM sqlite_master", [&](sqlite3_stmt* row) { objects = sqlite3_column_int64(row, 0); });
+    if (rc != SQLITE_OK) return failed(rc, "reading the schema");
+    if (objects > 0) {
+      detail = fmt::format("a database without a schema version, holding {} tables and indexes of its own", objects);
+      return Opened::kUnreadable;
+    }
+  } else {
+    rc = Load();
+    // A missing table or column in a current-version file: not a store of ours.
+    if ((rc & 0xff) == SQLITE_ERROR) {
+      detail = fmt::format("loading: {}", Describe(db, rc));
+      return Opened::kUnreadable;
+    }
+    if (rc != SQLITE_OK) return failed(rc, "loading");
+  }
+
+  if ((rc = sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr)) != SQLITE_OK) return failed(rc, "reading");
 
   if (read_only) {
     detail = "read-only";
-    if (version == 0) return Opened::kReadOnly;
-    rc = Load();
-    if (rc != SQLITE_OK) return failed(rc, "loading");
     return Opened::kReadOnly;
   }
 
@@ -301,27 +393,31 @@ SettingsStore::Opened SettingsStore::TryOpen(std::string& detail) {
   if ((rc = sqlite3_exec(db, "PRAGMA synchronous = FULL", nullptr, nullptr, nullptr)) != SQLITE_OK)
     return failed(rc, "setting synchronous");
 
-  // A version 0 file is new (or made by something else); the table and the
-  // version arrive together so no half-made store is ever left behind.
-  if (version == 0) {
-    const std::string create = fmt::format(
-        "BEGIN IMMEDIATE;"
-        "CREATE TABLE IF NOT EXISTS settings("
-        "key TEXT PRIMARY KEY NOT NULL, kind INTEGER NOT NULL, int_value INTEGER, text_value TEXT);"
-        "PRAGMA user_version = {};"
-        "COMMIT;",
-        kSchemaVersion);
-    if ((rc = sqlite3_exec(db, create.c_str(), nullptr, nullptr, nullptr)) != SQLITE_OK)
-      return failed(rc, "creating the table");
+  // The table and the version arrive together so no half-made store is ever
+  // left behind. For a file of ours, taking the write lock once shows now
+  // whether writes will reach it.
+  // Another game may have made the file since it was read: what it holds
+  // by now is loaded under the write lock.
+  const std::string begin =
+      version == 0 ? fmt::format("BEGIN IMMEDIATE;"
+                                 "CREATE TABLE IF NOT EXISTS settings("
+                                 "key TEXT PRIMARY KEY NOT NULL, kind INTEGER NOT NULL, int_value INTEGER, "
+                                 "text_value TEXT);"
+                                 "PRAGMA user_version = {};",
+                                 kSchemaVersion)
+                   : std::string("BEGIN IMMEDIATE;");
+  const char* doing = version == 0 ? "creating the table" : "taking the write lock";
+  rc = sqlite3_exec(db, begin.c_str(), nullptr, nullptr, nullptr);
+  if (rc == SQLITE_OK && version == 0) {
+    rc = Load();
+    doing = "loading";
   }
-
-  rc = Load();
-  // A missing table or column in a current-version file: not a store of ours.
-  if ((rc & 0xff) == SQLITE_ERROR) {
-    detail = fmt::format("loading: {}", Describe(db, rc));
-    return Opened::kUnreadable;
+  if (rc == SQLITE_OK) rc = sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+  if (rc != SQLITE_OK) {
+    const Opened outcome = failed(rc, doing);
+    sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);  // fails harmlessly when nothing is open
+    return outcome;
   }
-  if (rc != SQLITE_OK) return failed(rc, "loading");
 
   // Prepared once for the whole session.
   rc = sqlite3_prepare_v3(db,

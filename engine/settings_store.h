@@ -2,8 +2,9 @@
 // text keys, kept in one SQLite file. Reads are served from memory; every
 // write is committed before the call returns (write-through, WAL journal),
 // so a crash or a kill right after a write loses nothing. A file that is
-// not a readable store is moved aside and the game starts with an empty
-// store; a failing write is logged and the value stays in memory.
+// not a readable store is moved aside (unwritten) and the game starts with
+// an empty store; a file that cannot be written is loaded read-only; a
+// failing write is logged and the value stays in memory.
 // Depends on SQLite and engine/log.
 #pragma once
 
@@ -41,15 +42,21 @@ class SettingsStore {
 
   // True while writes reach the file.
   bool Persistent() const { return db != nullptr; }
+  // Why changes made this session will not be saved, when a file was asked
+  // for and cannot be written; empty otherwise. Logged once at open.
+  const std::string& Trouble() const { return trouble; }
 
   static constexpr int kSchemaVersion = 1;
 
  private:
   using Value = std::variant<int32_t, std::string>;
-  enum class Opened { kReady, kReadOnly, kUnreadable, kNewer, kFailed };
+  enum class Opened { kReady, kReadOnly, kUnreadable, kNewer, kFailed, kBusy };
 
   void OpenFile();
   Opened TryOpen(std::string& detail);
+  // Loads what a file that cannot be written holds: kReadOnly when loaded,
+  // kNewer, or kFailed when it cannot be read either.
+  Opened LoadReadOnly(std::string& detail);
   int Load();
   bool MoveAside(std::string_view reason);
   void Close();
@@ -57,6 +64,7 @@ class SettingsStore {
 
   std::map<std::string, Value, std::less<>> values;
   std::filesystem::path path;
+  std::string trouble;
   sqlite3* db = nullptr;
   sqlite3_stmt* upsert = nullptr;
   sqlite3_stmt* eraseAll = nullptr;

@@ -2,7 +2,9 @@
 #include "runtime/desktop/desktop_runtime.h"
 
 #include <SDL.h>
+#include <dlfcn.h>
 #include <epoxy/gl.h>
+#include <link.h>
 #include <stb/stb_image_write.h>
 
 #include <algorithm>
@@ -18,11 +20,13 @@
 #include "ads/adnet/house_ads.h"
 #include "engine/engine.h"
 #include "engine/log.h"
+#include "engine/settings_store.h"
 #include "engine/ui_button.h"
 #include "engine/ui_layout.h"
 #include "gameplay/autopilot.h"
 #include "runtime/audio/audio_device.h"
 #include "runtime/desktop/demo_drive.h"
+#include "runtime/quit_signals.h"
 #include "runtime/render/font.h"
 #include "runtime/render/frame_stats.h"
 #include "runtime/desktop/input_mapper.h"
@@ -41,11 +45,27 @@ constexpr long kWarmUpFrames = 60;  // left out of the frame-time figures: the l
 
 double Milliseconds(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 
+#ifdef HAULWAY_SANITIZE
+// The leak check runs at exit, after SDL has unloaded the GL driver: pinned,
+// the libraries loaded now stay mapped, so the report can name them.
+void PinLoadedLibraries() {
+  dl_iterate_phdr(
+      [](dl_phdr_info* info, size_t, void*) {
+        if (info->dlpi_name && *info->dlpi_name) dlopen(info->dlpi_name, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+        return 0;
+      },
+      nullptr);
+}
+#endif
+
 // The window and its GL context, closed in the right order.
 struct Window {
   SDL_Window* window = nullptr;
   SDL_GLContext context = nullptr;
   ~Window() {
+#ifdef HAULWAY_SANITIZE
+    PinLoadedLibraries();
+#endif
     if (context) SDL_GL_DeleteContext(context);
     if (window) SDL_DestroyWindow(window);
     SDL_Quit();
@@ -262,6 +282,11 @@ std::optional<int> RunDesktop(const DesktopOptions& options) {
   config.dataDir = options.dataDir;
   config.seed = options.seed;
   engine::Engine engine(config);
+  // Progress that will not be saved: the player hears it once, before playing.
+  if (const std::string& trouble = engine.store().Trouble(); !trouble.empty()) {
+    const std::string text = "Your progress cannot be saved this session: the save file " + trouble + ".";
+    SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_WARNING, "Haulway", text.c_str(), window.window);
+  }
   engine.platform.opener = [](const std::string& url) {
     if (SDL_OpenURL(url.c_str()) != 0) engine::LogError("platform", url, SDL_GetError());
   };
@@ -291,6 +316,10 @@ std::optional<int> RunDesktop(const DesktopOptions& options) {
     for (SDL_Event e; SDL_PollEvent(&e);) {
       HandleWindowEvent(e, window.window, state);
       input.Handle(e, windowSize);
+    }
+    if (const int signal = QuitSignal(); signal && state.open) {
+      engine::Log(fmt::format("{}: quitting", QuitSignalName(signal)));
+      state.open = false;
     }
     if (state.Paused() != appPaused) {
       appPaused = state.Paused();

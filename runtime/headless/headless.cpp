@@ -25,6 +25,7 @@ ad watch
 wait 1.4
 scene
 checkpoint-done
+checkpoint-done
 wait 3
 ad watch
 press LevelNext
@@ -54,12 +55,13 @@ quit
 }  // namespace
 
 int RunHeadless(const HeadlessOptions& options) {
+  // Stamped from the first line on: the store logs while the engine is built (at time 0).
+  engine::SetLogSink(engine::StampedStdoutSink());
   engine::EngineConfig config;
   config.dataDir = options.dataDir;
   config.seed = options.seed;
   engine::Engine engine(config);
   engine::SetLogClock([&engine] { return engine.time.time; });
-  engine::SetLogSink(engine::StampedStdoutSink());
   // The wall clock starts at the device's time and runs with the frames,
   // so a script's waits move it and a run does not depend on the machine's speed.
   const int64_t clockStart = engine::Clock::DeviceSeconds();

@@ -1,6 +1,7 @@
 // ScriptDriver: the headless script commands.
 #include "runtime/headless/script_driver.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <fmt/format.h>
@@ -22,6 +23,7 @@
 #include "gameplay/level_manager.h"
 #include "gameplay/object_manager.h"
 #include "promo/cross_promo.h"
+#include "runtime/quit_signals.h"
 #include "runtime/render/ui_order.h"
 #include "vehicle/fuel_station.h"
 #include "vehicle/vehicle_controller.h"
@@ -42,14 +44,21 @@ bool ParseInt(const std::string& text, int32_t& out) {
   return ec == std::errc() && ptr == end;
 }
 
+// Plain decimal only ("2", "0.5", ".25"): no sign, exponent, hex, inf or nan.
 bool ParseSeconds(const std::string& text, double& out) {
+  const auto digit = [](char c) { return c >= '0' && c <= '9'; };
+  const size_t point = text.find('.');
+  const std::string whole = text.substr(0, point);
+  const std::string fraction = point == std::string::npos ? std::string() : text.substr(point + 1);
+  if (whole.empty() && fraction.empty()) return false;
+  if (!std::all_of(whole.begin(), whole.end(), digit) || !std::all_of(fraction.begin(), fraction.end(), digit))
+    return false;
   try {
-    size_t used = 0;
-    out = std::stod(text, &used);
-    return used == text.size() && std::isfinite(out) && out >= 0.0;
+    out = std::stod(text);
   } catch (...) {
     return false;
   }
+  return std::isfinite(out);
 }
 
 // The top of whatever tagged "Ground" lies under (x, z): terrains and boxes.
@@ -107,9 +116,21 @@ bool ScriptDriver::Fail(const std::string& what) {
   return false;
 }
 
+bool ScriptDriver::Interrupted() {
+  const int signal = QuitSignal();
+  if (!signal) return false;
+  if (!engine.platform.quitRequested) {
+    engine::Log(fmt::format("{}: quitting", QuitSignalName(signal)));
+    engine.platform.Quit();
+  }
+  quit = true;
+  return true;
+}
+
 void ScriptDriver::RunFrames(double seconds) {
   const long frames = std::lround(seconds / kFrameStep);
   for (long i = 0; i < frames && !engine.platform.quitRequested; ++i) {
+    if (Interrupted()) break;
     HoldRolledTruck();
     StepFrame(engine, kFrameStep);
   }
@@ -317,7 +338,8 @@ bool ScriptDriver::Execute(const std::string& raw) {
 
   if (command == "wait") {
     double seconds = 0;
-    if (!ParseSeconds(rest, seconds)) return Fail("wait needs a number of seconds");
+    if (!ParseSeconds(rest, seconds) || seconds > kLongestWait)
+      return Fail(fmt::format("wait needs a decimal number of seconds from 0 to {:.0f}", kLongestWait));
     RunFrames(seconds);
     if (engine.platform.quitRequested) quit = true;
     return true;
@@ -451,8 +473,28 @@ bool ScriptDriver::Execute(const std::string& raw) {
 
 bool ScriptDriver::Run(std::istream& script) {
   std::string line;
-  while (!quit && std::getline(script, line))
+  while (!quit && !Interrupted()) {
+    line.clear();
+    char c = 0;
+    bool ended = false;
+    while (script.get(c)) {
+      if (c == '\n') {
+        ended = true;
+        break;
+      }
+      if (line.size() >= kLongestLine) {
+        ++lineNumber;
+        return Fail(fmt::format("the line is longer than {} characters", kLongestLine));
+      }
+      line += c;
+    }
+    if (script.bad()) {
+      ++lineNumber;
+      return Fail("the script file could not be read (read error)");
+    }
+    if (!ended && line.empty()) return true;  // the end of the script
     if (!Execute(line)) return false;
+  }
   return true;
 }
 

@@ -25,6 +25,10 @@ class ScriptDriver {
  public:
   static constexpr double kFrameStep = 1.0 / 60.0;
   static constexpr double kAutopilotLimit = 1800.0;  // game seconds `autopilot` drives at most
+  // The longest wait a script may ask for: a day.
+  static constexpr double kLongestWait = 24.0 * 60.0 * 60.0;
+  // A line longer than this is not a script.
+  static constexpr size_t kLongestLine = 4096;
 
   explicit ScriptDriver(engine::Engine& engine) : engine(engine) {}
 
@@ -40,6 +44,8 @@ class ScriptDriver {
  private:
   bool Fail(const std::string& what);
   bool Ad(const std::string& what);
+  // True once a quit signal came (logged once; the run then ends).
+  bool Interrupted();
   bool Press(const std::string& name);
   bool DriveTo(const std::string& where);
   bool Roll();

@@ -28,6 +28,9 @@ constexpr float kFarDetail = 45.0f;  // metres from the eye beyond which round s
 // they would show as a few pixels of nearly fog colour, and a software renderer pays for every vertex.
 constexpr float kDeepFog = 0.72f;
 constexpr float kSmall = 7.0f;  // metres: the radius below which a thing counts as small
+// Nor is anything drawn whose radius is less than this share of its distance (about four pixels
+// across at 720 lines): a far tree's trunk, a far rock.
+constexpr float kTiny = 0.0055f;
 // A solid body with no look of its own (a truck before its model is built).
 constexpr glm::vec4 kBodyFallbackColor{0.78f, 0.3f, 0.2f, 1.0f};
 
@@ -471,7 +474,10 @@ void Renderer::Render(engine::Engine& engine, glm::ivec2 viewport, float realDel
       std::erase_if(list, [&](const Instance& i) {
         const float radius = 0.5f * glm::length(glm::vec3(i.scale));
         bool out = !SphereVisible(frustum, glm::vec3(i.position), radius);
-        if (!out && solid && radius < kSmall) out = glm::distance(glm::vec3(i.position), eye) - radius > deepFog;
+        if (!out && solid && radius < kSmall) {
+          const float distance = glm::distance(glm::vec3(i.position), eye);
+          out = distance - radius > deepFog || radius < distance * kTiny;
+        }
         stats.culled += out;
         return out;
       });

@@ -1,5 +1,5 @@
 // Settings store tests: real SQLite files in a fresh folder per test,
-// a killed writer, and damaged, newer and full-disk files.
+// a killed writer, and damaged, foreign, newer, read-only and full-disk files.
 #include "engine/settings_store.h"
 
 #include <gtest/gtest.h>
@@ -104,9 +104,16 @@ std::vector<std::string> FileNames(const fs::path& dir) {
 // Passes every file through the default VFS, but answers writes with
 // SQLITE_FULL while armed: exactly what SQLite reports on a full disk.
 // Installed as the default so the store picks it up without knowing.
+// Armed from the start, the shared memory beside the file cannot grow
+// either (what a disk that is full when the game starts does); read-only,
+// the file opens for reading only and nothing new can be made beside it
+// (a read-only folder or disk, as any user sees it).
 class FullDiskVfs {
  public:
-  FullDiskVfs() {
+  enum class From { kLater, kStart, kReadOnly };
+  explicit FullDiskVfs(From from = From::kLater) {
+    start = from;
+    full = from == From::kStart;
     real = sqlite3_vfs_find(nullptr);
     shim = *real;
     shim.zName = "haulway-full-disk";
@@ -118,6 +125,7 @@ class FullDiskVfs {
     EXPECT_EQ(sqlite3_vfs_unregister(&shim), SQLITE_OK);
     EXPECT_EQ(sqlite3_vfs_register(real, 1), SQLITE_OK);
     full = false;
+    start = From::kLater;
   }
   FullDiskVfs(const FullDiskVfs&) = delete;
   FullDiskVfs& operator=(const FullDiskVfs&) = delete;
@@ -131,6 +139,13 @@ class FullDiskVfs {
   static sqlite3_file* Real(sqlite3_file* file) { return reinterpret_cast<sqlite3_file*>(reinterpret_cast<File*>(file) + 1); }
 
   static int Open(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* file, int flags, int* out_flags) {
+    if (start == From::kReadOnly) {
+      if (!(flags & SQLITE_OPEN_MAIN_DB)) {
+        file->pMethods = nullptr;
+        return SQLITE_READONLY_DIRECTORY;
+      }
+      flags = (flags & ~(SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE)) | SQLITE_OPEN_READONLY;
+    }
     const int rc = real->xOpen(real, name, Real(file), flags, out_flags);
     file->pMethods = Real(file)->pMethods ? &kMethods : nullptr;
     return rc;
@@ -138,6 +153,7 @@ class FullDiskVfs {
 
   static inline sqlite3_vfs* real = nullptr;
   static inline std::atomic<bool> full = false;
+  static inline std::atomic<From> start = From::kLater;
 
   static constexpr sqlite3_io_methods kMethods = {
       3,
@@ -156,6 +172,8 @@ class FullDiskVfs {
       [](sqlite3_file* f) { return Real(f)->pMethods->xSectorSize(Real(f)); },
       [](sqlite3_file* f) { return Real(f)->pMethods->xDeviceCharacteristics(Real(f)); },
       [](sqlite3_file* f, int page, int size, int extend, void volatile** out) {
+        if (start == From::kStart && full) return SQLITE_IOERR_SHMSIZE;
+        if (start == From::kReadOnly) return SQLITE_READONLY_CANTINIT;
         return Real(f)->pMethods->xShmMap(Real(f), page, size, extend, out);
       },
       [](sqlite3_file* f, int offset, int n, int flags) { return Real(f)->pMethods->xShmLock(Real(f), offset, n, flags); },
@@ -292,16 +310,54 @@ enum class Outcome {
   kMovedAside,     // the old bytes sit under settings.db.corrupt-*, a new file takes their place
   kLeftUntouched,  // the file is byte for byte as before
   kOldValuesKept,  // the file still answers with the values from before the fault
+  kOldValuesOnly,  // the same, and nothing of the faulty session reached it
+};
+
+enum class Disk {
+  kFine,
+  kFullLater,   // the first write of the session hits a full disk
+  kFullAtStart, // the disk is full before the game starts
+  kReadOnly,    // the folder and the file cannot be written
+  kLocked,      // another game holds the write lock for longer than the store waits
+};
+
+// Another connection holding the file's write lock while alive.
+class WriteLock {
+ public:
+  explicit WriteLock(const fs::path& file) {
+    EXPECT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+  }
+  ~WriteLock() {
+    sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+  }
+  WriteLock(const WriteLock&) = delete;
+  WriteLock& operator=(const WriteLock&) = delete;
+
+ private:
+  sqlite3* db = nullptr;
 };
 
 struct FaultCase {
   const char* name;
   void (*make_file)(const fs::path& file);
-  bool disk_full;  // the first write of the session hits a full disk
+  Disk disk;
   Outcome outcome;
   bool persistent;
   const char* logged;
 };
+
+// A database some other program made, with a table of its own.
+void WriteForeignDatabase(const fs::path& file, int version) {
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+  const std::string sql = "CREATE TABLE tracks(title TEXT, seconds INTEGER);"
+                          "INSERT INTO tracks VALUES('Road Song', 200);"
+                          "PRAGMA user_version = " + std::to_string(version) + ";";
+  EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+  sqlite3_close(db);
+}
 
 const FaultCase kFaults[] = {
     {"garbage",
@@ -309,27 +365,44 @@ const FaultCase kFaults[] = {
        std::ofstream out(f, std::ios::binary);
        for (int i = 0; i < 300; ++i) out << "this is not a settings file\n";
      },
-     false, Outcome::kMovedAside, true, "moved aside to"},
+     Disk::kFine, Outcome::kMovedAside, true, "moved aside to"},
     {"cut in half",
      [](const fs::path& f) {
        WriteOldStore(f);
        fs::resize_file(f, fs::file_size(f) / 2);
      },
-     false, Outcome::kMovedAside, true, "moved aside to"},
+     Disk::kFine, Outcome::kMovedAside, true, "moved aside to"},
     {"cut to one byte",  // SQLite alone would take this for a new database and write over it
      [](const fs::path& f) {
        WriteOldStore(f);
        fs::resize_file(f, 1);
      },
-     false, Outcome::kMovedAside, true, "moved aside to"},
+     Disk::kFine, Outcome::kMovedAside, true, "moved aside to"},
     {"written by a newer build",
      [](const fs::path& f) {
        WriteOldStore(f);
        QueryInt(f, "PRAGMA user_version = 2");
      },
-     false, Outcome::kLeftUntouched, false, "newer build"},
-    {"full disk", WriteOldStore, true, Outcome::kOldValuesKept, true,
+     Disk::kFine, Outcome::kLeftUntouched, false, "newer build"},
+    {"full disk", WriteOldStore, Disk::kFullLater, Outcome::kOldValuesKept, true,
      "could not save \"Money\": database or disk is full"},
+    // Stamping or switching these to WAL before moving them aside would change their bytes.
+    {"another program's database", [](const fs::path& f) { WriteForeignDatabase(f, 0); }, Disk::kFine,
+     Outcome::kMovedAside, true, "without a schema version, holding 1 tables"},
+    {"another program's database of our version", [](const fs::path& f) { WriteForeignDatabase(f, 1); },
+     Disk::kFine, Outcome::kMovedAside, true, "no such table: settings"},
+    {"full disk at start", WriteOldStore, Disk::kFullAtStart, Outcome::kOldValuesOnly, false,
+     "2 settings loaded read-only, changes are kept in memory"},
+    {"read-only folder", WriteOldStore, Disk::kReadOnly, Outcome::kLeftUntouched, false,
+     "2 settings loaded read-only, changes are kept in memory"},
+    {"held by another game", WriteOldStore, Disk::kLocked, Outcome::kOldValuesOnly, false,
+     "taking the write lock: database is locked"},
+    {"shared memory file is a folder",
+     [](const fs::path& f) {
+       WriteOldStore(f);
+       fs::create_directory(f.string() + "-shm");
+     },
+     Disk::kFine, Outcome::kOldValuesOnly, false, "settings.db-shm is a folder, not a file"},
 };
 
 TEST_F(SettingsStoreTest, FaultsKeepOldDataLogOnceAndCarryOn) {
@@ -343,17 +416,26 @@ TEST_F(SettingsStoreTest, FaultsKeepOldDataLogOnceAndCarryOn) {
     const std::string before = ReadBytes(path);
     ASSERT_FALSE(before.empty());
 
+    const bool old_values_load =
+        c.outcome == Outcome::kOldValuesKept || c.outcome == Outcome::kOldValuesOnly || c.disk == Disk::kReadOnly;
     LogCapture log;
     {
       std::optional<FullDiskVfs> disk;  // outlives the store's connection
-      if (c.disk_full) disk.emplace();
+      if (c.disk == Disk::kFullLater) disk.emplace(FullDiskVfs::From::kLater);
+      if (c.disk == Disk::kFullAtStart) disk.emplace(FullDiskVfs::From::kStart);
+      if (c.disk == Disk::kReadOnly) disk.emplace(FullDiskVfs::From::kReadOnly);
+      std::optional<WriteLock> lock;
+      if (c.disk == Disk::kLocked) lock.emplace(path);
       SettingsStore store(path);
+      lock.reset();  // free again, but this session stays in memory as it said
       EXPECT_EQ(store.Persistent(), c.persistent);
-      if (c.disk_full) {
+      EXPECT_EQ(store.Trouble().empty(), c.persistent);
+      if (old_values_load) {
         ASSERT_EQ(store.GetInt("Money"), 100);
-        disk->SetFull(true);
+        EXPECT_EQ(store.GetString("Name"), "Old");
+        if (c.disk == Disk::kFullLater) disk->SetFull(true);
         store.SetInt("Money", 999);
-        disk->SetFull(false);
+        if (c.disk == Disk::kFullLater) disk->SetFull(false);
         EXPECT_EQ(store.GetInt("Money"), 999);  // held in memory
       } else {
         EXPECT_FALSE(store.HasKey("Money"));
@@ -386,6 +468,13 @@ TEST_F(SettingsStoreTest, FaultsKeepOldDataLogOnceAndCarryOn) {
         EXPECT_EQ(reopened.GetInt("Money"), 100);
         EXPECT_EQ(reopened.GetString("Name"), "Old");
         EXPECT_EQ(reopened.GetString("After"), "yes");  // writes work again once there is room
+        break;
+      }
+      case Outcome::kOldValuesOnly: {
+        SettingsStore reopened(path);
+        EXPECT_EQ(reopened.GetInt("Money"), 100);
+        EXPECT_EQ(reopened.GetString("Name"), "Old");
+        EXPECT_FALSE(reopened.HasKey("After"));
         break;
       }
     }

@@ -105,3 +105,26 @@ INSTANTIATE_TEST_SUITE_P(Scripts, Scenario, ::testing::ValuesIn(ScriptNames()),
                          [](const ::testing::TestParamInfo<std::string>& p) { return p.param; });
 
 }  // namespace
+
+namespace {
+
+// `haulway --headless` with no script plays its own short demo: the first
+// level through all its checkpoints, then on to the second.
+TEST(HeadlessDemo, PlaysTheFirstLevelThroughAndMovesOnToTheNext) {
+  const fs::path dataDir = fs::temp_directory_path() / ("haulway-demo-" + std::to_string(getpid()));
+  fs::remove_all(dataDir);
+  const std::string command = std::string("'") + HAULWAY_BINARY + "' --headless --seed 7 --data-dir '" +
+                              dataDir.string() + "' --services none 2>&1";
+  FILE* pipe = popen(command.c_str(), "r");
+  ASSERT_NE(pipe, nullptr);
+  std::string output;
+  std::array<char, 4096> buffer{};
+  while (fgets(buffer.data(), buffer.size(), pipe)) output += buffer.data();
+  const int status = pclose(pipe);
+  fs::remove_all(dataDir);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << output;
+  EXPECT_NE(output.find("store SelectedLevel = 1"), std::string::npos) << output;
+  EXPECT_EQ(output.find("script error"), std::string::npos) << output;
+}
+
+}  // namespace
