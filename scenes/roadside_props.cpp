@@ -42,6 +42,9 @@ constexpr glm::vec4 kSteel{0.82f, 0.83f, 0.8f, 1.0f};
 constexpr glm::vec4 kPumpRed{0.8f, 0.12f, 0.1f, 1.0f};
 // Posts reach this far into the ground, so none hangs over a dip beside the bay.
 constexpr float kFooting = 0.5f;
+// The stand stands level on the highest ground under it; its legs reach
+// down this far, so on a slope none hangs in the air.
+constexpr float kLegFooting = 0.3f;
 
 }  // namespace
 
@@ -115,7 +118,7 @@ GameObject& BuildObstacle(engine::Engine& e, GameObject& level, const engine::Po
   Look(stand, {1.4f, 0.15f, 1.4f}, {0.45f, 0.33f, 0.2f, 1.0f}, {0.0f, 1.12f, 0.0f});  // top
   for (float x : {-0.6f, 0.6f})
     for (float z : {-0.6f, 0.6f})
-      Look(stand, {0.14f, 1.1f, 0.14f}, {0.4f, 0.3f, 0.18f, 1.0f}, {x, 0.55f, z});  // legs
+      Look(stand, {0.14f, 1.1f + kLegFooting, 0.14f}, {0.4f, 0.3f, 0.18f, 1.0f}, {x, (1.1f - kLegFooting) * 0.5f, z});  // legs
 
   auto& crate = e.CreateObject("Obstacle", &level);
   crate.SetLocalPose({pose.position + glm::vec3(0.0f, 1.7f, 0.0f), pose.rotation});
