@@ -144,7 +144,8 @@ std::string MirrorScene(engine::Engine& e, const engine::Pose& bodyPose, BareWor
     btRigidBody::btRigidBodyConstructionInfo info(mass, nullptr, &compound, inertia);
     info.m_startWorldTransform = ToBt(bodyPose * engine::Pose{rb->centerOfMass, {}});
     auto body = std::make_unique<btRigidBody>(info);
-    body->setActivationState(DISABLE_DEACTIVATION);
+    // As the engine keeps them: awake for good, or asleep until touched.
+    body->setActivationState(rb->startAsleep ? ISLAND_SLEEPING : DISABLE_DEACTIVATION);
     body->setDamping(DampingFor(rb->drag, kFrame), DampingFor(rb->angularDrag, kFrame));
     bare.world.addRigidBody(body.get());
     bare.objects.push_back(std::move(body));
@@ -226,11 +227,12 @@ BENCHMARK(BM_HeadlessGameMinute)->Arg(0)->Arg(19)->Unit(benchmark::kMillisecond)
 
 // The gameplay frame's bodies in Bullet alone, copied from the running
 // scene (level 0, truck 0 from a fresh store):
-//   - static: the ground, a 2000 x 1 x 2000 m box;
-//   - static, CF_NO_CONTACT_RESPONSE: the level's live checkpoint trigger
-//     (level 0 has one; the other levels are inactive and not in the world);
+//   - static, asleep: the ground, the played level's terrain and scenery
+//     colliders, with CF_NO_CONTACT_RESPONSE for triggers (the other
+//     levels are inactive and not in the world);
 //   - dynamic, DISABLE_DEACTIVATION: the truck, one compound of its chassis
-//     and cabin boxes around its lowered mass centre, with its mass.
+//     and cabin boxes around its lowered mass centre, with its mass;
+//   - dynamic, asleep until touched: the obstacle's stand and crate.
 // Warmed up like the gameplay frame. Timed per iteration: one
 // stepSimulation(1/60, 0, 1/60) and a walk over the dispatcher's manifolds
 // reading each point's child indices and distance. Not timed: the

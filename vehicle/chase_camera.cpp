@@ -1,6 +1,7 @@
 // ChaseCamera.
 #include "vehicle/chase_camera.h"
 
+#include <algorithm>
 #include <cmath>
 #include <glm/gtc/quaternion.hpp>
 
@@ -64,6 +65,9 @@ void ChaseCamera::GatherScenery() {
     const engine::Pose pose = o.WorldPose();
     scenery->push_back({pose.Apply(shape->center), pose.rotation, shape->size * 0.5f});
   }
+  std::sort(scenery->begin(), scenery->end(), [](const Round& a, const Round& b) { return a.center.x < b.center.x; });
+  *sceneryReach = 0.0f;
+  for (const Round& r : *scenery) *sceneryReach = std::max({*sceneryReach, r.half.x, r.half.y, r.half.z});
 }
 
 glm::vec3 ChaseCamera::ClearLine(const glm::vec3& from, const glm::vec3& to, const VehicleController& truck) {
@@ -74,7 +78,12 @@ glm::vec3 ChaseCamera::ClearLine(const glm::vec3& from, const glm::vec3& to, con
   engine::RaycastHit hit;
   if (engine().physics().Raycast(from, to, hit, truck.Body())) t = hit.distance / length;
   if (*terrain != *sceneryOf) GatherScenery();
-  for (const Round& r : *scenery) t = std::min(t, EntersEllipsoid(from, line, r.center, r.rotation, r.half));
+  // Only shapes whose centre lies within reach of the line's span along X can touch it.
+  const float lo = std::min(from.x, to.x) - *sceneryReach, hi = std::max(from.x, to.x) + *sceneryReach;
+  const auto first = std::lower_bound(scenery->begin(), scenery->end(), lo,
+                                      [](const Round& r, float x) { return r.center.x < x; });
+  for (auto r = first; r != scenery->end() && r->center.x <= hi; ++r)
+    t = std::min(t, EntersEllipsoid(from, line, r->center, r->rotation, r->half));
   if (t >= 1.0f) return to;
   const float keep = std::max(t * length - margin, std::min(nearest, length));
   return from + line * (keep / length);

@@ -44,7 +44,8 @@ class ChaseCamera : public engine::ComponentOf<ChaseCamera> {
   float GroundHeightAt(const glm::vec3& p);
   // `to` pulled in towards `from` in front of anything in between.
   glm::vec3 ClearLine(const glm::vec3& from, const glm::vec3& to, const VehicleController& truck);
-  // The scenery's rounded shapes of the running level, gathered when it changes.
+  // The scenery's rounded shapes of the running level, gathered when it
+  // changes, in order along X so a frame looks only at those near the line.
   void GatherScenery();
 
   struct Round {
@@ -59,6 +60,7 @@ class ChaseCamera : public engine::ComponentOf<ChaseCamera> {
   engine::Fresh<engine::Terrain*> terrain;
   engine::Fresh<engine::Terrain*> sceneryOf;  // the terrain whose level `scenery` was gathered from
   engine::Fresh<std::vector<Round>> scenery;
+  engine::Fresh<float> sceneryReach;  // the largest half extent among them
 };
 
 }  // namespace vehicle
