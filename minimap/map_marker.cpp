@@ -7,4 +7,8 @@ namespace minimap {
 
 void MapMarker::Remove() { engine().DestroyImmediate(gameObject()); }
 
+void MapMarker::Enabled() { engine().Enlist(*this); }
+
+void MapMarker::Disabled() { engine().Delist(*this); }
+
 }  // namespace minimap

@@ -15,6 +15,11 @@ class MapMarker : public engine::ComponentOf<MapMarker> {
   float size = 14.0f;  // dot diameter in reference pixels
 
   void Remove();
+
+  // Live markers are enlisted with the engine, so the map finds them
+  // without walking the world each frame.
+  void Enabled() override;
+  void Disabled() override;
 };
 
 }  // namespace minimap

@@ -21,7 +21,10 @@ void TopmostUnder(engine::GameObject& object, const glm::vec2& point, engine::Ga
 }  // namespace
 
 std::vector<engine::GameObject*> UIRoots(const engine::Engine& engine) {
+  // Every screen element hangs under a canvas, a root with a UIRect: the
+  // world's roots (levels, trucks, props) are left out of the walks.
   std::vector<engine::GameObject*> roots = engine.Roots();
+  std::erase_if(roots, [](const engine::GameObject* o) { return !o->GetComponent<engine::UIRect>(); });
   const auto order = [](const engine::GameObject* o) {
     const auto* rect = o->GetComponent<engine::UIRect>();
     return rect ? rect->sortingOrder : 0;

@@ -18,7 +18,7 @@ class UIButton;
 
 namespace runtime {
 
-// The roots in UI draw order: by their UIRect's sortingOrder, then in creation order.
+// The canvases (roots with a UIRect) in UI draw order: by their sortingOrder, then in creation order.
 std::vector<engine::GameObject*> UIRoots(const engine::Engine& engine);
 
 // `object` and everything under it, inactive objects included, in draw order.

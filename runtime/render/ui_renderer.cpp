@@ -220,9 +220,7 @@ void UiRenderer::Collect(engine::GameObject& object, float opacity, float pulse,
   bool draws = false;
   for (const auto& c : object.Components()) {
     if (!c->enabled()) continue;
-    if (auto* marker = dynamic_cast<const minimap::MapMarker*>(c.get())) {
-      markers.push_back(marker);
-    } else if (dynamic_cast<const engine::UIRect*>(c.get()) || dynamic_cast<const engine::UIImage*>(c.get()) ||
+    if (dynamic_cast<const engine::UIRect*>(c.get()) || dynamic_cast<const engine::UIImage*>(c.get()) ||
                dynamic_cast<const engine::UIText*>(c.get()) || dynamic_cast<const minimap::Minimap*>(c.get())) {
       draws = true;
     } else if (auto* particles = dynamic_cast<const engine::ParticleSystem*>(c.get())) {
@@ -252,7 +250,8 @@ void UiRenderer::Render(engine::Engine& engine, glm::ivec2 size, const PointerSt
   }
   BeginFrame(size);
   entries.clear();
-  markers.clear();
+  const auto live = engine.Enlisted<minimap::MapMarker>();
+  markers.assign(live.begin(), live.end());
   for (engine::GameObject* root : UIRoots(engine)) Collect(*root, 1.0f, 1.0f, realDelta);
   mapTerrain = terrain;
   for (const Entry& entry : entries) DrawEntry(entry, pointer, realDelta);
