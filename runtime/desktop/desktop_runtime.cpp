@@ -271,12 +271,13 @@ std::optional<int> RunDesktop(const DesktopOptions& options) {
   // Baked by the build; baked here only when that file is missing or stale.
   const bool fontReady = font.Read(HAULWAY_FONT_ATLAS) ||
                          font.Load(HAULWAY_FONT_DIR "/DejaVuSans.ttf", HAULWAY_FONT_DIR "/DejaVuSans-Bold.ttf");
-  if (!fontReady || !renderer.Init() || !ui.Init(font))
-    return std::nullopt;
+  if (!fontReady || !ui.Init(font)) return std::nullopt;
+  // The loading screen first; the world's programs are built and tried behind it.
   ui.RenderLoading(DrawableSize(window.window));
   SDL_GL_SwapWindow(window.window);
   if (options.reportFrameTimes) glFinish();
   times.Started(Milliseconds(Clock::now() - started));
+  if (!renderer.Init()) return std::nullopt;
 
   engine::EngineConfig config;
   config.dataDir = options.dataDir;
