@@ -31,6 +31,17 @@ namespace runtime {
 namespace {
 
 constexpr float kModeShape = 0.0f, kModeTexture = 1.0f, kModeText = 2.0f;
+
+// Fills `texture` with tightly packed pixels, smoothly filtered and clamped at the edges.
+void Upload(GLuint texture, GLint internalFormat, GLenum format, int width, int height, const void* pixels) {
+  glBindTexture(GL_TEXTURE_2D, texture);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  glTexImage2D(GL_TEXTURE_2D, 0, internalFormat, width, height, 0, format, GL_UNSIGNED_BYTE, pixels);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+}
 constexpr float kFadeSeconds = 0.3f;
 // "Animate": a gentle beat of the element's size, to catch the eye.
 constexpr float kPulseAmount = 0.07f, kPulseSeconds = 0.9f;
@@ -65,14 +76,7 @@ bool UiRenderer::Init(const Font& loaded) {
   font = &loaded;
   if (!program.Build("ui", shaders::kUiVertex, shaders::kUiFragment)) return false;
   glGenTextures(1, &atlas);
-  glBindTexture(GL_TEXTURE_2D, atlas);
-  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, font->atlasWidth, font->atlasHeight, 0, GL_RED, GL_UNSIGNED_BYTE,
-               font->atlas.data());
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  Upload(atlas, GL_R8, GL_RED, font->atlasWidth, font->atlasHeight, font->atlas.data());
 
   glGenVertexArrays(1, &vao);
   glBindVertexArray(vao);
@@ -349,14 +353,7 @@ GLuint UiRenderer::PictureTexture(const std::shared_ptr<const engine::Picture>& 
   }
   PictureTex entry{picture, 0};
   glGenTextures(1, &entry.texture);
-  glBindTexture(GL_TEXTURE_2D, entry.texture);
-  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, picture->width, picture->height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
-               picture->rgba.data());
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  Upload(entry.texture, GL_RGBA8, GL_RGBA, picture->width, picture->height, picture->rgba.data());
   pictures.emplace(picture.get(), entry);
   return entry.texture;
 }
@@ -383,13 +380,7 @@ void UiRenderer::DrawPicture(const engine::Sprite& sprite, glm::vec2 min, glm::v
 GLuint UiRenderer::MapTexture(const engine::Terrain& terrain) {
   if (mapTexture && mapBuiltTerrain == &terrain && mapBuiltLoads == sceneLoads) return mapTexture;
   const std::vector<uint8_t> image = BuildMapImage(terrain, kMapImageSize);
-  glBindTexture(GL_TEXTURE_2D, mapTexture);
-  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, kMapImageSize, kMapImageSize, 0, GL_RGBA, GL_UNSIGNED_BYTE, image.data());
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  Upload(mapTexture, GL_RGBA8, GL_RGBA, kMapImageSize, kMapImageSize, image.data());
   mapBuiltTerrain = &terrain;
   mapBuiltLoads = sceneLoads;
   return mapTexture;
