@@ -1,15 +1,19 @@
 // Web requests on libcurl's multi interface. Poll() drives every transfer
-// without blocking (no threads of ours, no locks) and delivers what has
-// finished in that same frame: routine wake-ups, owned callbacks, one log
-// line per request. Bodies are capped while they arrive, pictures are
-// decoded with stb_image after a size check of their header.
+// without blocking and delivers what has finished in that same frame:
+// routine wake-ups, owned callbacks, one log line per request. Bodies are
+// capped while they arrive; pictures are decoded with stb_image after a
+// size check of their header, in that frame or, when decodeOnWorker is
+// set, on a worker thread that touches nothing but the body it was given,
+// its result taken in by a later Poll().
 #include "engine/web.h"
 
 #include <curl/curl.h>
 #include <stb/stb_image.h>
 
 #include <algorithm>
+#include <chrono>
 #include <fmt/format.h>
+#include <future>
 #include <utility>
 
 #include "engine/log.h"
@@ -38,6 +42,37 @@ std::string ForLog(std::string_view url) {
 
 }  // namespace
 
+// A picture unpacked, or why not. Made from the body alone, so it can be
+// made on a worker thread.
+struct Decoded {
+  std::shared_ptr<Picture> picture;
+  std::string error;
+};
+
+namespace {
+
+Decoded DecodePicture(const std::string& body, int maxSide) {
+  const auto* bytes = reinterpret_cast<const stbi_uc*>(body.data());
+  const int length = static_cast<int>(body.size());
+  int w = 0, h = 0, channels = 0;
+  // The header first: a huge picture is refused before anything is unpacked.
+  if (!stbi_info_from_memory(bytes, length, &w, &h, &channels))
+    return {nullptr, fmt::format("not a picture ({})", stbi_failure_reason() ? stbi_failure_reason() : "unknown format")};
+  if (w <= 0 || h <= 0 || w > maxSide || h > maxSide)
+    return {nullptr, fmt::format("picture of {}x{} is over the {} limit", w, h, maxSide)};
+  stbi_uc* pixels = stbi_load_from_memory(bytes, length, &w, &h, &channels, 4);
+  if (!pixels)
+    return {nullptr, fmt::format("picture does not decode ({})", stbi_failure_reason() ? stbi_failure_reason() : "unknown")};
+  auto picture = std::make_shared<Picture>();
+  picture->width = w;
+  picture->height = h;
+  picture->rgba.assign(pixels, pixels + static_cast<size_t>(w) * static_cast<size_t>(h) * 4);
+  stbi_image_free(pixels);
+  return {std::move(picture), {}};
+}
+
+}  // namespace
+
 struct WebRequest::State {
   WebKind kind;
   std::string url;
@@ -51,6 +86,7 @@ struct WebRequest::State {
   bool overCap = false;
   std::string received;
   char errorText[CURL_ERROR_SIZE] = {};
+  std::future<struct Decoded> decoding;  // a picture on the worker
 };
 
 struct WebServiceImpl {
@@ -62,14 +98,17 @@ struct WebServiceImpl {
   WebService* outer = nullptr;
   CURLM* multi = nullptr;
   std::vector<std::shared_ptr<WebRequest::State>> inFlight;
+  std::vector<std::shared_ptr<WebRequest::State>> decoding;  // transfers done, pictures on the worker
   std::vector<Owned> owned;
   bool added = false;  // a transfer was added since the last Poll
 
   void Start(const std::shared_ptr<WebRequest::State>& s);
   void Cancel(WebRequest::State* s);
   void Release(WebRequest::State& s);
-  void Finish(WebRequest::State& s, CURLcode code);
-  void Decode(WebRequest::State& s);
+  // Ends a transfer; false while its picture is still being decoded on the worker.
+  bool Finish(WebRequest::State& s, CURLcode code);
+  void TakeIn(WebRequest::State& s, Decoded decoded);
+  void Complete(WebRequest::State& s);
 };
 
 namespace {
@@ -134,39 +173,19 @@ void WebServiceImpl::Release(WebRequest::State& s) {
 void WebServiceImpl::Cancel(WebRequest::State* s) {
   Release(*s);
   std::erase_if(inFlight, [&](const auto& p) { return p.get() == s; });
+  std::erase_if(decoding, [&](const auto& p) { return p.get() == s; });  // waits for its worker, if any
 }
 
-void WebServiceImpl::Decode(WebRequest::State& s) {
-  WebResponse& r = s.response;
-  const auto* bytes = reinterpret_cast<const stbi_uc*>(s.received.data());
-  const int length = static_cast<int>(s.received.size());
-  int w = 0, h = 0, channels = 0;
-  // The header first: a huge picture is refused before anything is unpacked.
-  if (!stbi_info_from_memory(bytes, length, &w, &h, &channels)) {
-    r.result = WebResult::DataProcessingError;
-    r.error = fmt::format("not a picture ({})", stbi_failure_reason() ? stbi_failure_reason() : "unknown format");
+void WebServiceImpl::TakeIn(WebRequest::State& s, Decoded decoded) {
+  if (decoded.picture) {
+    s.response.picture = std::move(decoded.picture);
     return;
   }
-  if (w <= 0 || h <= 0 || w > outer->maxPictureSide || h > outer->maxPictureSide) {
-    r.result = WebResult::DataProcessingError;
-    r.error = fmt::format("picture of {}x{} is over the {} limit", w, h, outer->maxPictureSide);
-    return;
-  }
-  stbi_uc* pixels = stbi_load_from_memory(bytes, length, &w, &h, &channels, 4);
-  if (!pixels) {
-    r.result = WebResult::DataProcessingError;
-    r.error = fmt::format("picture does not decode ({})", stbi_failure_reason() ? stbi_failure_reason() : "unknown");
-    return;
-  }
-  auto picture = std::make_shared<Picture>();
-  picture->width = w;
-  picture->height = h;
-  picture->rgba.assign(pixels, pixels + static_cast<size_t>(w) * static_cast<size_t>(h) * 4);
-  stbi_image_free(pixels);
-  r.picture = std::move(picture);
+  s.response.result = WebResult::DataProcessingError;
+  s.response.error = std::move(decoded.error);
 }
 
-void WebServiceImpl::Finish(WebRequest::State& s, CURLcode code) {
+bool WebServiceImpl::Finish(WebRequest::State& s, CURLcode code) {
   WebResponse& r = s.response;
   if (s.easy) curl_easy_getinfo(s.easy, CURLINFO_RESPONSE_CODE, &r.status);
   if (!s.easy) {
@@ -187,13 +206,27 @@ void WebServiceImpl::Finish(WebRequest::State& s, CURLcode code) {
     r.error = s.errorText[0] ? s.errorText : curl_easy_strerror(code);
   } else {
     r.result = WebResult::Success;
-    if (s.kind == WebKind::Text)
+    if (s.kind == WebKind::Text) {
       r.body = std::move(s.received);
-    else
-      Decode(s);
+    } else if (outer->decodeOnWorker) {
+      s.decoding = std::async(std::launch::async, [body = std::move(s.received), side = outer->maxPictureSide] {
+        return DecodePicture(body, side);
+      });
+      s.received = {};
+      Release(s);
+      return false;
+    } else {
+      TakeIn(s, DecodePicture(s.received, outer->maxPictureSide));
+    }
   }
   s.received = {};
   Release(s);
+  Complete(s);
+  return true;
+}
+
+void WebServiceImpl::Complete(WebRequest::State& s) {
+  const WebResponse& r = s.response;
   s.done = true;
   if (r.result == WebResult::Success)
     Log(fmt::format("[web] GET {}: {}", ForLog(s.url), WebResultName(r.result)));
@@ -254,6 +287,7 @@ WebService::WebService() : impl(std::make_unique<Impl>()) {
 WebService::~WebService() {
   for (auto& s : impl->inFlight) impl->Release(*s);
   impl->inFlight.clear();
+  impl->decoding.clear();  // waits for the workers
   if (impl->multi) curl_multi_cleanup(impl->multi);
 }
 
@@ -282,11 +316,22 @@ std::string WebService::ServiceUrl(std::string_view path) const {
   return baseUrl + "/" + std::string(path);
 }
 
-int WebService::InFlight() const { return static_cast<int>(impl->inFlight.size()); }
+int WebService::InFlight() const { return static_cast<int>(impl->inFlight.size() + impl->decoding.size()); }
 
 void WebService::Poll() {
-  if (impl->inFlight.empty()) return;
-  if (impl->multi) {
+  if (impl->inFlight.empty() && impl->decoding.empty()) return;
+  // Pictures the worker has finished.
+  for (auto it = impl->decoding.begin(); it != impl->decoding.end();) {
+    if ((*it)->decoding.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
+      ++it;
+      continue;
+    }
+    auto keep = *it;
+    it = impl->decoding.erase(it);
+    impl->TakeIn(*keep, keep->decoding.get());
+    impl->Complete(*keep);
+  }
+  if (impl->multi && !impl->inFlight.empty()) {
     // Transfers only move when a socket is ready or a timer ran out: one
     // poll over every socket tells, which costs far less than a pass
     // through every transfer each frame.
@@ -318,7 +363,8 @@ void WebService::Poll() {
       if (it == impl->inFlight.end()) continue;
       auto keep = *it;
       impl->inFlight.erase(it);
-      impl->Finish(*keep, code);  // releases the handle: msg is not read after this
+      // Releases the handle: msg is not read after this.
+      if (!impl->Finish(*keep, code)) impl->decoding.push_back(keep);
       finished.push_back(std::move(keep));
     }
   }

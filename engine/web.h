@@ -99,6 +99,11 @@ class WebService {
   // flight; 0 (the default) never waits. Headless runs, whose frames take
   // no real time, set it to one frame.
   double pollWait = 0.0;
+  // Pictures decoded on a worker thread, taken in by a later Poll(): the
+  // window sets it, so a large picture never stalls a frame. Off (the
+  // default), a picture is decoded in the frame its transfer ends, so
+  // headless runs repeat exactly.
+  bool decodeOnWorker = false;
 
   WebRequest GetText(std::string url) { return WebRequest(*this, WebKind::Text, std::move(url)); }
   WebRequest GetPicture(std::string url) { return WebRequest(*this, WebKind::Picture, std::move(url)); }

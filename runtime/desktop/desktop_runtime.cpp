@@ -283,6 +283,7 @@ std::optional<int> RunDesktop(const DesktopOptions& options) {
   config.dataDir = options.dataDir;
   config.seed = options.seed;
   engine::Engine engine(config);
+  engine.web.decodeOnWorker = true;  // a large picture never stalls a frame
   // Progress that will not be saved: the player hears it once, before playing.
   if (const std::string& trouble = engine.store().Trouble(); !trouble.empty()) {
     const std::string text = "Your progress cannot be saved this session: the save file " + trouble + ".";

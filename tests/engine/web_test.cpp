@@ -201,6 +201,25 @@ TEST_F(WebTest, TextBodyComesAsSentAndPictureDecodes) {
   EXPECT_EQ(pic.picture->rgba[5], 35);  // top row first, as written
 }
 
+// The window decodes pictures on a worker: the same pixels and the same
+// refusals arrive, in a later frame.
+TEST_F(WebTest, PicturesDecodedOnAWorkerEndAsInTheFrame) {
+  e.web.decodeOnWorker = true;
+  WebResponse pic = Fetch(WebKind::Picture, server.Url("/small.png"));
+  ASSERT_EQ(pic.result, WebResult::Success) << pic.error;
+  ASSERT_NE(pic.picture, nullptr);
+  EXPECT_EQ(pic.picture->width, 3);
+  ASSERT_EQ(pic.picture->rgba.size(), 3u * 2 * 4);
+  EXPECT_EQ(pic.picture->rgba[5], 35);
+  for (const char* path : {"/garbage.png", "/wide.png"}) {
+    WebResponse bad = Fetch(WebKind::Picture, server.Url(path));
+    EXPECT_EQ(bad.result, WebResult::DataProcessingError) << path;
+    EXPECT_EQ(bad.picture, nullptr) << path;
+    EXPECT_FALSE(bad.error.empty()) << path;
+  }
+  EXPECT_EQ(e.web.InFlight(), 0);
+}
+
 TEST_F(WebTest, FramesKeepRunningWhileTheServerIsSlowOrSilent) {
   // The slow answer arrives after 400 ms; every frame in between returned at once.
   WebResponse r = Fetch(WebKind::Text, server.Url("/slow"));
