@@ -4,11 +4,8 @@
 // truck. A run passes when the autopilot reports the level complete.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <array>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -18,6 +15,7 @@
 #include "scenes/level_file.h"
 #include "scenes/scenes.h"
 #include "scenes/trucks.h"
+#include "tests/game_run.h"
 
 namespace fs = std::filesystem;
 
@@ -57,26 +55,11 @@ std::vector<std::string> Play(const Drive& d, const fs::path& dataDir, int& exit
   const fs::path script = dataDir / "drive.script";
   // Coins for fuel, as a player who got this far would have.
   std::ofstream(script) << "set TotalCash 5000\nautopilot\nstore TotalCash\nquit\n";
-  const std::string command = std::string("'") + HAULWAY_BINARY + "' --headless --seed 7 --data-dir '" + dataDir.string() +
-                              "' --script '" + script.string() + "' --level " + std::to_string(d.level) + " --truck " +
-                              std::to_string(d.truck) + " 2>&1";
-  std::vector<std::string> lines;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (!pipe) return lines;
-  std::array<char, 4096> buffer{};
-  std::string pending;
-  while (fgets(buffer.data(), buffer.size(), pipe)) {
-    pending += buffer.data();
-    if (!pending.empty() && pending.back() == '\n') {
-      pending.pop_back();
-      lines.push_back(pending);
-      pending.clear();
-    }
-  }
-  if (!pending.empty()) lines.push_back(pending);
-  const int status = pclose(pipe);
-  exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return lines;
+  const testgame::GameRun run =
+      testgame::RunGame("--headless --seed 7 --data-dir '" + dataDir.string() + "' --script '" + script.string() +
+                        "' --level " + std::to_string(d.level) + " --truck " + std::to_string(d.truck));
+  exitCode = run.exitCode;
+  return run.Lines();
 }
 
 class Autopilot : public ::testing::TestWithParam<Drive> {};

@@ -2,14 +2,13 @@
 // run headless on a small script, one run per set of options.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <array>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
+
+#include "tests/game_run.h"
 
 namespace {
 
@@ -29,16 +28,9 @@ class DeveloperRun : public ::testing::Test {
 
   // The game's output and exit code for these options.
   std::pair<std::string, int> Run(const std::string& options) {
-    const std::string command = std::string("'") + HAULWAY_BINARY + "' --headless --seed 1 --data-dir '" +
-                                (dir / "data").string() + "' --script '" + (dir / "look.script").string() + "' " +
-                                options + " 2>&1";
-    std::string output;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) return {"", -1};
-    std::array<char, 4096> buffer{};
-    while (fgets(buffer.data(), buffer.size(), pipe)) output += buffer.data();
-    const int status = pclose(pipe);
-    return {output, WIFEXITED(status) ? WEXITSTATUS(status) : -1};
+    const testgame::GameRun run = testgame::RunGame("--headless --seed 1 --data-dir '" + (dir / "data").string() +
+                                                    "' --script '" + (dir / "look.script").string() + "' " + options);
+    return {run.output, run.exitCode};
   }
 
   fs::path dir;

@@ -2,35 +2,20 @@
 // binary, one run per case.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <array>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
+
+#include "tests/game_run.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-struct GameRun {
-  std::string output;
-  int exitCode = -1;
-};
-
-GameRun Game(const std::string& arguments) {
-  const std::string command = std::string("'") + HAULWAY_BINARY + "' " + arguments + " 2>&1";
-  GameRun run;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (!pipe) return run;
-  std::array<char, 4096> buffer{};
-  while (fgets(buffer.data(), buffer.size(), pipe)) run.output += buffer.data();
-  const int status = pclose(pipe);
-  run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return run;
-}
+using testgame::GameRun;
+using testgame::RunGame;
 
 class CommandLine : public ::testing::Test {
  protected:
@@ -72,7 +57,7 @@ TEST_F(CommandLine, BadValuesAreRefusedWithAShortClearMessage) {
   for (const Refusal& c : kRefusals) {
     SCOPED_TRACE(c.switches);
     // The switch comes last, so a refused --data-dir overrides the test's own folder.
-    const GameRun run = Game(Headless(std::string("--script /dev/null ") + c.switches));
+    const GameRun run = RunGame(Headless(std::string("--script /dev/null ") + c.switches));
     EXPECT_NE(run.exitCode, 0) << run.output;
     EXPECT_NE(run.output.find(c.message), std::string::npos) << run.output;
     EXPECT_LT(run.output.size(), 200u) << run.output;
@@ -104,21 +89,21 @@ TEST_F(CommandLine, BadScriptsStopWithACleanError) {
     SCOPED_TRACE(c.name);
     fs::path script = c.path ? fs::path(c.path) : dir / "bad.script";
     if (c.text) std::ofstream(script) << c.text << "scene\n";
-    const GameRun run = Game(Headless("--script '" + script.string() + "'"));
+    const GameRun run = RunGame(Headless("--script '" + script.string() + "'"));
     EXPECT_EQ(run.exitCode, 2) << run.output;
     EXPECT_NE(run.output.find(c.message), std::string::npos) << run.output;
   }
 }
 
 TEST_F(CommandLine, PlainDecimalValuesAreTaken) {
-  const GameRun run = Game(Headless("--seed 18446744073709551615 --level 3 --truck 2"));
+  const GameRun run = RunGame(Headless("--seed 18446744073709551615 --level 3 --truck 2"));
   EXPECT_EQ(run.exitCode, 0) << run.output;
   EXPECT_NE(run.output.find("quick play: level 3 with truck 2"), std::string::npos) << run.output;
   EXPECT_NE(run.output.find("store SelectedLevel = 2"), std::string::npos) << run.output;
 }
 
 TEST_F(CommandLine, TheHeadlessDemoPlaysLevelOneOnToTheNext) {
-  const GameRun run = Game(Headless("--seed 7"));
+  const GameRun run = RunGame(Headless("--seed 7"));
   EXPECT_EQ(run.exitCode, 0) << run.output;
   EXPECT_NE(run.output.find("scene Gameplay"), std::string::npos) << run.output;
   EXPECT_NE(run.output.find("store SelectedLevel = 1"), std::string::npos) << run.output;

@@ -8,15 +8,13 @@
 //               data folder (a store written before the game starts)
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
-#include <array>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "tests/game_run.h"
 
 namespace fs = std::filesystem;
 
@@ -38,25 +36,9 @@ struct RunResult {
 };
 
 RunResult RunGame(const fs::path& script, const fs::path& dataDir, const std::string& args = "") {
-  const std::string command = std::string("'") + HAULWAY_BINARY + "' --headless --seed 7 --data-dir '" +
-                              dataDir.string() + "' --script '" + script.string() + "' " + args + " 2>&1";
-  RunResult result;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (!pipe) return result;
-  std::array<char, 4096> buffer{};
-  std::string pending;
-  while (fgets(buffer.data(), buffer.size(), pipe)) {
-    pending += buffer.data();
-    if (!pending.empty() && pending.back() == '\n') {
-      pending.pop_back();
-      result.lines.push_back(pending);
-      pending.clear();
-    }
-  }
-  if (!pending.empty()) result.lines.push_back(pending);
-  const int status = pclose(pipe);
-  result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return result;
+  const testgame::GameRun run = testgame::RunGame("--headless --seed 7 --data-dir '" + dataDir.string() + "' --script '" +
+                                                  script.string() + "' " + args);
+  return {run.exitCode, run.Lines()};
 }
 
 class Scenario : public ::testing::TestWithParam<std::string> {};
@@ -113,16 +95,11 @@ namespace {
 TEST(HeadlessDemo, PlaysTheFirstLevelThroughAndMovesOnToTheNext) {
   const fs::path dataDir = fs::temp_directory_path() / ("haulway-demo-" + std::to_string(getpid()));
   fs::remove_all(dataDir);
-  const std::string command = std::string("'") + HAULWAY_BINARY + "' --headless --seed 7 --data-dir '" +
-                              dataDir.string() + "' --services none 2>&1";
-  FILE* pipe = popen(command.c_str(), "r");
-  ASSERT_NE(pipe, nullptr);
-  std::string output;
-  std::array<char, 4096> buffer{};
-  while (fgets(buffer.data(), buffer.size(), pipe)) output += buffer.data();
-  const int status = pclose(pipe);
+  const testgame::GameRun run =
+      testgame::RunGame("--headless --seed 7 --data-dir '" + dataDir.string() + "' --services none");
   fs::remove_all(dataDir);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << output;
+  const std::string& output = run.output;
+  EXPECT_EQ(run.exitCode, 0) << output;
   EXPECT_NE(output.find("store SelectedLevel = 1"), std::string::npos) << output;
   EXPECT_EQ(output.find("script error"), std::string::npos) << output;
 }
