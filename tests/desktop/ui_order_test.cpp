@@ -17,16 +17,14 @@
 
 namespace {
 
-class PointerOnGameplay : public ::testing::Test {
+// The game's scenes on a real engine, and what a pointer finds on screen.
+class PointerTest : public ::testing::Test {
  protected:
-  PointerOnGameplay() {
+  PointerTest() {
     engine::SetLogSink({});
     scenes::RegisterAll(e);
-    e.store().SetInt(core::keys::SelectedLevel, 0);
-    e.LoadSceneNow("Gameplay");
-    e.Frame(1.0 / 60.0);
   }
-  ~PointerOnGameplay() override { engine::SetLogSink(engine::StderrSink()); }
+  ~PointerTest() override { engine::SetLogSink(engine::StderrSink()); }
 
   // The centre of the active object called `name` (the last one in draw order when several share it).
   glm::vec2 CenterOf(const std::string& name) {
@@ -42,6 +40,15 @@ class PointerOnGameplay : public ::testing::Test {
   }
 
   engine::Engine e;
+};
+
+class PointerOnGameplay : public PointerTest {
+ protected:
+  PointerOnGameplay() {
+    e.store().SetInt(core::keys::SelectedLevel, 0);
+    e.LoadSceneNow("Gameplay");
+    e.Frame(1.0 / 60.0);
+  }
 };
 
 TEST_F(PointerOnGameplay, PressesReachTheTopmostButtonUnlessSomethingCoversIt) {
@@ -97,32 +104,18 @@ TEST_F(PointerOnGameplay, OnAnyWindowShapeTheUiKeepsItsProportionsAndItsPlaces) 
 // The menu's modal panels: the reward calendar that opens by itself
 // shields the main panel, the packaged reward window likewise, and the
 // rating prompt, built long before the menu, still lies over all of it.
-class PointerOnMenu : public ::testing::Test {
+class PointerOnMenu : public PointerTest {
  protected:
   PointerOnMenu() {
-    engine::SetLogSink({});
-    scenes::RegisterAll(e);
     e.clock.source = [this] { return now; };
     e.LoadSceneNow("Splash");
     e.LoadSceneNow("MainMenu");
     e.Frame(1.0 / 60.0);
   }
-  ~PointerOnMenu() override { engine::SetLogSink(engine::StderrSink()); }
-  glm::vec2 CenterOf(const std::string& name) {
-    engine::GameObject* found = nullptr;
-    for (engine::GameObject* o : e.FindAll(name))
-      if (o->ActiveInHierarchy()) found = o;
-    EXPECT_NE(found, nullptr) << name;
-    return found ? engine::LayoutRect(*found).Center() : glm::vec2(-1.0f);
-  }
-  std::string ButtonNameAt(glm::vec2 p) {
-    engine::UIButton* b = runtime::ButtonAt(e, p);
-    return b ? b->gameObject().name : "";
-  }
+  ~PointerOnMenu() override { e.clock.source = {}; }  // `now` goes before the engine does
   void Press(const std::string& name) { runtime::ButtonAt(e, CenterOf(name))->Click(); }
 
   int64_t now = 1798067400;
-  engine::Engine e;
 };
 
 TEST_F(PointerOnMenu, TheCalendarsAndThePromptEachCoverWhatLiesUnder) {
