@@ -69,7 +69,6 @@ struct SoloRec {
   std::unique_ptr<btCompoundShape> compound;
   std::unique_ptr<btCollisionObject> object;
   Pose lastPose;
-  bool rides = false;  // a trigger on a body, moved with it every step
 };
 
 struct PairKey {
@@ -100,7 +99,7 @@ struct PhysicsWorld::Impl {
   btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
   std::vector<std::unique_ptr<BodyRec>> bodies;
   std::vector<std::unique_ptr<SoloRec>> solos;
-  std::vector<SoloRec*> riders;  // the solos on bodies
+  std::vector<SoloRec*> riders;  // the solos on bodies (parts.body set): triggers moved with them every step
   bool staticsMoved = false;
   std::vector<Pair> previous;
   std::unordered_set<PairKey, PairHash> previousKeys;
@@ -135,7 +134,7 @@ struct PhysicsWorld::Impl {
     auto it = std::find_if(solos.begin(), solos.end(), [&](const auto& s) { return s->collider == c; });
     if (it == solos.end()) return;
     world.removeCollisionObject((*it)->object.get());
-    if ((*it)->rides)
+    if ((*it)->parts.body)
       std::erase(riders, it->get());
     else
       --c->gameObject().staticColliders;
@@ -158,7 +157,6 @@ struct PhysicsWorld::Impl {
     rec->object->setCollisionFlags(flags);
     rec->lastPose = c.gameObject().WorldPose();
     rec->object->setWorldTransform(ToBt(rec->lastPose));
-    rec->rides = rb != nullptr;
     if (rb) {
       riders.push_back(rec.get());
       // A trigger riding on a body must still meet static colliders.
@@ -260,7 +258,7 @@ struct PhysicsWorld::Impl {
     if (!staticsMoved) return;
     staticsMoved = false;
     for (auto& s : solos)
-      if (!s->rides) Follow(*s);
+      if (!s->parts.body) Follow(*s);
   }
 
   void Follow(SoloRec& s) {
