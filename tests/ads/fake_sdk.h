@@ -13,7 +13,9 @@ namespace adfake {
 
 using namespace adnet;
 
-struct FakeInterstitial : InterstitialAd {
+// An interstitial or rewarded ad that loads, fails and closes when the test says so.
+template <class Ad>
+struct FakeFullScreen : Ad {
   std::string id;
   bool loaded = false;
   int loads = 0, shows = 0;
@@ -24,24 +26,14 @@ struct FakeInterstitial : InterstitialAd {
     loaded = false;
   }
   void Load() { loaded = true; }
-  void Fail() { OnAdFailedToLoad.Raise(this, AdError{3, "no fill"}); }
-  void Close() { OnAdClosed.Raise(this); }
+  void Fail() { this->OnAdFailedToLoad.Raise(this, AdError{3, "no fill"}); }
+  void Close() { this->OnAdClosed.Raise(this); }
 };
 
-struct FakeRewarded : RewardedAd {
-  std::string id;
-  bool loaded = false;
-  int loads = 0, shows = 0;
-  bool IsLoaded() const override { return loaded; }
-  void LoadAd(const AdRequest&) override { ++loads; }
-  void Show() override {
-    ++shows;
-    loaded = false;
-  }
-  void Load() { loaded = true; }
-  void Fail() { OnAdFailedToLoad.Raise(this, AdError{3, "no fill"}); }
+struct FakeInterstitial : FakeFullScreen<InterstitialAd> {};
+
+struct FakeRewarded : FakeFullScreen<RewardedAd> {
   void Earn() { OnUserEarnedReward.Raise(this, Reward{"coins", 1}); }
-  void Close() { OnAdClosed.Raise(this); }
 };
 
 struct FakeAppOpen : AppOpenAd {
