@@ -226,7 +226,7 @@ void BM_HeadlessGameMinute(benchmark::State& state) {
 BENCHMARK(BM_HeadlessGameMinute)->Arg(0)->Arg(19)->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(true);
 
 // The gameplay frame's bodies in Bullet alone, copied from the running
-// scene (level 0, truck 0 from a fresh store):
+// scene (the argument's level, truck 0 from a fresh store):
 //   - static, asleep: the ground, the played level's terrain and scenery
 //     colliders, with CF_NO_CONTACT_RESPONSE for triggers (the other
 //     levels are inactive and not in the world);
@@ -240,6 +240,7 @@ BENCHMARK(BM_HeadlessGameMinute)->Arg(0)->Arg(19)->Unit(benchmark::kMillisecond)
 // delivery, and the component walks.
 void BM_BareBulletSameBodies(benchmark::State& state) {
   auto e = NewEngine();
+  e->store().SetInt("SelectedLevel", static_cast<int32_t>(state.range(0)));
   e->LoadSceneNow("Gameplay");
   e->Frame(kFrame);  // the start hooks activate the level and place the truck
   auto* gm = gameplay::GameManager::instance;
@@ -276,6 +277,6 @@ void BM_BareBulletSameBodies(benchmark::State& state) {
   state.counters["manifolds"] = bare.dispatcher.getNumManifolds();
   state.counters["contacts"] = touching;
 }
-BENCHMARK(BM_BareBulletSameBodies)->Unit(benchmark::kMicrosecond)->MinTime(0.2)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_BareBulletSameBodies)->Arg(0)->Arg(19)->Unit(benchmark::kMicrosecond)->MinTime(0.2)->Repetitions(5)->ReportAggregatesOnly(true);
 
 }  // namespace

@@ -227,13 +227,26 @@ class FrameTimes {
     total.push_back(totalMs);
     game.push_back(gameMs);
     drawing.push_back(totalMs - gameMs);
+    frames.push_back(frame);
   }
   void Print(glm::ivec2 size, const RenderStats& world, int uiDrawCalls, const PassTimer& passes) const {
     const FrameStats all = Summarize(total), sim = Summarize(game), draw = Summarize(drawing);
-    std::printf("frame times over %zu frames at %dx%d (after %ld warm-up frames): median %.2f ms, p99 %.2f ms, worst %.2f ms\n",
-                all.count, size.x, size.y, kWarmUpFrames, all.median, all.p99, all.worst);
+    const auto late = std::count_if(total.begin(), total.end(), [](double ms) { return ms > 1000.0 * kFixedFrame; });
+    std::printf("frame times over %zu frames at %dx%d (after %ld warm-up frames): median %.2f ms, p99 %.2f ms, worst %.2f ms; %td over 16.7 ms\n",
+                all.count, size.x, size.y, kWarmUpFrames, all.median, all.p99, all.worst, late);
     std::printf("  game frame median %.2f ms (p99 %.2f); drawing median %.2f ms (p99 %.2f)\n", sim.median, sim.p99,
                 draw.median, draw.p99);
+    // The slowest frames by number, so a stall can be traced to what the game did then.
+    std::vector<size_t> order(total.size());
+    for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+    const size_t shown = std::min<size_t>(3, order.size());
+    std::partial_sort(order.begin(), order.begin() + static_cast<std::ptrdiff_t>(shown), order.end(),
+                      [&](size_t a, size_t b) { return total[a] > total[b]; });
+    std::string slowest;
+    for (size_t k = 0; k < shown; ++k)
+      slowest += fmt::format("{}frame {} {:.2f} ms (game {:.2f})", k ? ", " : "", frames[order[k]], total[order[k]],
+                             game[order[k]]);
+    if (shown) std::printf("  slowest: %s\n", slowest.c_str());
     std::printf("  start: first frame (the loading screen) drawn %.0f ms after the window was asked for\n", startMs);
     if (!warmUp.empty())
       std::printf("  warm-up: first frame %.2f ms (the level's meshes and map are built in it), worst after it %.2f ms\n",
@@ -247,6 +260,7 @@ class FrameTimes {
 
  private:
   std::vector<double> warmUp, total, game, drawing;
+  std::vector<long> frames;
   double startMs = 0.0;
 };
 
