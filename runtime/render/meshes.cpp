@@ -139,6 +139,74 @@ MeshData UnitSphere(int segments, int rings) {
   return m;
 }
 
+namespace {
+
+// A chunk's own block of vertices: `width` x `depth` cells, row by row along +Z.
+struct Block {
+  uint32_t base = 0;
+  int width = 0, depth = 0;
+  uint32_t At(int x, int z) const { return base + static_cast<uint32_t>(z * (width + 1) + x); }
+};
+
+// A chunk in cells of two grid steps a side, wound like the fine cells (the order
+// a, c, d, b around a cell). A cell on the chunk's rim keeps the grid points
+// between its corners on that side.
+void AddCoarseChunk(std::vector<uint32_t>& indices, const Block& b) {
+  for (int z = 0; z < b.depth; z += 2)
+    for (int x = 0; x < b.width; x += 2) {
+      const bool left = x == 0, right = x + 2 == b.width, top = z == 0, bottom = z + 2 == b.depth;
+      if (!left && !right && !top && !bottom) {
+        const uint32_t a = b.At(x, z), bb = b.At(x + 2, z), c = b.At(x, z + 2), d = b.At(x + 2, z + 2);
+        for (uint32_t k : {a, c, bb, bb, c, d}) indices.push_back(k);
+        continue;
+      }
+      // Corners and rim points in winding order, fanned out from the first rim point
+      // (no triangle of the fan has all three corners on one side).
+      uint32_t ring[8];
+      int n = 0, from = -1;
+      const auto rim = [&](uint32_t k) {
+        if (from < 0) from = n;
+        ring[n++] = k;
+      };
+      ring[n++] = b.At(x, z);
+      if (left) rim(b.At(x, z + 1));
+      ring[n++] = b.At(x, z + 2);
+      if (bottom) rim(b.At(x + 1, z + 2));
+      ring[n++] = b.At(x + 2, z + 2);
+      if (right) rim(b.At(x + 2, z + 1));
+      ring[n++] = b.At(x + 2, z);
+      if (top) rim(b.At(x + 1, z));
+      for (int i = 1; i + 1 < n; ++i)
+        for (uint32_t k : {ring[from], ring[(from + i) % n], ring[(from + i + 1) % n]}) indices.push_back(k);
+    }
+}
+
+// Which chunks (row by row, `perSide` a side) lie within reach of the road:
+// its half width and two grid steps to spare.
+std::vector<bool> ChunksNearRoad(const engine::Terrain& t, int chunkCells, int perSide) {
+  std::vector<bool> near(static_cast<size_t>(perSide) * static_cast<size_t>(perSide), false);
+  if (t.road.empty()) return near;
+  const float spacing = t.Spacing(), half = t.size * 0.5f, chunkSize = spacing * static_cast<float>(chunkCells);
+  float widest = t.roadWidth;
+  for (float w : t.roadWidths) widest = std::max(widest, w);
+  const float reach = widest * 0.5f + 2.0f * spacing;
+  const auto mark = [&](const glm::vec2& p) {
+    const auto first = [&](float v) { return std::clamp(static_cast<int>(std::floor((v - reach + half) / chunkSize)), 0, perSide - 1); };
+    const auto last = [&](float v) { return std::clamp(static_cast<int>(std::floor((v + reach + half) / chunkSize)), 0, perSide - 1); };
+    for (int z = first(p.y); z <= last(p.y); ++z)
+      for (int x = first(p.x); x <= last(p.x); ++x) near[static_cast<size_t>(z * perSide + x)] = true;
+  };
+  mark(t.road.front());
+  for (size_t i = 1; i < t.road.size(); ++i) {
+    const glm::vec2 a = t.road[i - 1], b = t.road[i];
+    const int steps = std::max(1, static_cast<int>(std::ceil(glm::distance(a, b) / spacing)));
+    for (int s = 1; s <= steps; ++s) mark(glm::mix(a, b, static_cast<float>(s) / static_cast<float>(steps)));
+  }
+  return near;
+}
+
+}  // namespace
+
 TerrainMesh BuildTerrainMesh(const engine::Terrain& t, int chunkCells) {
   TerrainMesh mesh;
   const int n = t.resolution;
@@ -146,6 +214,7 @@ TerrainMesh BuildTerrainMesh(const engine::Terrain& t, int chunkCells) {
   const float spacing = t.Spacing(), half = t.size * 0.5f;
   const int cells = n - 1;
   chunkCells = std::max(chunkCells, 1);
+  std::vector<Block> blocks;  // each chunk's vertices, as the coarse pass needs them
   // Each chunk has its own block of vertices (its edges repeated in the next), so drawing a
   // chunk touches only its own: a software renderer shades every vertex in a draw's index range.
   for (int cz = 0; cz < cells; cz += chunkCells)
@@ -175,7 +244,18 @@ TerrainMesh BuildTerrainMesh(const engine::Terrain& t, int chunkCells) {
         }
       chunk.indexCount = static_cast<uint32_t>(mesh.indices.size()) - chunk.firstIndex;
       mesh.chunks.push_back(chunk);
+      blocks.push_back({base, endX - cx, endZ - cz});
     }
+
+  const std::vector<bool> onRoad = ChunksNearRoad(t, chunkCells, (cells + chunkCells - 1) / chunkCells);
+  for (size_t k = 0; k < mesh.chunks.size(); ++k) {
+    const Block& b = blocks[k];
+    if (onRoad[k] || b.width % 2 || b.depth % 2 || b.width < 4 || b.depth < 4) continue;
+    TerrainChunk& chunk = mesh.chunks[k];
+    chunk.coarseFirstIndex = static_cast<uint32_t>(mesh.indices.size());
+    AddCoarseChunk(mesh.indices, b);
+    chunk.coarseIndexCount = static_cast<uint32_t>(mesh.indices.size()) - chunk.coarseFirstIndex;
+  }
   return mesh;
 }
 

@@ -39,6 +39,11 @@ struct ColorVertex {
 struct TerrainChunk {
   uint32_t firstIndex = 0;
   uint32_t indexCount = 0;
+  // The same ground from every other grid point, for far away; its rim keeps every
+  // point, so it meets a finer neighbour without a gap. A chunk the road crosses
+  // (or too small to halve) has none: coarser ground could rise through the road.
+  uint32_t coarseFirstIndex = 0;
+  uint32_t coarseIndexCount = 0;
   glm::vec3 boundsMin{0.0f}, boundsMax{0.0f};  // terrain-local
 };
 
@@ -49,7 +54,9 @@ struct TerrainMesh {
 };
 
 // The height field as a grid mesh, coloured by slope and height, in
-// chunks of `chunkCells` cells a side.
+// chunks of `chunkCells` cells a side. The index list holds every chunk's
+// full-detail triangles first, then the coarse ones, each block in chunk
+// order, so neighbouring chunks of one detail draw as one run.
 TerrainMesh BuildTerrainMesh(const engine::Terrain& terrain, int chunkCells = 16);
 // The road along the terrain's route: asphalt, gravel shoulders, edge
 // lines and a dashed centre line, as one indexed triangle list.

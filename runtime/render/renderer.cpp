@@ -23,6 +23,7 @@ namespace {
 
 constexpr int kRainDrops = 3000;
 constexpr float kFixedWarmStep = 1.0f / 60.0f;
+constexpr float kCoarseGround = 150.0f;  // metres from the eye to a ground chunk's nearest point for its coarse triangles
 constexpr float kFarDetail = 45.0f;  // metres from the eye beyond which round shapes use fewer sides
 // Small solid things this deep into the fog (share of the way from its start to its end) are not drawn:
 // they would show as a few pixels of nearly fog colour, and a software renderer pays for every vertex.
@@ -326,21 +327,23 @@ void Renderer::SetShading(ShaderProgram& p, const glm::vec3& eye) {
   SetVec3(p, "uEye", eye);
 }
 
-void Renderer::DrawTerrain(const engine::Terrain& terrain, const glm::mat4& viewProjection) {
+void Renderer::DrawTerrain(const engine::Terrain& terrain, const glm::mat4& viewProjection, const glm::vec3& eye) {
   GpuTerrain& gpu = TerrainFor(terrain);
   const glm::vec3 origin = terrain.gameObject().Position();
   glUniformMatrix4fv(terrainProgram.Uniform("uViewProjection"), 1, GL_FALSE, glm::value_ptr(viewProjection));
   SetVec3(terrainProgram, "uOrigin", origin);
-  DrawChunks(gpu.vao, gpu.chunks, origin, true);
+  DrawChunks(gpu.vao, gpu.chunks, origin, &eye);
   if (!gpu.roadChunks.empty()) {
     glEnable(GL_POLYGON_OFFSET_FILL);
     glPolygonOffset(-1.0f, -2.0f);
-    DrawChunks(gpu.roadVao, gpu.roadChunks, origin, false);
+    DrawChunks(gpu.roadVao, gpu.roadChunks, origin, nullptr);
     glDisable(GL_POLYGON_OFFSET_FILL);
   }
 }
 
-void Renderer::DrawChunks(GLuint vao, const std::vector<TerrainChunk>& chunks, const glm::vec3& origin, bool ground) {
+void Renderer::DrawChunks(GLuint vao, const std::vector<TerrainChunk>& chunks, const glm::vec3& origin,
+                          const glm::vec3* groundEye) {
+  const bool ground = groundEye != nullptr;
   glBindVertexArray(vao);
   // Neighbouring visible chunks lie next to each other in the index buffer: one draw for each run.
   uint32_t runStart = 0, runCount = 0;
@@ -358,9 +361,14 @@ void Renderer::DrawChunks(GLuint vao, const std::vector<TerrainChunk>& chunks, c
       continue;
     }
     if (ground) ++stats.terrainChunks;
-    if (runCount && runStart + runCount != chunk.firstIndex) flush();
-    if (!runCount) runStart = chunk.firstIndex;
-    runCount += chunk.indexCount;
+    // Ground chunks wholly past kCoarseGround are drawn from their coarse triangles, where they have them.
+    const bool coarse = ground && chunk.coarseIndexCount &&
+                        glm::distance(glm::clamp(*groundEye, origin + chunk.boundsMin, origin + chunk.boundsMax), *groundEye) >
+                            kCoarseGround;
+    const uint32_t first = coarse ? chunk.coarseFirstIndex : chunk.firstIndex;
+    if (runCount && runStart + runCount != first) flush();
+    if (!runCount) runStart = first;
+    runCount += coarse ? chunk.coarseIndexCount : chunk.indexCount;
   }
   flush();
 }
@@ -492,7 +500,7 @@ void Renderer::Render(engine::Engine& engine, glm::ivec2 viewport, float realDel
 
   terrainProgram.Use();
   SetShading(terrainProgram, eye);
-  for (const engine::Terrain* t : scene.terrains) DrawTerrain(*t, viewProjection);
+  for (const engine::Terrain* t : scene.terrains) DrawTerrain(*t, viewProjection, eye);
   passes.Done("terrain");
 
   meshProgram.Use();

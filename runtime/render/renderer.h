@@ -77,9 +77,10 @@ class Renderer {
   void AddBodyFallback(engine::GameObject& body, Gathered& out);
   void AddShadows(Gathered& out);
   GpuTerrain& TerrainFor(const engine::Terrain& terrain);
-  void DrawTerrain(const engine::Terrain& terrain, const glm::mat4& viewProjection);
+  void DrawTerrain(const engine::Terrain& terrain, const glm::mat4& viewProjection, const glm::vec3& eye);
   // The chunks of one terrain mesh (ground or road) that the view reaches, in as few draws as they allow.
-  void DrawChunks(GLuint vao, const std::vector<TerrainChunk>& chunks, const glm::vec3& origin, bool ground);
+  // Ground chunks (with the eye, for their detail) or road pieces (no eye).
+  void DrawChunks(GLuint vao, const std::vector<TerrainChunk>& chunks, const glm::vec3& origin, const glm::vec3* groundEye);
   void DrawInstances(std::vector<Instance> (&lists)[3], bool glow, const glm::mat4& viewProjection, const glm::vec3& eye);
   void DrawBatch(const ShapeMesh& mesh, size_t first, size_t count);
   void DrawRain(const engine::ParticleSystem& rain, const glm::mat4& viewProjection, const glm::vec3& eye);

@@ -1,7 +1,10 @@
 // The renderer's CPU meshes: every triangle faces the way its normals say
 // (back faces are culled, so a wrongly wound face would vanish), terrain
-// chunks cover the whole field, and the road lies on the ground.
+// chunks cover the whole field (far ones also in coarse triangles that leave
+// no gaps), and the road lies on the ground.
 #include <gtest/gtest.h>
+
+#include <set>
 
 #include "engine/terrain.h"
 #include "runtime/render/meshes.h"
@@ -41,6 +44,48 @@ TEST(Meshes, UnitShapesFaceOutwardsAndFillTheirUnitBox) {
   }
 }
 
+// Every chunk with coarse triangles: they cover its square once (their areas
+// seen from above add up to it), face up, and use every grid point of its rim,
+// so no gap opens against a full-detail neighbour. Chunks the road crosses have
+// none; the coarse blocks follow the fine ones.
+void ExpectCoarseChunksMeetTheirNeighbours(const engine::Terrain& t, const runtime::TerrainMesh& ground, int chunkCells) {
+  const float chunkSize = t.Spacing() * static_cast<float>(chunkCells);
+  size_t next = 0, coarseChunks = 0;
+  for (const auto& c : ground.chunks) next = std::max<size_t>(next, c.firstIndex + c.indexCount);
+  for (const auto& c : ground.chunks) {
+    if (!c.coarseIndexCount) continue;
+    ++coarseChunks;
+    EXPECT_EQ(c.coarseFirstIndex, next);
+    next += c.coarseIndexCount;
+    EXPECT_LT(c.coarseIndexCount, c.indexCount / 2);
+    const std::vector<uint32_t> tris(ground.indices.begin() + c.coarseFirstIndex,
+                                     ground.indices.begin() + c.coarseFirstIndex + c.coarseIndexCount);
+    ExpectOutwardWinding(ground.vertices, tris, "coarse terrain");
+    double area = 0.0;
+    std::set<uint32_t> used(tris.begin(), tris.end());
+    for (size_t k = 0; k < tris.size(); k += 3) {
+      const glm::vec3 &a = ground.vertices[tris[k]].position, &b = ground.vertices[tris[k + 1]].position,
+                      &d = ground.vertices[tris[k + 2]].position;
+      area += 0.5 * std::abs((b.x - a.x) * (d.z - a.z) - (b.z - a.z) * (d.x - a.x));
+    }
+    EXPECT_NEAR(area, chunkSize * chunkSize, 1e-2);
+    for (uint32_t k = c.firstIndex; k < c.firstIndex + c.indexCount; ++k) {
+      const glm::vec3& p = ground.vertices[ground.indices[k]].position;
+      const bool rim = p.x == c.boundsMin.x || p.x == c.boundsMax.x || p.z == c.boundsMin.z || p.z == c.boundsMax.z;
+      if (rim) {
+        EXPECT_TRUE(used.count(ground.indices[k])) << "rim point " << p.x << ", " << p.z << " left out";
+      }
+    }
+    // Away from the road: no road point on this chunk's square.
+    for (const glm::vec2& r : t.road)
+      EXPECT_FALSE(r.x > c.boundsMin.x - 1.0f && r.x < c.boundsMax.x + 1.0f && r.y > c.boundsMin.z - 1.0f &&
+                   r.y < c.boundsMax.z + 1.0f);
+  }
+  EXPECT_EQ(next, ground.indices.size());
+  EXPECT_GT(coarseChunks, 0u);
+  EXPECT_LT(coarseChunks, ground.chunks.size());  // the road's chunks keep full detail
+}
+
 TEST(Meshes, TerrainChunksCoverTheFieldAndTheRoadLiesOnIt) {
   engine::Terrain t;
   t.resolution = 33;
@@ -54,9 +99,12 @@ TEST(Meshes, TerrainChunksCoverTheFieldAndTheRoadLiesOnIt) {
   ExpectOutwardWinding(ground.vertices, ground.indices, "terrain");
   EXPECT_EQ(ground.chunks.size(), 16u);  // 32 cells a side in chunks of 8
   size_t covered = 0;
-  for (const auto& c : ground.chunks) covered += c.indexCount;
-  EXPECT_EQ(covered, ground.indices.size());
-  EXPECT_EQ(ground.indices.size(), 32u * 32u * 6u);
+  for (const auto& c : ground.chunks) {
+    EXPECT_EQ(c.firstIndex, covered);
+    covered += c.indexCount;
+  }
+  EXPECT_EQ(covered, 32u * 32u * 6u);
+  ExpectCoarseChunksMeetTheirNeighbours(t, ground, 8);
 
   const runtime::TerrainMesh road = runtime::BuildRoadMesh(t);
   ASSERT_FALSE(road.indices.empty());
