@@ -36,10 +36,9 @@ using engine::GameObject;
 using menus::MainMenuManager;
 
 constexpr glm::vec4 kBackdrop{0.1f, 0.16f, 0.22f, 1.0f};
-constexpr glm::vec4 kBox{0.07f, 0.09f, 0.12f, 0.95f};
+constexpr glm::vec4 kOverlay{0.07f, 0.09f, 0.12f, 0.95f};  // the loading-ad and no-ad screens
 constexpr glm::vec4 kBar{0.05f, 0.07f, 0.1f, 0.85f};
 constexpr glm::vec4 kClear{0.0f, 0.0f, 0.0f, 0.0f};
-constexpr glm::vec4 kDim{0.0f, 0.0f, 0.0f, 0.55f};
 constexpr glm::vec4 kLevelColor{0.95f, 0.62f, 0.1f, 1.0f};
 constexpr glm::vec4 kNewestLevelColor{0.3f, 0.85f, 0.35f, 1.0f};
 constexpr glm::vec4 kShade{0.15f, 0.15f, 0.15f, 0.7f};
@@ -50,10 +49,8 @@ constexpr float kStandHeight = 0.3f;
 // A panel over the others: the screen dimmed behind a box of `size` in
 // the middle. Returns the box.
 GameObject& Dialog(Engine& e, const char* name, GameObject& canvas, glm::vec2 size, GameObject*& field) {
-  field = &ui::FullPanel(e, name, canvas, kDim);
-  // Opaque: what lies behind a dialog (the menu's title) must not show through it.
-  return ui::Panel(e, fmt::format("{}Box", name), *field, {{0.5f, 0.5f}, {0, 0}, size}, glm::vec4(glm::vec3(kBox), 1.0f),
-                   true);
+  field = &ui::FullPanel(e, name, canvas, ui::kDialogDim);
+  return ui::Panel(e, fmt::format("{}Box", name), *field, {{0.5f, 0.5f}, {0, 0}, size}, ui::kDialogBox, true);
 }
 
 engine::UIButton& Button(Engine& e, const char* name, GameObject& parent, glm::vec2 anchor, const char* label,
@@ -212,11 +209,11 @@ void BuildNotices(Engine& e, GameObject& canvas, MainMenuManager& menu) {
   // Rewarded-ad overlays: the marker objects stay active, their first child is the overlay.
   auto& loadingAd = e.CreateObject("LoadingAdPanel", &canvas);
   loadingAd.AddComponent<ads::LoadingAdPanel>();
-  auto& loadingAdOverlay = ui::FullPanel(e, "loadingAdOverlay", loadingAd, kBox);
+  auto& loadingAdOverlay = ui::FullPanel(e, "loadingAdOverlay", loadingAd, kOverlay);
   ui::Text(e, "LoadingAdText", loadingAdOverlay, {{0.5f, 0.5f}, {0, 0}, {600, 60}}, "Loading ad...", 36.0f);
   auto& noAd = e.CreateObject("NoAdPanel", &canvas);
   noAd.AddComponent<ads::NoAdPanel>();
-  auto& noAdOverlay = ui::FullPanel(e, "noAdOverlay", noAd, kBox);
+  auto& noAdOverlay = ui::FullPanel(e, "noAdOverlay", noAd, kOverlay);
   ui::Text(e, "NoAdText", noAdOverlay, {{0.5f, 0.5f}, {0, 0}, {700, 60}}, "No ad available right now", 36.0f);
 
   BuildAdManager(e);  // a copy: the one from the splash scene stays

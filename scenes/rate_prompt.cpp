@@ -8,8 +8,6 @@
 namespace scenes {
 
 namespace {
-constexpr glm::vec4 kDim{0.0f, 0.0f, 0.0f, 0.55f};
-constexpr glm::vec4 kBox{0.07f, 0.09f, 0.12f, 0.95f};
 constexpr int kOverScenes = 10;  // over every scene's own UI
 constexpr const char* kPanelName = "ratePanel";
 }  // namespace
@@ -22,9 +20,9 @@ menus::RateUs& BuildRatePrompt(engine::Engine& e, bool checkRateOnStart) {
   auto& rate = root.AddComponent<menus::RateUs>();
   rate.checkRateOnStart = checkRateOnStart;
 
-  auto& panel = ui::FullPanel(e, kPanelName, root, kDim);
+  auto& panel = ui::FullPanel(e, kPanelName, root, ui::kDialogDim);
   rate.ratePanel = &panel;
-  auto& box = ui::Panel(e, "ratePanelBox", panel, {{0.5f, 0.5f}, {0, 0}, {700, 300}}, kBox, true);
+  auto& box = ui::Panel(e, "ratePanelBox", panel, {{0.5f, 0.5f}, {0, 0}, {700, 300}}, ui::kDialogBox, true);
   ui::Text(e, "RateHeading", box, {{0.5f, 0.82f}, {0, 0}, {640, 56}}, "Enjoying Haulway?", 40.0f);
   ui::Text(e, "RateText", box, {{0.5f, 0.58f}, {0, 0}, {640, 44}}, "Rate us on the store, it helps a lot!", 28.0f);
   ui::Button(e, "Rate", box, {{0.2f, 0.2f}, {0, 0}, {190, 60}}, "Rate now", [&rate] { rate.Rate(); });

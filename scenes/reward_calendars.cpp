@@ -16,15 +16,13 @@ namespace {
 using engine::Engine;
 using engine::GameObject;
 
-constexpr glm::vec4 kDim{0.0f, 0.0f, 0.0f, 0.55f};
-constexpr glm::vec4 kBox{0.07f, 0.09f, 0.12f, 0.95f};
 constexpr glm::vec4 kCoin{0.98f, 0.8f, 0.15f, 1.0f};
 
 constexpr int kDays = 7;
 constexpr const char* kOwnRewards[kDays] = {"50", "100", "150", "200", "250", "300", "Truck"};
 
 GameObject& Box(Engine& e, const std::string& name, GameObject& panel, glm::vec2 size) {
-  return ui::Panel(e, name + "Box", panel, {{0.5f, 0.5f}, {0, 0}, size}, kBox, true);
+  return ui::Panel(e, name + "Box", panel, {{0.5f, 0.5f}, {0, 0}, size}, ui::kDialogBox, true);
 }
 
 void BuildOwnCalendar(Engine& e, GameObject& canvas, GameObject& mainPanel, menus::MainMenuManager& menu) {
@@ -43,7 +41,7 @@ void BuildOwnCalendar(Engine& e, GameObject& canvas, GameObject& mainPanel, menu
   daily.lockedSprite = "day_locked";
   daily.nextToBeUnlockedSprite = "day_next";
 
-  auto& panel = ui::FullPanel(e, "dailyRewardPanel", canvas, kDim);
+  auto& panel = ui::FullPanel(e, "dailyRewardPanel", canvas, ui::kDialogDim);
   daily.dailyRewardPanel = &panel;
   auto& box = Box(e, "dailyRewardPanel", panel, {1100, 420});
   ui::Text(e, "DailyRewardHeading", box, {{0.5f, 0.88f}, {0, 0}, {800, 56}}, "Daily Reward", 44.0f);
@@ -70,7 +68,7 @@ void BuildOwnCalendar(Engine& e, GameObject& canvas, GameObject& mainPanel, menu
       }).gameObject();
 
   // The popup over the calendar: its second child is the message.
-  auto& popup = ui::FullPanel(e, "rewardPopup", canvas, kDim);
+  auto& popup = ui::FullPanel(e, "rewardPopup", canvas, ui::kDialogDim);
   daily.rewardPopup = &popup;
   Box(e, "rewardPopup", popup, {640, 260});
   ui::Text(e, "rewardPopupText", popup, {{0.5f, 0.55f}, {0, 0}, {600, 100}}, "", 32.0f);
@@ -90,7 +88,7 @@ void BuildPackagedWindow(Engine& e, GameObject& canvas, GameObject& mainPanel, m
   auto& controller = e.CreateObject("DailyRewards");
   auto& package = controller.AddComponent<rewards::DailyRewards>();
   controller.AddComponent<menus::RewardWindowHooks>().package = &package;
-  auto& window = ui::FullPanel(e, "rewardsWindow", canvas, kDim);
+  auto& window = ui::FullPanel(e, "rewardsWindow", canvas, ui::kDialogDim);
   package.window = &window;
   package.rewards = {{"Coins", 100, "coins_small"}, {"Coins", 150, "coins_small"}, {"Coins", 200, "coins_medium"},
                      {"Coins", 250, "coins_medium"}, {"Coins", 300, "coins_large"}, {"Coins", 400, "coins_large"},
@@ -115,7 +113,7 @@ void BuildPackagedWindow(Engine& e, GameObject& canvas, GameObject& mainPanel, m
   package.closeButton = &ui::Button(e, "CloseRewards", box, {{0.62f, 0.11f}, {0, 0}, {240, 64}}, "Close", {});
   package.closeWindowButton = &ui::Button(e, "CloseRewardsWindow", box, {{0.96f, 0.9f}, {0, 0}, {60, 60}}, "X", {});
 
-  auto& rewardPanel = ui::FullPanel(e, "rewardsRewardPanel", window, kDim);
+  auto& rewardPanel = ui::FullPanel(e, "rewardsRewardPanel", window, ui::kDialogDim);
   package.rewardPanel = &rewardPanel;
   Box(e, "rewardsRewardPanel", rewardPanel, {700, 340});
   package.rewardImage = &ui::Image(e, "rewardsRewardImage", rewardPanel, {{0.5f, 0.6f}, {0, 0}, {120, 120}}, kCoin);

@@ -20,6 +20,11 @@ struct Place {
   glm::vec2 size{200.0f, 60.0f};
 };
 
+// A dialog's colours: the screen dimmed behind it, and its box, opaque so that
+// what lies behind (the menu's title and buttons) does not show through.
+constexpr glm::vec4 kDialogDim{0.0f, 0.0f, 0.0f, 0.55f};
+constexpr glm::vec4 kDialogBox{0.07f, 0.09f, 0.12f, 1.0f};
+
 // The screen-filling root every scene's UI hangs from.
 engine::GameObject& Canvas(engine::Engine& e);
 engine::GameObject& Panel(engine::Engine& e, const std::string& name, engine::GameObject& parent, const Place& place,

@@ -265,12 +265,26 @@ TEST_F(MainMenu, SettingsOpenOverTheMainPanel) {
   EXPECT_TRUE(Shown(menu.settingsPanel));
   EXPECT_TRUE(Shown(menu.mainMenuPanel));
   EXPECT_EQ(Clicks(), clicks + 1);
-  // Its box is opaque: the menu's title behind it does not show through.
-  const auto* box = menu.settingsPanel->FindChild("settingsPanelBox")->GetComponent<engine::UIRect>();
-  EXPECT_EQ(box->color.a, 1.0f);
   menu.GotoMainMenu();
   EXPECT_FALSE(menu.settingsPanel->ActiveSelf());
   EXPECT_TRUE(Shown(menu.mainMenuPanel));
+}
+
+// Every dialog's box over the menu is opaque, so the menu's title and buttons
+// behind it do not show through: the menu's own, the two reward calendars'
+// and their popups, and the rating prompt's.
+TEST_F(MainMenu, EveryDialogBoxIsOpaque) {
+  StartMenu();
+  std::vector<std::string> boxes;
+  for (engine::UIRect* rect : e.FindComponents<engine::UIRect>()) {
+    const std::string& name = rect->gameObject().name;
+    if (name.size() < 3 || name.compare(name.size() - 3, 3, "Box") != 0) continue;
+    boxes.push_back(name);
+    EXPECT_EQ(rect->color.a, 1.0f) << name;
+  }
+  for (const char* name : {"settingsPanelBox", "dailyRewardPanelBox", "rewardPopupBox", "rewardsWindowBox",
+                           "rewardsRewardPanelBox", "ratePanelBox"})
+    EXPECT_NE(std::find(boxes.begin(), boxes.end(), name), boxes.end()) << name;
 }
 
 TEST_F(MainMenu, LevelSelectStoresTheLevelAndLoadsGameplayAfterTwoSeconds) {
