@@ -6,35 +6,28 @@
 namespace promo::text {
 namespace {
 bool IsWhite(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+// Every piece between separators, empty ones included: one more than there are separators.
+std::vector<std::string_view> SplitAt(std::string_view text, char separator) {
+  std::vector<std::string_view> pieces;
+  for (size_t start = 0;;) {
+    const size_t end = text.find(separator, start);
+    if (end == std::string_view::npos) {
+      pieces.push_back(text.substr(start));
+      return pieces;
+    }
+    pieces.push_back(text.substr(start, end - start));
+    start = end + 1;
+  }
+}
 }  // namespace
 
 std::vector<std::string> SplitLines(std::string_view body) {
-  std::vector<std::string> lines;
-  size_t start = 0;
-  for (;;) {
-    const size_t end = body.find('\n', start);
-    if (end == std::string_view::npos) {
-      lines.emplace_back(body.substr(start));
-      return lines;
-    }
-    lines.emplace_back(body.substr(start, end - start));
-    start = end + 1;
-  }
+  const std::vector<std::string_view> lines = SplitAt(body, '\n');
+  return {lines.begin(), lines.end()};
 }
 
-std::vector<std::string_view> Fields(std::string_view line) {
-  std::vector<std::string_view> fields;
-  size_t start = 0;
-  for (;;) {
-    const size_t end = line.find('_', start);
-    if (end == std::string_view::npos) {
-      fields.push_back(line.substr(start));
-      return fields;
-    }
-    fields.push_back(line.substr(start, end - start));
-    start = end + 1;
-  }
-}
+std::vector<std::string_view> Fields(std::string_view line) { return SplitAt(line, '_'); }
 
 std::optional<int32_t> ParseWholeInt(std::string_view text) {
   while (!text.empty() && IsWhite(text.front())) text.remove_prefix(1);
