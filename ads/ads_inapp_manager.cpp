@@ -78,13 +78,8 @@ adnet::NetworkB* AdsInappManager::B() const { return adnet::Installed().b; }
 // ---- set-up ----
 
 void AdsInappManager::Created() {
-  if (instance && instance != this) {
-    engine().DestroyImmediate(gameObject());
-    return;
-  }
-  instance = this;
+  if (!KeepOnlyOne(instance)) return;
   alive = std::make_shared<AdsInappManager*>(this);
-  engine().DontDestroyOnLoad(gameObject());
 }
 
 void AdsInappManager::Destroyed() {

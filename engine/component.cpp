@@ -9,6 +9,15 @@ namespace engine {
 
 Engine& Component::engine() const { return owner->engine(); }
 
+bool Component::StayUnless(bool another) {
+  if (another) {
+    engine().DestroyImmediate(gameObject());
+    return false;
+  }
+  engine().DontDestroyOnLoad(gameObject());
+  return true;
+}
+
 void Component::SetEnabled(bool value) {
   if (value == isEnabled) return;
   isEnabled = value;

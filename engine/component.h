@@ -101,7 +101,19 @@ class Component {
   Component(const Component& other) : isEnabled(other.isEnabled) {}
   Component& operator=(const Component&) = delete;
 
+  // For a service that lasts the whole game, from Created: the first one becomes
+  // `instance` and its object outlives scene loads; a later copy (its scene built
+  // again) removes its object at once. True for the one that stays.
+  template <class T>
+  bool KeepOnlyOne(T*& instance) {
+    if (!StayUnless(instance && instance != this)) return false;
+    instance = static_cast<T*>(this);
+    return true;
+  }
+
  private:
+  bool StayUnless(bool another);  // see KeepOnlyOne
+
   friend class Engine;
   friend class GameObject;
   GameObject* owner = nullptr;

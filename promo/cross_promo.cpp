@@ -37,12 +37,7 @@ CrossPromo* CrossPromo::i = nullptr;
 void CrossPromo::Created() {
   // Every catalogue object starts the rotation over, also one that goes at once.
   engine().store().SetInt(core::keys::GameToShow, 0);
-  if (i && i != this) {
-    engine().DestroyImmediate(gameObject());
-    return;
-  }
-  i = this;
-  engine().DontDestroyOnLoad(gameObject());
+  if (!KeepOnlyOne(i)) return;
   if (storeImagesFolderLink.empty()) storeImagesFolderLink = DefaultImagesFolderLink(engine());
   StartRoutine(FetchSettings());
 }

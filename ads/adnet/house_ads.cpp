@@ -169,13 +169,8 @@ class HouseBanner : public BannerView, public std::enable_shared_from_this<House
 }  // namespace
 
 void HouseAds::Created() {
-  if (instance && instance != this) {
-    engine().DestroyImmediate(gameObject());
-    return;
-  }
-  instance = this;
+  if (!KeepOnlyOne(instance)) return;
   alive = std::make_shared<HouseAds*>(this);
-  engine().DontDestroyOnLoad(gameObject());
   Installed() = {this, this};
 }
 
