@@ -149,6 +149,7 @@ bool SettingsStore::IsText(std::string_view key) const {
 void SettingsStore::DeleteAll() {
   Guarded(path, [&] {
     values.clear();
+    batched.clear();
     if (!db) return;
     int rc = sqlite3_step(eraseAll);
     const std::string error = rc == SQLITE_DONE ? std::string() : Describe(db, rc);
@@ -167,22 +168,56 @@ void SettingsStore::Write(std::string_view key, Value value) {
   else
     it->second = std::move(value);
   if (!db) return;
-
-  // One row per key: the row takes the kind of the latest write.
-  const auto* number = std::get_if<int32_t>(&it->second);
-  int rc = BindText(upsert, 1, key);
-  if (rc == SQLITE_OK) rc = sqlite3_bind_int(upsert, 2, number ? kIntKind : kTextKind);
-  if (rc == SQLITE_OK) rc = number ? sqlite3_bind_int(upsert, 3, *number) : sqlite3_bind_null(upsert, 3);
-  if (rc == SQLITE_OK)
-    rc = number ? sqlite3_bind_null(upsert, 4) : BindText(upsert, 4, std::get<std::string>(it->second));
-  if (rc == SQLITE_OK) rc = sqlite3_step(upsert);
-  const std::string error = rc == SQLITE_DONE ? std::string() : Describe(db, rc);
-  // Both repeat the step's code at most; the bound key must not outlive this call.
-  sqlite3_reset(upsert);
-  sqlite3_clear_bindings(upsert);
+  if (batchDepth > 0) {
+    batched.emplace(key);
+    return;
+  }
+  const std::string error = Upsert(key, it->second);
   if (!error.empty())
     LogError("store", path.string(),
              fmt::format("could not save \"{}\": {}; the new value holds for this session only", key, error));
+}
+
+std::string SettingsStore::Upsert(std::string_view key, const Value& value) {
+  // One row per key: the row takes the kind of the latest write.
+  const auto* number = std::get_if<int32_t>(&value);
+  int rc = BindText(upsert, 1, key);
+  if (rc == SQLITE_OK) rc = sqlite3_bind_int(upsert, 2, number ? kIntKind : kTextKind);
+  if (rc == SQLITE_OK) rc = number ? sqlite3_bind_int(upsert, 3, *number) : sqlite3_bind_null(upsert, 3);
+  if (rc == SQLITE_OK) rc = number ? sqlite3_bind_null(upsert, 4) : BindText(upsert, 4, std::get<std::string>(value));
+  if (rc == SQLITE_OK) rc = sqlite3_step(upsert);
+  std::string error = rc == SQLITE_DONE ? std::string() : Describe(db, rc);
+  // Both repeat the step's code at most; the bound key must not outlive this call.
+  sqlite3_reset(upsert);
+  sqlite3_clear_bindings(upsert);
+  return error;
+}
+
+SettingsStore::Batch::~Batch() {
+  if (--store.batchDepth == 0) Guarded(store.path, [&] { store.CommitBatch(); });
+}
+
+void SettingsStore::CommitBatch() {
+  if (!db || batched.empty()) {
+    batched.clear();
+    return;
+  }
+  std::string error;
+  int rc = sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+  if (rc != SQLITE_OK) error = Describe(db, rc);
+  for (auto key = batched.begin(); error.empty() && key != batched.end(); ++key)
+    if (const auto it = values.find(*key); it != values.end()) error = Upsert(*key, it->second);
+  if (error.empty() && (rc = sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr)) != SQLITE_OK)
+    error = Describe(db, rc);
+  // All or none: what did not go in is taken back whole (SQLite may have done so already).
+  if (!error.empty() && !sqlite3_get_autocommit(db)) sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+  if (!error.empty()) {
+    std::string keys;
+    for (const std::string& key : batched) keys += fmt::format("{}\"{}\"", keys.empty() ? "" : ", ", key);
+    LogError("store", path.string(),
+             fmt::format("could not save {}: {}; the new values hold for this session only", keys, error));
+  }
+  batched.clear();
 }
 
 void SettingsStore::OpenFile() {

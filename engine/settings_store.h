@@ -1,10 +1,11 @@
 // The persistent key-value settings store: 32-bit integers and texts under
 // text keys, kept in one SQLite file. Reads are served from memory; every
 // write is committed before the call returns (write-through, WAL journal),
-// so a crash or a kill right after a write loses nothing. A file that is
-// not a readable store is moved aside (unwritten) and the game starts with
-// an empty store; a file that cannot be written is loaded read-only; a
-// failing write is logged and the value stays in memory.
+// so a crash or a kill right after a write loses nothing; a Batch commits
+// its writes together when it ends. A file that is not a readable store is
+// moved aside (unwritten) and the game starts with an empty store; a file
+// that cannot be written is loaded read-only; a failing write is logged and
+// the value stays in memory.
 // Depends on SQLite and engine/log.
 #pragma once
 
@@ -12,6 +13,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -40,6 +42,21 @@ class SettingsStore {
   // True when the key holds a text (for tools that print any value).
   bool IsText(std::string_view key) const;
 
+  // While a Batch lives, writes are served from memory at once and reach the
+  // file together, in one commit (one sync), when the outermost Batch ends:
+  // for a pass that writes several keys in the same frame. A crash before
+  // the end loses the batch's writes, never part of them.
+  class Batch {
+   public:
+    explicit Batch(SettingsStore& store) : store(store) { ++store.batchDepth; }
+    ~Batch();
+    Batch(const Batch&) = delete;
+    Batch& operator=(const Batch&) = delete;
+
+   private:
+    SettingsStore& store;
+  };
+
   // True while writes reach the file.
   bool Persistent() const { return db != nullptr; }
   // Why changes made this session will not be saved, when a file was asked
@@ -61,6 +78,10 @@ class SettingsStore {
   bool MoveAside(std::string_view reason);
   void Close();
   void Write(std::string_view key, Value value);
+  // Writes one key's row; the error, or empty when it is in.
+  std::string Upsert(std::string_view key, const Value& value);
+  // Commits the writes a batch held back, in one transaction.
+  void CommitBatch();
 
   std::map<std::string, Value, std::less<>> values;
   std::filesystem::path path;
@@ -68,6 +89,8 @@ class SettingsStore {
   sqlite3* db = nullptr;
   sqlite3_stmt* upsert = nullptr;
   sqlite3_stmt* eraseAll = nullptr;
+  int batchDepth = 0;
+  std::set<std::string, std::less<>> batched;  // keys written since the batch began
 };
 
 }  // namespace engine

@@ -98,6 +98,8 @@ engine::Routine CrossPromo::FetchCatalogue(std::string url) {
 
 void CrossPromo::ProcessTextData() {
   engine::SettingsStore& store = engine().store();
+  // The pass's marks and the index reach the file in one commit, not one sync each.
+  const engine::SettingsStore::Batch batch(store);
   const std::string& appId = engine().platform.packageId;
 
   // 1. The catalogue's lines.

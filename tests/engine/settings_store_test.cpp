@@ -300,6 +300,54 @@ TEST_F(SettingsStoreTest, WritesSurviveAKillRightAfterReturning) {
   ExpectAll(reopened);
 }
 
+// Several keys written in one pass: a second reader sees none of them until
+// the outermost batch ends, then all; a commit the disk refuses keeps them in
+// memory, says so once with their names, and leaves the file as it was.
+TEST_F(SettingsStoreTest, BatchedWritesReachTheFileTogether) {
+  FullDiskVfs disk;  // outlives the store's connection; full only when armed
+  SettingsStore store(file);
+  ASSERT_TRUE(store.Persistent());
+  store.SetInt("Money", 100);
+  const auto inFile = [&](const char* key) {
+    const std::string sql = std::string("SELECT coalesce(int_value, length(text_value)) FROM settings WHERE key = '") + key + "'";
+    return QueryInt(file, sql.c_str());
+  };
+  {
+    SettingsStore::Batch batch(store);
+    store.SetInt("Money", 200);
+    {
+      SettingsStore::Batch inner(store);
+      store.SetString("Name", "Jo");
+      store.SetInt("Level", 3);
+    }
+    EXPECT_EQ(store.GetInt("Money"), 200);
+    EXPECT_EQ(store.GetString("Name"), "Jo");
+    EXPECT_EQ(inFile("Money"), 100);
+    EXPECT_EQ(inFile("Level"), -1);  // no row yet
+  }
+  EXPECT_EQ(inFile("Money"), 200);
+  EXPECT_EQ(inFile("Name"), 2);
+  EXPECT_EQ(inFile("Level"), 3);
+
+  LogCapture log;
+  {
+    SettingsStore::Batch batch(store);
+    store.SetInt("Money", 300);
+    store.SetInt("Level", 4);
+    disk.SetFull(true);
+  }
+  disk.SetFull(false);
+  EXPECT_EQ(StoreLines(log), 1);
+  EXPECT_TRUE(log.Contains("could not save \"Level\", \"Money\": database or disk is full"));
+  EXPECT_EQ(store.GetInt("Money"), 300);
+  EXPECT_EQ(store.GetInt("Level"), 4);
+  EXPECT_EQ(inFile("Money"), 200);
+  EXPECT_EQ(inFile("Level"), 3);
+
+  store.SetInt("After", 1);  // and the store writes on
+  EXPECT_EQ(inFile("After"), 1);
+}
+
 void WriteOldStore(const fs::path& file) {
   SettingsStore store(file);
   store.SetInt("Money", 100);
