@@ -198,10 +198,7 @@ SettingsStore::Batch::~Batch() {
 }
 
 void SettingsStore::CommitBatch() {
-  if (!db || batched.empty()) {
-    batched.clear();
-    return;
-  }
+  if (batched.empty()) return;  // Write keeps nothing back without a file
   std::string error;
   int rc = sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
   if (rc != SQLITE_OK) error = Describe(db, rc);
@@ -209,9 +206,9 @@ void SettingsStore::CommitBatch() {
     if (const auto it = values.find(*key); it != values.end()) error = Upsert(*key, it->second);
   if (error.empty() && (rc = sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr)) != SQLITE_OK)
     error = Describe(db, rc);
-  // All or none: what did not go in is taken back whole (SQLite may have done so already).
-  if (!error.empty() && !sqlite3_get_autocommit(db)) sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
   if (!error.empty()) {
+    // All or none: what did not go in is taken back whole (SQLite may have done so already).
+    if (!sqlite3_get_autocommit(db)) sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
     std::string keys;
     for (const std::string& key : batched) keys += fmt::format("{}\"{}\"", keys.empty() ? "" : ", ", key);
     LogError("store", path.string(),
