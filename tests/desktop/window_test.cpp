@@ -1,8 +1,8 @@
 // The real game window under an Xvfb of its own. A few seconds of
 // scripted driving in the first level, after which the last frame must
-// show the world (many colours) with the HUD where the layout puts it,
-// and the truck must have moved; and a real mouse click (through the X
-// server's test extension) on the pause button must pause the game. With
+// show the world (many colours) with the HUD where the layout puts it and
+// the corner map, and the truck must have moved; and a real mouse click
+// (through the X server's test extension) on the pause button must pause the game. With
 // our own services host the pause brings an interstitial, drawn over
 // everything, which a click on its close button takes away. The
 // screenshots stay in the build folder for a look.
@@ -26,6 +26,7 @@
 #include <thread>
 
 #include "engine/ui_layout.h"
+#include "minimap/minimap.h"
 #include "runtime/render/ad_layout.h"
 
 // Last: Xlib's macros (None, True, Bool) would clash with the headers above.
@@ -254,6 +255,20 @@ TEST_F(GameWindow, DrivesTheFirstLevelAndDrawsTheWorldAndTheHud) {
   const glm::ivec3 gauge = image.At(kFuelGauge);
   EXPECT_GT(gauge.g, 160);
   EXPECT_LT(gauge.r, 120);
+
+  // The corner map where its settings put it (the scene keeps the defaults): a
+  // dark rim all round, the ground's picture inside it, and the truck's white
+  // arrow at its centre.
+  const minimap::Minimap map;
+  const float radius = map.screenSize * 0.5f;
+  const glm::ivec3 arrow = image.At(map.screenCenter);
+  EXPECT_TRUE(arrow.r > 220 && arrow.g > 220 && arrow.b > 220) << arrow.r << " " << arrow.g << " " << arrow.b;
+  for (const glm::vec2& way : {glm::vec2(-1, 0), glm::vec2(1, 0), glm::vec2(0, -1), glm::vec2(0, 1)}) {
+    const glm::ivec3 rim = image.At(map.screenCenter + way * (radius + 2.0f));
+    EXPECT_LT(rim.r + rim.g + rim.b, 150) << "rim " << way.x << "," << way.y;
+    const glm::ivec3 ground = image.At(map.screenCenter + way * (radius - 20.0f));
+    EXPECT_GT(ground.r + ground.g + ground.b, 150) << "inside " << way.x << "," << way.y;
+  }
 }
 
 TEST_F(GameWindow, TheAutopilotTakesTheWheelOfTheLevelThatStarts) {
