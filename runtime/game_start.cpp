@@ -8,6 +8,7 @@
 #include "engine/log.h"
 #include "engine/settings_store.h"
 #include "menus/main_menu_manager.h"
+#include "scenes/save_notice.h"
 #include "scenes/scenes.h"
 #include "scenes/services.h"
 
@@ -39,6 +40,14 @@ void StartGame(engine::Engine& engine, const std::optional<QuickPlay>& quickPlay
   // No splash scene on this path: the services it holds are built here.
   engine.BuildNow(scenes::BuildServices);
   engine.LoadSceneNow("Gameplay");
+}
+
+void NoticeUnsavedProgress(engine::Engine& engine) {
+  const std::string& trouble = engine.store().Trouble();
+  if (trouble.empty()) return;
+  const std::string text = "Your progress cannot be saved this session: the save file " + trouble + ".";
+  engine::Log("save notice shown: " + text);
+  engine.BuildNow([&text](engine::Engine& e) { scenes::BuildSaveNotice(e, text); });
 }
 
 }  // namespace runtime

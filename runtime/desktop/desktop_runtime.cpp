@@ -298,17 +298,13 @@ std::optional<int> RunDesktop(const DesktopOptions& options) {
   config.seed = options.seed;
   engine::Engine engine(config);
   engine.web.decodeOnWorker = true;  // a large picture never stalls a frame
-  // Progress that will not be saved: the player hears it once, before playing.
-  if (const std::string& trouble = engine.store().Trouble(); !trouble.empty()) {
-    const std::string text = "Your progress cannot be saved this session: the save file " + trouble + ".";
-    SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_WARNING, "Haulway", text.c_str(), window.window);
-  }
   engine.platform.opener = [](const std::string& url) {
     if (SDL_OpenURL(url.c_str()) != 0) engine::LogError("platform", url, SDL_GetError());
   };
   std::unique_ptr<AudioDevice> audio = AudioDevice::OpenDefault();
   ServicesConnection services(engine, options.services);
   StartGame(engine, options.quickPlay);
+  NoticeUnsavedProgress(engine);
   audio->Preload();
 
   InputMapper input;

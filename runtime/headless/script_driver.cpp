@@ -169,8 +169,10 @@ bool ScriptDriver::Ad(const std::string& what) {
     return true;
   }
   if (what == "watch") {
-    while (house->FullScreenUp() && house->fullScreen.back().Countdown() > 0 && !engine.platform.quitRequested)
+    while (house->FullScreenUp() && house->fullScreen.back().Countdown() > 0 && !engine.platform.quitRequested) {
+      if (Interrupted()) return true;
       StepFrame(engine, kFrameStep);
+    }
   } else if (what != "close") {
     return Fail("ad knows '', 'close' and 'watch'");
   }
@@ -287,11 +289,13 @@ bool ScriptDriver::Autopilot(const std::string& limit) {
   gameplay::Autopilot pilot(engine);
   const long frames = std::lround(seconds / kFrameStep);
   for (long i = 0; i < frames && !pilot.Finished() && !engine.platform.quitRequested; ++i) {
+    if (Interrupted()) break;
     HoldRolledTruck();
     pilot.Apply();
     engine.Frame(kFrameStep);
   }
-  if (!pilot.Finished()) pilot.GiveUp(fmt::format("gave up after {:g} s of driving", seconds));
+  // Stopped from outside, it did not give up: the quit line says what happened.
+  if (!pilot.Finished() && !quit) pilot.GiveUp(fmt::format("gave up after {:g} s of driving", seconds));
   engine.input.throttle = engine.input.brake = engine.input.steer = engine.input.handbrake = 0.0f;
   engine.input.driveActive = false;
   if (engine.platform.quitRequested) quit = true;

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <stb/stb_image.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -19,6 +20,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <regex>
 #include <set>
@@ -269,6 +271,36 @@ TEST_F(GameWindow, DrivesTheFirstLevelAndDrawsTheWorldAndTheHud) {
     const glm::ivec3 ground = image.At(map.screenCenter + way * (radius - 20.0f));
     EXPECT_GT(ground.r + ground.g + ground.b, 150) << "inside " << way.x << "," << way.y;
   }
+}
+
+TEST_F(GameWindow, ProgressThatCannotBeSavedIsToldInTheGamesOwnDialogWhileFramesRun) {
+  // A data folder under a plain file cannot be made: the store keeps to memory.
+  fs::create_directories(data);
+  std::ofstream(data / "file") << "not a folder";
+  const fs::path shot = Shot("save_notice.png");
+  fs::remove(shot);
+  Process game({HAULWAY_BINARY, "--data-dir", (data / "file" / "save").string(), "--seed", "1", "--services", "none",
+                "--frames", "120", "--screenshot", shot.string()},
+               display);
+  // A dialog that held the frame loop up would never let the run end: end it from here.
+  std::atomic<bool> ended{false};
+  std::thread watchdog([&] {
+    for (int i = 0; i < 1200 && !ended; ++i) std::this_thread::sleep_for(100ms);
+    if (!ended) game.Signal(SIGKILL);
+  });
+  const std::string output = game.ReadAll();
+  const int code = game.Wait();
+  ended = true;
+  watchdog.join();
+  ASSERT_EQ(code, 0) << output;
+  EXPECT_NE(output.find("save notice shown: Your progress cannot be saved this session"), std::string::npos) << output;
+  // The dialog's opaque box in the middle of the window, beside its text,
+  // and just outside it the menu (its own calendar box) dimmed behind it.
+  const Image image = Load(shot);
+  ASSERT_EQ(image.width, 1280) << output;
+  const glm::ivec3 box = image.At({1005.0f, 460.0f}), behind = image.At({1045.0f, 460.0f});
+  EXPECT_TRUE(box.r < 40 && box.g < 45 && box.b < 55) << box.r << " " << box.g << " " << box.b;
+  EXPECT_GE(box.b - behind.b, 8) << box.b << " beside " << behind.b;
 }
 
 TEST_F(GameWindow, TheAutopilotTakesTheWheelOfTheLevelThatStarts) {
