@@ -20,6 +20,7 @@
 #include "runtime/headless/headless.h"
 #include "runtime/quit_signals.h"
 #include "scenes/scenes.h"
+#include "scripting/game_commands.h"
 
 namespace {
 
@@ -172,5 +173,6 @@ int main(int argc, char** argv) {
   options.quickPlay = quickPlay;
   options.autopilot = autopilot;
   options.services = services;
+  options.addCommands = scripting::AddGameCommands;
   return runtime::RunHeadless(options);
 }

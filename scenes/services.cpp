@@ -29,6 +29,10 @@ void BuildServices(engine::Engine& e) {
 
   // The house ad network first: the ad manager finds it installed.
   e.CreateObject("HouseAds").AddComponent<adnet::HouseAds>();
+  e.cover.up = [] { return adnet::HouseAds::instance && adnet::HouseAds::instance->FullScreenUp(); };
+  e.cover.advance = [](double realSeconds) {
+    if (adnet::HouseAds::instance) adnet::HouseAds::instance->Advance(realSeconds);
+  };
   BuildAdManager(e);
 }
 
