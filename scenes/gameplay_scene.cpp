@@ -12,7 +12,6 @@
 #include "engine/engine.h"
 #include "engine/particle_system.h"
 #include "engine/settings_store.h"
-#include "engine/ui_rect.h"
 #include "gameplay/checkpoint_manager.h"
 #include "gameplay/game_manager.h"
 #include "gameplay/text_writer_with_animation.h"
@@ -92,9 +91,7 @@ void BuildGameplay(Engine& e) {
   music.playOnAwake = true;
   gm.music = &musicObject;
 
-  // The corner map is a screen root of its own: the UI walks only roots with a rectangle (a clear one here).
   auto& map = e.CreateObject("minimap");
-  map.AddComponent<engine::UIRect>();
   gm.minimap = &map.AddComponent<minimap::Minimap>();
 
   // HUD.
