@@ -1,16 +1,11 @@
 // Game start-up.
 #include "runtime/game_start.h"
 
-#include <fmt/format.h>
-
-#include "core/settings_keys.h"
 #include "engine/engine.h"
 #include "engine/log.h"
 #include "engine/settings_store.h"
-#include "menus/main_menu_manager.h"
 #include "scenes/save_notice.h"
 #include "scenes/scenes.h"
-#include "scenes/services.h"
 
 namespace runtime {
 
@@ -32,14 +27,7 @@ void StartGame(engine::Engine& engine, const std::optional<QuickPlay>& quickPlay
     engine.LoadSceneNow("Splash");
     return;
   }
-  // No menu on this path either: its first-run values (a fresh player's coins) come from here.
-  menus::MainMenuManager::FirstRunValues(engine.store());
-  engine.store().SetInt(core::keys::SelectedLevel, quickPlay->level);
-  engine.store().SetInt(core::keys::SelectedVehicle, quickPlay->truck);
-  engine::Log(fmt::format("quick play: level {} with truck {}", quickPlay->level + 1, quickPlay->truck + 1));
-  // No splash scene on this path: the services it holds are built here.
-  engine.BuildNow(scenes::BuildServices);
-  engine.LoadSceneNow("Gameplay");
+  scenes::StartQuickPlay(engine, quickPlay->level, quickPlay->truck);
 }
 
 void NoticeUnsavedProgress(engine::Engine& engine) {
