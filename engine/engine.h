@@ -53,11 +53,13 @@ class Engine {
   glm::vec2 uiCanvas{1280.0f, 720.0f};  // the UI canvas in reference pixels; the window runtime shapes it (ui_layout.h)
   // Something over the whole game (a full-screen ad) that holds it still
   // while up, as a phone app is held: the runtimes then run frames of no
-  // game time and give the real time to `advance`. Set by what shows it;
-  // unset, nothing ever covers the game.
+  // game time, give the real time to `advance` and every press let go (at
+  // a point in reference pixels) to `press`, none to the game's buttons.
+  // Set by what shows it; unset, nothing ever covers the game.
   struct Cover {
     std::function<bool()> up;
     std::function<void(double realSeconds)> advance;
+    std::function<void(glm::vec2 point)> press;
     bool Up() const { return up && up(); }
   } cover;
 

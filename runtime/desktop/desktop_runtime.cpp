@@ -17,7 +17,6 @@
 #include <thread>
 #include <vector>
 
-#include "ads/adnet/house_ads.h"
 #include "engine/engine.h"
 #include "engine/log.h"
 #include "engine/settings_store.h"
@@ -31,7 +30,6 @@
 #include "runtime/render/frame_stats.h"
 #include "runtime/desktop/input_mapper.h"
 #include "runtime/headless/script_driver.h"
-#include "runtime/render/ad_layout.h"
 #include "runtime/render/renderer.h"
 #include "runtime/render/ui_order.h"
 #include "runtime/render/ui_renderer.h"
@@ -171,20 +169,6 @@ class PointerButtons {
   std::map<int, engine::UIButton*> held;
   int loads = -1;
 };
-
-// A click on a full-screen ad: its close button (once it shows) closes it,
-// anywhere else on the creative opens the ad's page.
-void AdPointer(adnet::HouseAds& house, const std::vector<InputMapper::PointerEvent>& events) {
-  for (const auto& e : events) {
-    if (e.down || !house.FullScreenUp()) continue;
-    const adnet::FullScreenAd& ad = house.fullScreen.back();
-    if (AdCloseButtonRect().Contains(e.position)) {
-      if (ad.CanClose()) house.CloseTop();
-    } else if (AdCreativeRect(ad).Contains(e.position)) {
-      house.ClickTop();
-    }
-  }
-}
 
 // The window's state as its events leave it.
 struct WindowState {
@@ -342,10 +326,12 @@ std::optional<int> RunDesktop(const DesktopOptions& options) {
     if (options.demoDrive) demo.Apply(engine, delta);
     if (options.autopilot) autopilot.Apply();
     // A full-screen ad takes every press; the game's buttons are behind it.
-    if (adnet::HouseAds* house = adnet::HouseAds::instance; house && house->FullScreenUp())
-      AdPointer(*house, input.PointerEvents());
-    else
+    if (engine.cover.Up()) {
+      for (const auto& e : input.PointerEvents())
+        if (!e.down && engine.cover.press && engine.cover.Up()) engine.cover.press(e.position);
+    } else {
       buttons.Dispatch(engine, input.PointerEvents());
+    }
     const int loadsBefore = engine.scenes.LoadCount();
     StepFrame(engine, delta);
     audio->Sync(engine);
@@ -367,7 +353,6 @@ std::optional<int> RunDesktop(const DesktopOptions& options) {
       pointer.held = buttons.Held(0);
       renderer.Render(engine, drawable, static_cast<float>(delta));
       ui.Render(engine, drawable, pointer, renderer.ActiveTerrain(), static_cast<float>(delta));
-      if (adnet::HouseAds::instance) ui.RenderAds(*adnet::HouseAds::instance, drawable);
       renderer.passes.Done("ui");
       if (lastFrame && options.screenshot) {
         const auto shot = Clock::now();

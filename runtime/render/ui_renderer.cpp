@@ -3,9 +3,6 @@
 
 #include <fmt/format.h>
 
-#include "ads/adnet/house_ads.h"
-#include "runtime/render/ad_layout.h"
-
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
@@ -337,7 +334,7 @@ void UiRenderer::DrawEntry(const Entry& entry, const PointerState& pointer, floa
     for (const auto& c : o.Components())
       if (const auto* drawer = dynamic_cast<const engine::UIDrawer*>(c.get()); drawer && drawer->enabled()) {
         described.items.clear();
-        drawer->Describe({mapTerrain, opacity}, described);
+        drawer->Describe({mapTerrain, opacity, canvas}, described);
         DrawList(described);
       }
   }
@@ -409,6 +406,10 @@ void UiRenderer::DrawList(const engine::UIDrawList& list) {
         PutColor(corners[i].color, ground->tint);
       }
       Push(corners, MapTexture(*ground->terrain));
+    } else if (const auto* text = std::get_if<engine::UIDrawList::Text>(&item)) {
+      DrawText(text->text, text->fontSize, text->color, text->align, text->min * scale, text->max * scale);
+    } else if (const auto* image = std::get_if<engine::UIDrawList::Image>(&item)) {
+      Picture({image->min, image->max}, image->picture);
     }
   }
 }
@@ -446,10 +447,6 @@ void UiRenderer::DrawCoins(engine::ParticleSystem& system, const glm::vec2& min,
   }
 }
 
-}  // namespace runtime
-
-namespace runtime {
-
 void UiRenderer::Picture(const engine::ScreenRect& rect, const std::shared_ptr<const engine::Picture>& picture) {
   const glm::vec2 min = rect.min * scale, max = rect.max * scale;
   if (!picture || picture->rgba.size() < static_cast<size_t>(picture->width) * picture->height * 4) {
@@ -465,39 +462,6 @@ void UiRenderer::Picture(const engine::ScreenRect& rect, const std::shared_ptr<c
     PutColor(corners[i].color, glm::vec4(1.0f));
   }
   Push(corners, PictureTexture(picture));
-}
-
-void UiRenderer::RenderAds(const adnet::HouseAds& ads, glm::ivec2 size) {
-  const auto banners = ads.Banners();
-  if (banners.empty() && !ads.FullScreenUp()) return;
-  BeginFrame(size);
-  for (const adnet::BannerState* banner : banners) Picture(BannerRect(*banner), banner->fill.picture);
-  if (ads.FullScreenUp()) {
-    const adnet::FullScreenAd& ad = ads.fullScreen.back();
-    Rect({0.0f, 0.0f}, glm::vec2(size), {0.0f, 0.0f, 0.0f, 1.0f}, 0.0f);
-    Picture(AdCreativeRect(ad), ad.fill.picture);
-    const float s = uniformScale;
-    // The "Ad" mark, top left.
-    const glm::vec2 markMin = glm::vec2(24.0f) * scale, markMax = markMin + glm::vec2(64.0f, 36.0f) * s;
-    Rect(markMin, markMax, {0.98f, 0.8f, 0.15f, 1.0f}, 6.0f * s);
-    DrawText("Ad", 24.0f, {0.1f, 0.1f, 0.1f, 1.0f}, 1, markMin, markMax);
-    // The countdown, then the close button, top right.
-    const engine::ScreenRect close = AdCloseButtonRect();
-    const glm::vec2 closeMin = close.min * scale, closeMax = close.max * scale;
-    const double countdown = ad.Countdown();
-    if (countdown > 0.0) {
-      const glm::vec2 textMin = closeMin - glm::vec2(260.0f * s, 0.0f), textMax = closeMax - glm::vec2(76.0f * s, 0.0f);
-      const std::string label = ad.kind == adnet::AdKind::Rewarded ? "Reward in" : "Close in";
-      Rect(textMin, textMax, {0.0f, 0.0f, 0.0f, 0.6f}, 8.0f * s);
-      DrawText(fmt::format("{} {}", label, static_cast<int>(std::ceil(countdown))), 26.0f, glm::vec4(1.0f), 1, textMin,
-               textMax);
-    }
-    if (ad.CanClose()) {
-      Rect(closeMin, closeMax, {0.0f, 0.0f, 0.0f, 0.7f}, (closeMax.x - closeMin.x) * 0.5f);
-      DrawText("X", 36.0f, glm::vec4(1.0f), 1, closeMin, closeMax);
-    }
-  }
-  Flush();
 }
 
 }  // namespace runtime

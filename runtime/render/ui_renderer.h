@@ -35,9 +35,6 @@ class ParticleSystem;
 class Terrain;
 class UIButton;
 }  // namespace engine
-namespace adnet {
-class HouseAds;
-}  // namespace adnet
 
 namespace runtime {
 
@@ -59,9 +56,6 @@ class UiRenderer {
   // is the ground the world view shows, for descriptions that show it.
   void Render(engine::Engine& engine, glm::ivec2 viewport, const PointerState& pointer,
               const engine::Terrain* terrain, float realDelta);
-  // The house network's banners and, over everything, the full-screen ad on
-  // top: its creative, the "Ad" mark, the countdown and the close button.
-  void RenderAds(const adnet::HouseAds& ads, glm::ivec2 viewport);
   // The runtime's own "Loading..." screen, for before the first scene is built.
   void RenderLoading(glm::ivec2 viewport);
 
@@ -120,7 +114,7 @@ class UiRenderer {
   void Push(const Vertex (&corners)[4], GLuint texture);
   void Triangle(const glm::vec2 (&points)[3], const glm::vec4& color);
   void Flush();
-  // An ad's picture filling `rect` (reference pixels); a grey box without one.
+  // A picture filling `rect` (reference pixels); a grey box without one.
   void Picture(const engine::ScreenRect& rect, const std::shared_ptr<const engine::Picture>& picture);
 
   ShaderProgram program;

@@ -27,9 +27,9 @@
 #include <string>
 #include <thread>
 
+#include "ads/adnet/ad_layout.h"
 #include "engine/ui_layout.h"
 #include "minimap/minimap.h"
-#include "runtime/render/ad_layout.h"
 
 // Last: Xlib's macros (None, True, Bool) would clash with the headers above.
 #include <X11/Xlib.h>
@@ -365,7 +365,7 @@ TEST_F(GameWindow, ThePauseInterstitialIsDrawnOverEverythingAndItsCloseButtonClo
     bool clicked = ClickInGameWindow(display, kPauseButton, 800ms);
     if (closeAfter) {
       std::this_thread::sleep_for(*closeAfter);
-      clicked = clicked && ClickInGameWindow(display, runtime::AdCloseButtonRect().Center(), 0ms);
+      clicked = clicked && ClickInGameWindow(display, adnet::AdCloseButtonRect().Center(), 0ms);
     }
     std::this_thread::sleep_for(700ms);
     game->Signal(SIGTERM);
