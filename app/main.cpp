@@ -21,6 +21,7 @@
 #include "runtime/quit_signals.h"
 #include "scenes/scenes.h"
 #include "scripting/game_commands.h"
+#include "scripting/window_drivers.h"
 
 namespace {
 
@@ -152,8 +153,7 @@ int main(int argc, char** argv) {
       options.frames = frames;
       options.reportFrameTimes = reportFrameTimes;
       if (!screenshot.empty()) options.screenshot = screenshot;
-      options.demoDrive = demoDrive;
-      options.autopilot = autopilot;
+      options.makeDriver = scripting::WindowDrivers(demoDrive, autopilot);
       options.windowSize = {windowSize.first, windowSize.second};
       options.fullscreen = fullscreen;
       options.services = services;

@@ -22,9 +22,7 @@
 #include "engine/settings_store.h"
 #include "engine/ui_button.h"
 #include "engine/ui_layout.h"
-#include "gameplay/autopilot.h"
 #include "runtime/audio/audio_device.h"
-#include "runtime/desktop/demo_drive.h"
 #include "runtime/quit_signals.h"
 #include "runtime/render/font.h"
 #include "runtime/render/frame_stats.h"
@@ -293,8 +291,7 @@ std::optional<int> RunDesktop(const DesktopOptions& options) {
 
   InputMapper input;
   PointerButtons buttons;
-  DemoDrive demo;
-  gameplay::Autopilot autopilot(engine, gameplay::Autopilot::Options{.carryOn = true});
+  std::unique_ptr<WindowDriver> driver = options.makeDriver ? options.makeDriver(engine) : nullptr;
   WindowState state;
   bool appPaused = false;
   auto last = Clock::now();
@@ -323,8 +320,7 @@ std::optional<int> RunDesktop(const DesktopOptions& options) {
     }
 
     input.Fill(engine.input, windowSize);
-    if (options.demoDrive) demo.Apply(engine, delta);
-    if (options.autopilot) autopilot.Apply();
+    if (driver) driver->BeforeFrame(delta);
     // A full-screen ad takes every press; the game's buttons are behind it.
     if (engine.cover.Up()) {
       for (const auto& e : input.PointerEvents())
@@ -371,7 +367,7 @@ std::optional<int> RunDesktop(const DesktopOptions& options) {
     if (!fixedFrames) std::this_thread::sleep_until(begin + displayFrame);
   }
 
-  if (options.demoDrive) demo.Report();
+  if (driver) driver->Finished();
   if (options.reportFrameTimes) times.Print(DrawableSize(window.window), renderer.Stats(), ui.DrawCalls(), renderer.passes);
   return 0;
 }

@@ -10,7 +10,7 @@ namespace engine {
 class Engine;
 }
 
-namespace runtime {
+namespace scripting {
 
 class DemoDrive {
  public:
@@ -25,4 +25,4 @@ class DemoDrive {
   glm::vec3 start{0.0f};
 };
 
-}  // namespace runtime
+}  // namespace scripting

@@ -1,5 +1,5 @@
 // DemoDrive.
-#include "runtime/desktop/demo_drive.h"
+#include "scripting/demo_drive.h"
 
 #include <algorithm>
 #include <cmath>
@@ -11,7 +11,7 @@
 #include "vehicle/vehicle_controller.h"
 #include "vehicle/vehicle_scene_manager.h"
 
-namespace runtime {
+namespace scripting {
 namespace {
 
 constexpr double kSettle = 0.6;       // seconds before the throttle goes down
@@ -81,4 +81,4 @@ void DemoDrive::Report() const {
                           glm::distance(Flat(at), Flat(start))));
 }
 
-}  // namespace runtime
+}  // namespace scripting
