@@ -43,8 +43,20 @@ GameObject& Engine::NewObject(std::string name, GameObject* parent) {
     object->prefab = parent->prefab;
     parent->children.push_back(object.get());
   }
+  if (!parent) roots.push_back(object.get());  // the newest: last in creation order
   objects.push_back(std::move(object));
   return *objects.back();
+}
+
+void Engine::ParentChanged(GameObject& object, const GameObject* oldParent) {
+  if (object.destroyed || (oldParent == nullptr) == (object.parent == nullptr)) return;
+  if (object.parent) {
+    std::erase(roots, &object);
+    return;
+  }
+  const auto at = std::lower_bound(roots.begin(), roots.end(), object.order,
+                                   [](const GameObject* o, uint64_t order) { return o->order < order; });
+  roots.insert(at, &object);
 }
 
 GameObject& Engine::CreateObject(std::string name, GameObject* parent) { return NewObject(std::move(name), parent); }
@@ -137,8 +149,8 @@ std::vector<GameObject*> Engine::FindAll(std::string_view name) const {
 
 std::vector<GameObject*> Engine::Roots() const {
   std::vector<GameObject*> out;
-  for (const auto& o : objects)
-    if (!o->destroyed && !o->prefab && !o->parent) out.push_back(o.get());
+  for (GameObject* o : roots)
+    if (!o->destroyed && !o->prefab) out.push_back(o);
   return out;
 }
 
@@ -363,6 +375,7 @@ void Engine::FreeDestroyed() {
   for (auto& list : walkLists) std::erase_if(list, [](Component* c) { return c->destroyed; });
   std::erase_if(joining, [](Component* c) { return c->destroyed; });
   walkList.clear();
+  std::erase_if(roots, [](const GameObject* o) { return o->destroyed; });
   std::erase_if(objects, [](const std::unique_ptr<GameObject>& o) { return o->destroyed; });
 }
 

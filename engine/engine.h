@@ -120,6 +120,7 @@ class Engine {
   void ComponentAdded(Component& c);
   void ComponentEnabledChanged(Component& c);
   void ActiveChanged(GameObject& object, bool nowActive);
+  void ParentChanged(GameObject& object, const GameObject* oldParent);  // keeps the roots' list
   void ForEachLiveComponent(GameObject& object, const std::function<void(Component&)>& fn);
   int ObjectCount() const;
 
@@ -145,6 +146,9 @@ class Engine {
   std::unique_ptr<SettingsStore> settings;
   std::unique_ptr<PhysicsWorld> physicsWorld;
   std::vector<std::unique_ptr<GameObject>> objects;
+  // The objects without a parent, in creation order (destroyed ones until they are
+  // freed), so Roots() need not look at every object each frame.
+  std::vector<GameObject*> roots;
   std::vector<Component*> walkLists[kWalkLists];
   std::vector<Component*> joining;    // went live since the lists were synced
   std::vector<Component*> walkList;   // snapshot a walk runs over

@@ -17,9 +17,11 @@ void GameObject::SetParent(GameObject* newParent) {
       return;
     }
   const bool wasActive = ActiveInHierarchy();
+  GameObject* const oldParent = parent;
   if (parent) std::erase(parent->children, this);
   parent = newParent;
   if (parent) parent->children.push_back(this);
+  owner->ParentChanged(*this, oldParent);
   PoseChanged();
   prefab = parent ? parent->prefab : prefab;
   const bool nowActive = ActiveInHierarchy();

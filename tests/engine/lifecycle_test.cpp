@@ -314,3 +314,38 @@ TEST_F(LifecycleTest, AWorldPoseFollowsItsParentsAfterItWasRead) {
 }
 
 }  // namespace
+
+namespace {
+
+// The roots the walks start from are kept as objects come, move and go,
+// always in creation order, never with a template, a child or a freed object.
+TEST(Roots, FollowCreationReparentingDestroyingAndTemplates) {
+  engine::Engine e;
+  auto names = [&e] {
+    std::vector<std::string> out;
+    for (const engine::GameObject* o : e.Roots()) out.push_back(o->name);
+    return out;
+  };
+  engine::GameObject& a = e.CreateObject("a");
+  engine::GameObject& b = e.CreateObject("b");
+  engine::GameObject& c = e.CreateObject("c");
+  const engine::GameObject& prefab = e.CreatePrefab("template");
+  EXPECT_EQ(names(), (std::vector<std::string>{"a", "b", "c"}));
+  b.SetParent(&c);
+  EXPECT_EQ(names(), (std::vector<std::string>{"a", "c"}));
+  c.SetParent(&a);
+  b.SetParent(nullptr);  // back among the roots, in its place by creation
+  EXPECT_EQ(names(), (std::vector<std::string>{"a", "b"}));
+  c.SetParent(nullptr);
+  e.CreateObject("d", &c);
+  EXPECT_EQ(names(), (std::vector<std::string>{"a", "b", "c"}));
+  e.Destroy(b);
+  e.Frame(1.0 / 60.0);
+  e.DestroyImmediate(a);
+  e.Instantiate(prefab);
+  EXPECT_EQ(names(), (std::vector<std::string>{"c", "template"}));  // the copy is a live root
+  e.Frame(1.0 / 60.0);
+  EXPECT_EQ(names(), (std::vector<std::string>{"c", "template"}));
+}
+
+}  // namespace
