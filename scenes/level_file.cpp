@@ -8,6 +8,7 @@
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <sstream>
+#include <string_view>
 
 #include "engine/log.h"
 
@@ -302,28 +303,29 @@ const char* CargoKey(LevelFile::Cargo kind) {
 
 std::optional<LevelFile> ReadLevelFile(const std::filesystem::path& file) {
   const std::string name = file.string();
+  const auto refuse = [&](std::string_view field, std::string_view why) {
+    engine::LogError("level", name, fmt::format("{}: {}; using the built-in route", field, why));
+    return std::nullopt;
+  };
   std::ifstream in(file, std::ios::binary);
-  if (!in) {
-    engine::LogError("level", name, "(file): cannot be read; using the built-in route");
-    return std::nullopt;
-  }
-  std::stringstream text;
-  text << in.rdbuf();
-  json root;
+  if (!in) return refuse("(file)", "cannot be read");
+  // Whatever goes wrong while reading a file is the file's fault, the
+  // parser's own complaints (a number too large for a double is one) included.
   try {
-    root = json::parse(text.str());
-  } catch (const json::parse_error& error) {
-    engine::LogError("level", name, fmt::format("(file): does not parse ({}); using the built-in route", error.what()));
-    return std::nullopt;
-  }
-  try {
+    std::stringstream text;
+    text << in.rdbuf();
+    json root;
+    try {
+      root = json::parse(text.str());
+    } catch (const json::exception& error) {
+      return refuse("(file)", fmt::format("does not parse ({})", error.what()));
+    }
     return Parse(root);
   } catch (const Fault& fault) {
-    engine::LogError("level", name, fmt::format("{}: {}; using the built-in route", fault.field, fault.why));
-  } catch (const json::exception& error) {
-    engine::LogError("level", name, fmt::format("(file): {}; using the built-in route", error.what()));
+    return refuse(fault.field, fault.why);
+  } catch (const std::exception& error) {
+    return refuse("(file)", error.what());
   }
-  return std::nullopt;
 }
 
 LevelFile BuiltInLevel(int index) {

@@ -130,6 +130,17 @@ TEST(LevelFiles, ABadFileIsLoggedWithItsFieldAndTheLevelTakesTheBuiltInRoute) {
          return t.replace(t.find("quarry"), 6, "moon");
        }(),
        {"01.json", "landscape.biome", "\"moon\" is not a known landscape"}},
+      // Numbers past what a double holds are the parser's out_of_range, not a parse_error.
+      {"a number too large", [] {
+         std::string t = LevelText();
+         return t.replace(t.find("\"hills\": 10"), 12, "\"hills\": 1e999");
+       }(),
+       {"01.json", "(file)", "number overflow"}},
+      {"a coordinate too small", [] {
+         std::string t = LevelText();
+         return t.replace(t.find("[0, 150, 3]"), 11, "[0, -1e999, 3]");
+       }(),
+       {"01.json", "(file)", "number overflow"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
