@@ -14,6 +14,7 @@
 #include <string_view>
 #include <system_error>
 
+#include "engine/content_root.h"
 #include "engine/log.h"
 
 namespace scenes {
@@ -25,7 +26,7 @@ constexpr float kOnRoad = 1.5f;          // a checkpoint this near the centre li
 constexpr const char* kBiomes[] = {"meadow", "pine", "canyon", "snow", "autumn", "quarry"};
 
 std::filesystem::path& Directory() {
-  static std::filesystem::path dir = std::filesystem::path(HAULWAY_CONTENT_DIR) / "levels";
+  static std::filesystem::path dir = engine::ContentRoot() / "levels";
   return dir;
 }
 

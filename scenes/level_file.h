@@ -115,8 +115,8 @@ struct LevelLimits {
   static constexpr size_t messageBytes = 500;    // a checkpoint's message
 };
 
-// The folder the level files are read from: content/levels in the source
-// tree unless set (tests point it at their own files).
+// The folder the level files are read from: levels/ in the game's content
+// root unless set (tests point it at their own files).
 std::filesystem::path LevelDirectory();
 void SetLevelDirectory(std::filesystem::path dir);
 
