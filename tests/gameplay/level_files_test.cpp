@@ -190,11 +190,20 @@ std::string With(const std::function<void(json&)>& change) {
 }
 
 // A level at every limit at once: the most points, checkpoints, places and
-// bridges, the longest texts, and exactly the largest file.
+// bridges, the longest texts, exactly the largest file, and nearly the
+// longest road in nearly the widest box (north 3960 m, 60 m across, back).
 std::string LevelAtEveryLimit() {
   json level = GoodLevel();
   level["name"] = std::string(Limits::nameBytes, 'N');
-  level["road"]["points"] = StraightRoad(Limits::points, 2.0);
+  json points = json::array();
+  const double leg = 3960.0, across = 60.0, total = 2.0 * leg + across;
+  for (size_t i = 0; i < Limits::points; ++i) {
+    const double s = total * static_cast<double>(i) / static_cast<double>(Limits::points - 1);
+    if (s <= leg) points.push_back({0, s, 0});
+    else if (s <= leg + across) points.push_back({s - leg, leg, 0});
+    else points.push_back({across, leg - (s - leg - across), 0});
+  }
+  level["road"]["points"] = points;
   json bridges = json::array();
   for (size_t i = 0; i < Limits::bridges; ++i)
     bridges.push_back({{"from", 300.0 + 400.0 * static_cast<double>(i)}, {"to", 340.0 + 400.0 * static_cast<double>(i)}, {"width", 6}});
@@ -331,6 +340,7 @@ TEST(LevelFiles, ALevelJustInsideEachLimitReads) {
   EXPECT_EQ(level.obstacles.size(), Limits::obstacles);
   EXPECT_EQ(level.animals.size(), Limits::animals);
   EXPECT_EQ(level.fuelStations.size(), Limits::fuelStations);
+  EXPECT_GT(level.road.Length(), 0.99f * Limits::roadLength);
 }
 
 TEST(LevelFiles, AGoodFileReadsAsWritten) {
