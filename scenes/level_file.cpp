@@ -212,7 +212,8 @@ glm::vec3 CatmullRom(const glm::vec3& p0, const glm::vec3& p1, const glm::vec3& 
 // An exception's text fit for one log line: without the parser's tag and
 // without the file's own bytes it quotes (a token can be the whole file).
 std::string Brief(std::string_view what) {
-  if (what.starts_with("[json.exception.")) what.remove_prefix(std::min(what.find("] ") + 2, what.size()));
+  if (const size_t tag = what.find("] "); what.starts_with("[json.exception.") && tag != what.npos)
+    what.remove_prefix(tag + 2);
   what = what.substr(0, what.find("; last read"));
   std::string out;
   for (const char c : what.substr(0, 160)) out += c >= ' ' && c <= '~' ? c : '?';
