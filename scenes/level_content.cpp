@@ -236,27 +236,22 @@ GameObject& Checkpoint(Engine& e, GameObject& level, int index, const glm::vec3&
 
 // A level place beside the road: `along` metres down it, `across` to its left, at road height.
 glm::vec3 Beside(const LevelFile& file, float along, float across) {
-  const glm::vec3 c = file.road.At(along);
-  const glm::vec2 p = glm::vec2(c.x, c.z) + LeftOf(file.road.Direction(along)) * across;
+  const glm::vec3 c = file.road->At(along);
+  const glm::vec2 p = glm::vec2(c.x, c.z) + LeftOf(file.road->Direction(along)) * across;
   return {p.x, c.y, p.y};
 }
 
-// Where the yard of checkpoint k stands: across the road from the fuel stations and animals (which keep to the left).
-glm::vec3 DepotAt(const LevelFile& file, const LevelFile::Checkpoint& cp) { return Beside(file, cp.along + 4.0f, -15.0f); }
-
-const LevelFile::Span* BridgeAt(const LevelFile& file, float s) {
-  for (const LevelFile::Span& span : file.bridges)
-    if (s >= span.from && s <= span.to) return &span;
-  return nullptr;
-}
+// Where the yard of the checkpoint `along` metres down the road stands: across
+// the road from the fuel stations and animals (which keep to the left).
+glm::vec3 DepotAt(const LevelFile& file, float along) { return Beside(file, along + 4.0f, -15.0f); }
 
 // The height field: the road's corridor at road height, ravines under the bridges, hills and ridges beyond.
 void Ground(engine::Terrain& terrain, const LevelFile& file, glm::vec2 centre) {
-  const LevelRoad& road = file.road;
+  const engine::Road& road = *file.road;
   const float halfWidth = road.Width() * 0.5f;
   const uint32_t seed = file.seed;
   // Coarse road samples: the lie of the land follows the road's height from afar.
-  std::vector<LevelRoad::Sample> coarse;
+  std::vector<engine::Road::Sample> coarse;
   for (size_t i = 0; i < road.Samples().size(); i += 20) coarse.push_back(road.Samples()[i]);
   coarse.push_back(road.Samples().back());
   // Flat yards at the depots and fuel stations.
@@ -265,8 +260,8 @@ void Ground(engine::Terrain& terrain, const LevelFile& file, glm::vec2 centre) {
     float height, radius;
   };
   std::vector<Pad> pads;
-  for (const auto& cp : file.checkpoints) {
-    const glm::vec3 d = DepotAt(file, cp);
+  for (float along : road.Checkpoints()) {
+    const glm::vec3 d = DepotAt(file, along);
     pads.push_back({{d.x, d.z}, d.y, 12.0f});
   }
   for (const auto& fs : file.fuelStations) {
@@ -281,7 +276,7 @@ void Ground(engine::Terrain& terrain, const LevelFile& file, glm::vec2 centre) {
     for (int ix = 0; ix < n; ++ix) {
       const glm::vec2 p = centre + glm::vec2(static_cast<float>(ix) * kSpacing - half, static_cast<float>(iz) * kSpacing - half);
       float weights = 0.0f, lie = 0.0f, far = 1e9f;
-      for (const LevelRoad::Sample& q : coarse) {
+      for (const engine::Road::Sample& q : coarse) {
         const float d2 = glm::dot(q.at - p, q.at - p);
         const float w = 1.0f / (d2 + 900.0f);
         weights += w;
@@ -302,7 +297,7 @@ void Ground(engine::Terrain& terrain, const LevelFile& file, glm::vec2 centre) {
       const float rim = (60.0f + file.mountains * 0.5f) * Smooth((edge - (half - 160.0f)) / 140.0f);
       float natural = lie + hills + ridges + rim;
       // Ravines across the road under each bridge.
-      for (const LevelFile::Span& span : file.bridges) {
+      for (const engine::Road::Span& span : road.Bridges()) {
         const float mid = (span.from + span.to) * 0.5f, halfSpan = (span.to - span.from) * 0.5f;
         const glm::vec3 m = road.At(mid);
         const glm::vec2 along = road.Direction(mid);
@@ -321,8 +316,8 @@ void Ground(engine::Terrain& terrain, const LevelFile& file, glm::vec2 centre) {
       }
       float h = natural;
       if (near) {
-        const LevelRoad::Sample& q = road.Samples()[near->index];
-        if (!BridgeAt(file, q.s)) {
+        const engine::Road::Sample& q = road.Samples()[near->index];
+        if (!road.BridgeAt(q.s)) {
           // Falling ground falls away steeply past the level corridor; rising ground rises gently.
           const float ease = natural < q.height ? kDropBlend : kBlend;
           const float blend = Smooth((near->distance - halfWidth - kFlatBeyondEdge) / ease);
@@ -336,7 +331,7 @@ void Ground(engine::Terrain& terrain, const LevelFile& file, glm::vec2 centre) {
 // Bridges (a solid deck with rails, on piers) and barriers where the ground drops away beside the road.
 void RoadFurniture(Engine& e, GameObject& level, const LevelFile& file, const engine::Terrain& terrain) {
   auto& furniture = e.CreateObject("RoadFurniture", &level);
-  const LevelRoad& road = file.road;
+  const engine::Road& road = *file.road;
   const float halfWidth = road.Width() * 0.5f;
   const glm::vec4 concrete{0.62f, 0.61f, 0.58f, 1.0f}, steel{0.75f, 0.76f, 0.78f, 1.0f}, post{0.4f, 0.4f, 0.42f, 1.0f};
   // A straight piece from a to b (level points), `size` across and up, solid unless `look` only.
@@ -353,7 +348,7 @@ void RoadFurniture(Engine& e, GameObject& level, const LevelFile& file, const en
     Shape(o, MeshRenderer::Shape::Box, box, {0.0f, 0.0f, 0.0f}, color);
     if (solid) o.AddComponent<engine::BoxCollider>().size = box;
   };
-  for (const LevelFile::Span& span : file.bridges) {
+  for (const engine::Road::Span& span : road.Bridges()) {
     const float deckHalf = (span.width > 0.0f ? span.width : road.Width()) * 0.5f + 0.8f;
     // The deck runs on past each end over the abutment, so the wheels roll onto it level with the road.
     for (float s = span.from - 10.0f; s < span.to + 10.0f; s += 6.0f) {
@@ -380,7 +375,7 @@ void RoadFurniture(Engine& e, GameObject& level, const LevelFile& file, const en
   for (float side : {-1.0f, 1.0f}) {
     float runStart = -1.0f;
     const auto dropAt = [&](float s) {
-      if (BridgeAt(file, s) || BridgeAt(file, s - 4.0f) || BridgeAt(file, s + 4.0f)) return false;
+      if (road.BridgeAt(s) || road.BridgeAt(s - 4.0f) || road.BridgeAt(s + 4.0f)) return false;
       const glm::vec3 c = road.At(s);
       const glm::vec2 p = glm::vec2(c.x, c.z) + LeftOf(road.Direction(s)) * (side * (halfWidth + kDropCheck));
       // Not where another stretch of road runs there (a hairpin's other leg).
@@ -413,7 +408,7 @@ void RoadFurniture(Engine& e, GameObject& level, const LevelFile& file, const en
 
 void Landscape(Engine& e, GameObject& level, const LevelFile& file) {
   const Biome& biome = BiomeNamed(file.biome);
-  const LevelRoad& road = file.road;
+  const engine::Road& road = *file.road;
   glm::vec2 lo(1e9f), hi(-1e9f);
   for (const auto& q : road.Samples()) {
     lo = glm::min(lo, q.at);
@@ -431,14 +426,9 @@ void Landscape(Engine& e, GameObject& level, const LevelFile& file) {
   terrain.size = static_cast<float>(cells) * kSpacing;
   terrain.grassColor = biome.ground;
   terrain.rockColor = biome.rock;
-  terrain.roadWidth = road.Width();
+  terrain.road = file.road;
+  terrain.roadOrigin = -centre;
   Ground(terrain, file, centre);
-  for (const auto& q : road.Samples()) {
-    terrain.road.push_back(q.at - centre);
-    terrain.roadHeights.push_back(q.height);
-    const LevelFile::Span* bridge = BridgeAt(file, q.s);
-    terrain.roadWidths.push_back(bridge && bridge->width > 0.0f ? bridge->width : road.Width());
-  }
   // Solid ground: the hills hold the truck up. The flat Ground box stays under it all.
   ground.AddComponent<engine::TerrainCollider>();
   RoadFurniture(e, level, file, terrain);
@@ -465,8 +455,8 @@ void Landscape(Engine& e, GameObject& level, const LevelFile& file) {
   const float halfWidth = road.Width() * 0.5f;
   const auto onGround = [&](glm::vec2 p) { return glm::vec3(p.x, terrain.WorldHeightAt(p.x, p.y), p.y); };
   std::vector<glm::vec2> yards;
-  for (const auto& cp : file.checkpoints) {
-    const glm::vec3 d = DepotAt(file, cp);
+  for (float along : road.Checkpoints()) {
+    const glm::vec3 d = DepotAt(file, along);
     yards.emplace_back(d.x, d.z);
   }
   for (const auto& fs : file.fuelStations) {
@@ -506,9 +496,9 @@ void Landscape(Engine& e, GameObject& level, const LevelFile& file) {
     group.radius = glm::length(cell.hi - cell.lo) * 0.5f + 6.0f;  // plus the widest crown or rock
   }
   // Depots stand across the road from the fuel stations and the animals, facing it.
-  for (const auto& cp : file.checkpoints) {
-    const glm::vec3 at = DepotAt(file, cp);
-    const glm::vec2 facing = -LeftOf(road.Direction(cp.along + 4.0f));
+  for (float along : road.Checkpoints()) {
+    const glm::vec3 at = DepotAt(file, along);
+    const glm::vec2 facing = -LeftOf(road.Direction(along + 4.0f));
     Depot(e, scenery, at, glm::degrees(std::atan2(-facing.x, -facing.y)), random);
   }
 }
@@ -522,7 +512,7 @@ GameObject& BuildWorld(Engine& e, const LevelFile& file) {
   ground.AddComponent<engine::BoxCollider>().size = {2000.0f, 1.0f, 2000.0f};
   // Under everything, the lowest ground of the level (ravines and quarry pits reach below the start).
   float lowest = 0.0f;
-  for (const auto& q : file.road.Samples()) lowest = std::min(lowest, q.height);
+  for (const auto& q : file.road->Samples()) lowest = std::min(lowest, q.height);
   ground.SetLocalPosition({0.0f, lowest - 40.5f, 0.0f});
   ground.GetComponent<engine::BoxCollider>()->size = {8000.0f, 1.0f, 8000.0f};
 
@@ -560,17 +550,18 @@ GameObject& BuildLevel(Engine& e, int index, const LevelFile& file, bool withLan
   auto& manager = level.AddComponent<gameplay::LevelManager>();
   manager.fuelConsumptionRate = file.fuelConsumptionRate;
   manager.waitToComplete = file.waitToComplete;
+  manager.road = file.road;
 
   auto& spawn = e.CreateObject("playerSpawnPoint", &level);
-  spawn.SetLocalPose({file.road.At(0.0f) + glm::vec3(0.0f, 1.5f, 0.0f), Heading(file.road.Direction(0.0f))});
+  spawn.SetLocalPose({file.road->At(0.0f) + glm::vec3(0.0f, 1.5f, 0.0f), Heading(file.road->Direction(0.0f))});
   manager.playerSpawnPoint = &spawn;
 
   for (size_t i = 0; i < file.checkpoints.size(); ++i) {
-    const float along = file.checkpoints[i].along;
-    auto& cp = Checkpoint(e, level, static_cast<int>(i), file.road.At(along));
+    const float along = file.road->Checkpoints()[i];
+    auto& cp = Checkpoint(e, level, static_cast<int>(i), file.road->At(along));
     // Set down past the checkpoint, facing on down the road.
-    const glm::vec3 leave = file.road.At(along + 8.0f) - file.road.At(along) + glm::vec3(0.0f, 1.0f, 0.0f);
-    cp.FindChild("leavePosition")->SetLocalPose({leave, Heading(file.road.Direction(along + 8.0f))});
+    const glm::vec3 leave = file.road->At(along + 8.0f) - file.road->At(along) + glm::vec3(0.0f, 1.0f, 0.0f);
+    cp.FindChild("leavePosition")->SetLocalPose({leave, Heading(file.road->Direction(along + 8.0f))});
     manager.checkpoints.push_back(&cp);
   }
   if (withLandscape) Landscape(e, level, file);
@@ -614,7 +605,7 @@ engine::MeshRenderer& Look(GameObject& o, glm::vec3 size, glm::vec4 color, glm::
 }
 
 engine::Pose ByTheRoad(const LevelFile& file, const LevelFile::Roadside& place) {
-  return {Beside(file, place.along, place.across), Heading(file.road.Direction(place.along))};
+  return {Beside(file, place.along, place.across), Heading(file.road->Direction(place.along))};
 }
 
 // `pose` (local to `level`) set down upright on the level's ground: on the
