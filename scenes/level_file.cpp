@@ -1,4 +1,4 @@
-// Level files: parsing, checking and the road curve.
+// Level files: parsing and checking.
 #include "scenes/level_file.h"
 
 #include <fmt/format.h>
@@ -21,7 +21,6 @@ namespace scenes {
 namespace {
 
 using json = nlohmann::json;
-constexpr float kSampleStep = 2.0f;      // metres between road samples
 constexpr float kOnRoad = 1.5f;          // a checkpoint this near the centre line is on the road
 constexpr const char* kBiomes[] = {"meadow", "pine", "canyon", "snow", "autumn", "quarry"};
 
@@ -136,19 +135,21 @@ LevelFile Parse(const json& root) {
     return Fault{"road", fmt::format("is {:.1f} m long, more than {} m", metres, LevelLimits::roadLength)};
   };
   if (chords > LevelLimits::roadLength) throw tooLong(chords);
-  level.road = LevelRoad(level.roadPoints, level.roadWidth);
-  const float length = level.road.Length();
+  auto built = std::make_shared<engine::Road>(engine::Road::Through(level.roadPoints, level.roadWidth));
+  engine::Road& line = *built;
+  level.road = built;
+  const float length = line.Length();
   if (length > LevelLimits::roadLength) throw tooLong(length);
   if (road.contains("bridges")) {
     const json& bridges = List(road.at("bridges"), "road.bridges", LevelLimits::bridges);
     for (size_t i = 0; i < bridges.size(); ++i) {
       const std::string path = fmt::format("road.bridges[{}].", i);
-      LevelFile::Span span;
+      engine::Road::Span span;
       span.from = Number(Field(bridges[i], path, "from"), path + "from", 0.0f, length);
       span.to = Number(Field(bridges[i], path, "to"), path + "to", span.from + 4.0f, length);
       if (bridges[i].contains("width"))
         span.width = Number(bridges[i].at("width"), path + "width", 4.5f, level.roadWidth);
-      level.bridges.push_back(span);
+      line.AddBridge(span);
     }
   }
 
@@ -175,12 +176,13 @@ LevelFile Parse(const json& root) {
     }
     cp.heading = Text(Field(c, path, "heading"), path + "heading");
     cp.message = Text(Field(c, path, "message"), path + "message", LevelLimits::messageBytes);
-    const auto near = level.road.Nearest(cp.at, 200.0f);
+    const auto near = line.Nearest(cp.at, 200.0f);
     if (!near || near->distance > kOnRoad)
       throw Fault{path + "at", near ? fmt::format("is {:.1f} m off the road", near->distance) : "is off the road"};
-    cp.along = level.road.Samples()[near->index].s;
-    if (cp.along <= previous) throw Fault{path + "at", "comes before the checkpoint ahead of it along the road"};
-    previous = cp.along;
+    const float along = line.Samples()[near->index].s;
+    if (along <= previous) throw Fault{path + "at", "comes before the checkpoint ahead of it along the road"};
+    previous = along;
+    line.AddCheckpoint(along);
     level.checkpoints.push_back(cp);
   }
   level.fuelStations = Roadsides(root, "fuelStations", LevelLimits::fuelStations, length);
@@ -192,21 +194,6 @@ LevelFile Parse(const json& root) {
   level.completeReward = static_cast<int32_t>(Number(Field(root, "", "completeReward"), "completeReward", 0.0f, 1e6f));
   level.timeReward = static_cast<int32_t>(Number(Field(root, "", "timeReward"), "timeReward", 0.0f, 1e6f));
   return level;
-}
-
-glm::vec3 CatmullRom(const glm::vec3& p0, const glm::vec3& p1, const glm::vec3& p2, const glm::vec3& p3, float t) {
-  // Centripetal parameterisation (alpha 0.5): no loops or cusps on uneven spacing.
-  const auto knot = [](const glm::vec3& a, const glm::vec3& b) {
-    return std::max(std::sqrt(glm::distance(a, b)), 1e-3f);
-  };
-  const float t0 = 0.0f, t1 = t0 + knot(p0, p1), t2 = t1 + knot(p1, p2), t3 = t2 + knot(p2, p3);
-  const float u = t1 + (t2 - t1) * t;
-  const glm::vec3 a1 = p0 * ((t1 - u) / (t1 - t0)) + p1 * ((u - t0) / (t1 - t0));
-  const glm::vec3 a2 = p1 * ((t2 - u) / (t2 - t1)) + p2 * ((u - t1) / (t2 - t1));
-  const glm::vec3 a3 = p2 * ((t3 - u) / (t3 - t2)) + p3 * ((u - t2) / (t3 - t2));
-  const glm::vec3 b1 = a1 * ((t2 - u) / (t2 - t0)) + a2 * ((u - t0) / (t2 - t0));
-  const glm::vec3 b2 = a2 * ((t3 - u) / (t3 - t1)) + a3 * ((u - t1) / (t3 - t1));
-  return b1 * ((t2 - u) / (t2 - t1)) + b2 * ((u - t1) / (t2 - t1));
 }
 
 // An exception's text fit for one log line: without the parser's tag and
@@ -252,119 +239,6 @@ std::string ReadText(const std::filesystem::path& file) {
 }
 
 }  // namespace
-
-LevelRoad::LevelRoad(const std::vector<glm::vec3>& points, float roadWidth) : width(roadWidth) {
-  if (points.size() < 2) return;
-  // The curve in (x, height, z), densely, then every kSampleStep metres of ground distance.
-  std::vector<glm::vec3> p;
-  for (const glm::vec3& q : points) p.push_back({q.x, q.z, q.y});
-  std::vector<glm::vec3> dense;
-  for (size_t i = 0; i + 1 < p.size(); ++i) {
-    const glm::vec3 p0 = i > 0 ? p[i - 1] : p[0] * 2.0f - p[1];
-    const glm::vec3 p3 = i + 2 < p.size() ? p[i + 2] : p[i + 1] * 2.0f - p[i];
-    const int steps = std::max(2, static_cast<int>(std::ceil(glm::distance(p[i], p[i + 1]) / 0.5f)));
-    for (int k = 0; k < steps; ++k)
-      dense.push_back(CatmullRom(p0, p[i], p[i + 1], p3, static_cast<float>(k) / static_cast<float>(steps)));
-  }
-  dense.push_back(p.back());
-  samples.push_back({{dense[0].x, dense[0].z}, dense[0].y, 0.0f});
-  float s = 0.0f, next = kSampleStep;
-  for (size_t i = 1; i < dense.size(); ++i) {
-    const glm::vec2 a{dense[i - 1].x, dense[i - 1].z}, b{dense[i].x, dense[i].z};
-    const float d = glm::distance(a, b);
-    while (d > 0.0f && s + d >= next) {
-      const float t = (next - s) / d;
-      samples.push_back({a + (b - a) * t, dense[i - 1].y + (dense[i].y - dense[i - 1].y) * t, next});
-      next += kSampleStep;
-    }
-    s += d;
-  }
-  if (s - samples.back().s > 0.05f) samples.push_back({{dense.back().x, dense.back().z}, dense.back().y, s});
-
-  glm::vec2 lo(1e9f), hi(-1e9f);
-  for (const Sample& q : samples) {
-    lo = glm::min(lo, q.at);
-    hi = glm::max(hi, q.at);
-  }
-  origin = glm::ivec2(glm::floor(lo / cell));
-  cells = glm::ivec2(glm::floor(hi / cell)) - origin + 1;
-  buckets.assign(static_cast<size_t>(cells.x) * static_cast<size_t>(cells.y), {});
-  for (uint32_t i = 0; i < samples.size(); ++i) {
-    const glm::ivec2 c = glm::ivec2(glm::floor(samples[i].at / cell)) - origin;
-    buckets[static_cast<size_t>(c.y) * static_cast<size_t>(cells.x) + static_cast<size_t>(c.x)].push_back(i);
-  }
-}
-
-size_t LevelRoad::IndexAt(float s) const {
-  if (samples.empty()) return 0;
-  const auto it = std::lower_bound(samples.begin(), samples.end(), s, [](const Sample& q, float v) { return q.s < v; });
-  return static_cast<size_t>(std::min<std::ptrdiff_t>(it - samples.begin(), static_cast<std::ptrdiff_t>(samples.size()) - 1));
-}
-
-glm::vec3 LevelRoad::At(float s) const {
-  if (samples.empty()) return glm::vec3(0.0f);
-  s = std::clamp(s, 0.0f, Length());
-  const size_t b = std::max<size_t>(IndexAt(s), 1);
-  const Sample &p = samples[b - 1], &q = samples[b];
-  const float t = q.s > p.s ? (s - p.s) / (q.s - p.s) : 0.0f;
-  const glm::vec2 at = p.at + (q.at - p.at) * t;
-  return {at.x, p.height + (q.height - p.height) * t, at.y};
-}
-
-glm::vec2 LevelRoad::Direction(float s) const {
-  if (samples.size() < 2) return {0.0f, 1.0f};
-  const size_t i = IndexAt(s);
-  const size_t a = i == 0 ? 0 : i - 1, b = std::min(i + 1, samples.size() - 1);
-  const glm::vec2 d = samples[b].at - samples[a].at;
-  return glm::length(d) > 1e-5f ? glm::normalize(d) : glm::vec2(0.0f, 1.0f);
-}
-
-std::optional<LevelRoad::Near> LevelRoad::Nearest(glm::vec2 p, float radius) const {
-  if (samples.empty()) return std::nullopt;
-  const glm::ivec2 c0 = glm::ivec2(glm::floor((p - radius) / cell)) - origin;
-  const glm::ivec2 c1 = glm::ivec2(glm::floor((p + radius) / cell)) - origin;
-  std::optional<Near> best;
-  float bestSq = radius * radius;
-  for (int y = std::max(c0.y, 0); y <= std::min(c1.y, cells.y - 1); ++y)
-    for (int x = std::max(c0.x, 0); x <= std::min(c1.x, cells.x - 1); ++x)
-      for (uint32_t i : buckets[static_cast<size_t>(y) * static_cast<size_t>(cells.x) + static_cast<size_t>(x)]) {
-        const glm::vec2 d = samples[i].at - p;
-        const float sq = glm::dot(d, d);
-        if (sq <= bestSq) {
-          bestSq = sq;
-          best = Near{i, 0.0f};
-        }
-      }
-  if (!best) return best;
-  // Between the nearest sample and its neighbours the line is straight enough.
-  float distance = std::sqrt(bestSq);
-  for (size_t j : {best->index > 0 ? best->index - 1 : best->index, best->index + 1}) {
-    if (j >= samples.size() || j == best->index) continue;
-    const glm::vec2 a = samples[best->index].at, b = samples[j].at;
-    const glm::vec2 ab = b - a;
-    const float t = std::clamp(glm::dot(p - a, ab) / std::max(glm::dot(ab, ab), 1e-6f), 0.0f, 1.0f);
-    distance = std::min(distance, glm::distance(p, a + ab * t));
-  }
-  best->distance = distance;
-  return best;
-}
-
-float LevelRoad::MaxGrade() const {
-  float worst = 0.0f;
-  for (float s = 0.0f; s + 20.0f <= Length(); s += kSampleStep)
-    worst = std::max(worst, std::abs(At(s + 20.0f).y - At(s).y) / 20.0f);
-  return worst;
-}
-
-float LevelRoad::MinRadius() const {
-  float tightest = 1e9f;
-  for (float s = 0.0f; s + 20.0f <= Length(); s += kSampleStep) {
-    const glm::vec2 a = Direction(s), b = Direction(s + 20.0f);
-    const float turn = std::acos(std::clamp(glm::dot(a, b), -1.0f, 1.0f));
-    if (turn > 1e-4f) tightest = std::min(tightest, 20.0f / turn);
-  }
-  return tightest;
-}
 
 std::filesystem::path LevelDirectory() { return Directory(); }
 void SetLevelDirectory(std::filesystem::path dir) { Directory() = std::move(dir); }
@@ -412,19 +286,20 @@ LevelFile BuiltInLevel(int index) {
   level.hills = 10.0f;
   level.mountains = 30.0f;
   level.roadPoints = {{0.0f, 0.0f, 0.0f}, {0.0f, 120.0f, 0.0f}, {0.0f, 240.0f, 0.0f}, {0.0f, 300.0f, 0.0f}};
-  level.road = LevelRoad(level.roadPoints, level.roadWidth);
+  auto road = std::make_shared<engine::Road>(engine::Road::Through(level.roadPoints, level.roadWidth));
+  road->AddCheckpoint(120.0f);
+  road->AddCheckpoint(240.0f);
+  level.road = road;
   LevelFile::Checkpoint load;
   load.at = {0.0f, 120.0f};
   load.task = LevelFile::Task::Pickup;
   load.cargo = LevelFile::Cargo::Wood;
   load.heading = "Pickup";
   load.message = "Drive into the marked yard to load the logs.";
-  load.along = 120.0f;
   LevelFile::Checkpoint drop;
   drop.at = {0.0f, 240.0f};
   drop.task = LevelFile::Task::Drop;
   drop.message = "Deliver your load to the marked yard to unload it.";
-  drop.along = 240.0f;
   level.checkpoints = {load, drop};
   level.fuelStations = {{60.0f, 9.0f}};
   level.obstacles = {{80.0f, -10.0f}};

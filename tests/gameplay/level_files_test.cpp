@@ -93,20 +93,20 @@ TEST(LevelFiles, TheTwentyLevelsRiseInLengthStopsAndRewardOnRoadsATruckCanDrive)
     const int32_t pay = level.completeReward + level.timeReward;
     EXPECT_GT(pay, lastPay) << "rewards grow with the level";
     lastPay = pay;
-    EXPECT_LE(level.road.MaxGrade(), 0.13f);
-    EXPECT_GE(level.road.MinRadius(), 12.0f);
+    EXPECT_LE(level.road->MaxGrade(), 0.13f);
+    EXPECT_GE(level.road->MinRadius(), 12.0f);
     if (i > 0) {
-      EXPECT_GE(level.road.Length(), scenes::LoadLevel(i - 1).road.Length() * 0.9f);
+      EXPECT_GE(level.road->Length(), scenes::LoadLevel(i - 1).road->Length() * 0.9f);
     }
   }
   const LevelFile first = scenes::LoadLevel(0), last = scenes::LoadLevel(19);
-  EXPECT_NEAR(first.road.Length(), 600.0f, 150.0f);
+  EXPECT_NEAR(first.road->Length(), 600.0f, 150.0f);
   EXPECT_EQ(first.checkpoints.size(), 2u);
-  EXPECT_NEAR(last.road.Length(), 4000.0f, 300.0f);
+  EXPECT_NEAR(last.road->Length(), 4000.0f, 300.0f);
   EXPECT_EQ(last.checkpoints.size(), 8u);
-  EXPECT_FALSE(last.bridges.empty());
-  EXPECT_GT(last.bridges.front().width, 0.0f);
-  EXPECT_LT(last.bridges.front().width, last.roadWidth);
+  EXPECT_FALSE(last.road->Bridges().empty());
+  EXPECT_GT(last.road->Bridges().front().width, 0.0f);
+  EXPECT_LT(last.road->Bridges().front().width, last.roadWidth);
   EXPECT_GE(biomes.size(), 5u);
   for (int k = 0; k < 5; ++k) EXPECT_GE(cargo[static_cast<LevelFile::Cargo>(k)], 3) << "cargo kind " << k;
   EXPECT_GE(dropsAfterSeveralPickups, 3);
@@ -303,7 +303,7 @@ TEST(LevelFiles, ADamagedFileOrOnePastTheLimitsIsRefusedInOneLineAndTheLevelTake
     engine::LogCapture log;
     const LevelFile level = scenes::LoadLevel(0, folder.dir);
     EXPECT_TRUE(level.builtIn);
-    EXPECT_EQ(level.road.Length(), scenes::BuiltInLevel(0).road.Length());
+    EXPECT_EQ(level.road->Length(), scenes::BuiltInLevel(0).road->Length());
     ASSERT_EQ(log.Lines().size(), 1u);
     const std::string& line = log.Lines()[0];
     EXPECT_LT(line.size(), 400u) << "one short line, not the file";
@@ -336,11 +336,11 @@ TEST(LevelFiles, ALevelJustInsideEachLimitReads) {
   const LevelFile level = scenes::LoadLevel(0, folder.dir);
   EXPECT_EQ(level.roadPoints.size(), Limits::points);
   EXPECT_EQ(level.checkpoints.size(), Limits::checkpoints);
-  EXPECT_EQ(level.bridges.size(), Limits::bridges);
+  EXPECT_EQ(level.road->Bridges().size(), Limits::bridges);
   EXPECT_EQ(level.obstacles.size(), Limits::obstacles);
   EXPECT_EQ(level.animals.size(), Limits::animals);
   EXPECT_EQ(level.fuelStations.size(), Limits::fuelStations);
-  EXPECT_GT(level.road.Length(), 0.99f * Limits::roadLength);
+  EXPECT_GT(level.road->Length(), 0.99f * Limits::roadLength);
 }
 
 TEST(LevelFiles, AGoodFileReadsAsWritten) {
@@ -352,14 +352,15 @@ TEST(LevelFiles, AGoodFileReadsAsWritten) {
   EXPECT_FALSE(level.builtIn);
   EXPECT_EQ(level.name, "Test Road");
   EXPECT_EQ(level.biome, "quarry");
-  EXPECT_NEAR(level.road.Length(), 300.0f, 0.5f);
+  EXPECT_NEAR(level.road->Length(), 300.0f, 0.5f);
   ASSERT_EQ(level.checkpoints.size(), 2u);
   EXPECT_EQ(level.checkpoints[0].cargo, LevelFile::Cargo::Rocks);
   EXPECT_EQ(level.checkpoints[1].task, LevelFile::Task::Drop);
-  EXPECT_NEAR(level.checkpoints[0].along, 100.0f, 2.0f);
+  ASSERT_EQ(level.road->Checkpoints().size(), 2u);
+  EXPECT_NEAR(level.road->Checkpoints()[0], 100.0f, 2.0f);
   // The curve passes through its control points, heights included.
-  EXPECT_NEAR(level.road.At(150.0f).y, 3.0f, 0.05f);
-  EXPECT_NEAR(level.road.At(300.0f).y, 3.0f, 0.05f);
+  EXPECT_NEAR(level.road->At(150.0f).y, 3.0f, 0.05f);
+  EXPECT_NEAR(level.road->At(300.0f).y, 3.0f, 0.05f);
   EXPECT_EQ(level.completeReward, 900);
   EXPECT_EQ(level.fuelStations.size(), 1u);
 }
