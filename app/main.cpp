@@ -122,7 +122,7 @@ int main(int argc, char** argv) {
                  "Base URL under which the game's server-side files are found, or none (default: our own host on loopback)")
       ->check([](const std::string& value) { return runtime::CheckServicesOption(value); });
   std::string servicesRoot;
-  app.add_option("--services-root", servicesRoot, "Folder our own host serves (default: the build's content/services)")
+  app.add_option("--services-root", servicesRoot, "Folder our own host serves (default: services/ in the game's content)")
       ->check(CLI::ExistingDirectory);
   auto& dev = menus::DeveloperSwitches::Current();
   app.add_option("--give-money", dev.giveMoney, "Developer: the coin balance at every menu start")

@@ -1,5 +1,5 @@
-// Terrain: a square height field centred on its object, with a road
-// painted along a route. The runtime draws it; a TerrainCollider makes it
+// Terrain: a square height field centred on its object, with its level's
+// road painted on it. The runtime draws it; a TerrainCollider makes it
 // solid. Heights are metres, sampled on a (resolution x resolution) grid
 // spanning `size` metres each way.
 #pragma once
@@ -7,10 +7,12 @@
 #include <algorithm>
 #include <cmath>
 #include <glm/glm.hpp>
+#include <memory>
 #include <vector>
 
 #include "engine/component.h"
 #include "engine/object.h"
+#include "engine/road.h"
 
 namespace engine {
 
@@ -19,12 +21,11 @@ class Terrain : public ComponentOf<Terrain> {
   int resolution = 129;
   float size = 1024.0f;
   std::vector<float> heights;             // resolution * resolution, row by row along +Z
-  std::vector<glm::vec2> road;            // route points (local X, Z), drawn as a road
-  float roadWidth = 9.0f;
-  // Optional, one per road point: the road's surface height (local; above
-  // the ground on bridges) and its width there (narrower on a bridge).
-  std::vector<float> roadHeights;
-  std::vector<float> roadWidths;
+  // The road drawn on it (with its heights, above the ground on bridges, and
+  // widths), in its level's X, Z; none: no road. `roadOrigin` is where the
+  // road's X, Z origin lies in this terrain's own X, Z.
+  std::shared_ptr<const Road> road;
+  glm::vec2 roadOrigin{0.0f};
   glm::vec4 grassColor{0.32f, 0.5f, 0.22f, 1.0f};
   glm::vec4 rockColor{0.46f, 0.43f, 0.39f, 1.0f};  // steep slopes
   glm::vec4 roadColor{0.28f, 0.27f, 0.26f, 1.0f};
@@ -33,6 +34,9 @@ class Terrain : public ComponentOf<Terrain> {
   // level's ground each frame finds it without searching the scene.
   void Enabled() override;
   void Disabled() override;
+
+  // A road sample's point in this terrain's own X, Z.
+  glm::vec2 RoadPoint(const Road::Sample& q) const { return q.at + roadOrigin; }
 
   float Spacing() const { return size / static_cast<float>(resolution - 1); }
   float At(int ix, int iz) const {

@@ -11,7 +11,7 @@
 #include "engine/engine.h"
 #include "engine/log.h"
 #include "engine/settings_store.h"
-#include "engine/terrain.h"
+#include "engine/road.h"
 #include "engine/ui_button.h"
 #include "gameplay/checkpoint_manager.h"
 #include "gameplay/game_manager.h"
@@ -70,101 +70,6 @@ glm::vec2 VolumeCentre(const engine::GameObject& o) {
 
 }  // namespace
 
-// ---- The road ----
-
-AutopilotRoad::AutopilotRoad(std::vector<glm::vec2> pts) {
-  // Points closer than 1 cm add nothing but zero-length segments.
-  for (const glm::vec2& p : pts)
-    if (points.empty() || glm::distance(points.back(), p) > 0.01f) points.push_back(p);
-  // (Callers that keep data by point drop such points themselves first, so their indices match.)
-  along.reserve(points.size());
-  float s = 0.0f;
-  for (size_t i = 0; i < points.size(); ++i) {
-    if (i > 0) s += glm::distance(points[i - 1], points[i]);
-    along.push_back(s);
-  }
-}
-
-size_t AutopilotRoad::SegmentAt(float s) const {
-  if (points.size() < 2) return 0;
-  const auto it = std::upper_bound(along.begin(), along.end(), s);
-  const size_t i = it == along.begin() ? 0 : static_cast<size_t>(it - along.begin()) - 1;
-  return std::min(i, points.size() - 2);
-}
-
-glm::vec2 AutopilotRoad::At(float s) const {
-  if (points.empty()) return glm::vec2(0.0f);
-  if (points.size() == 1) return points.front();
-  s = std::clamp(s, 0.0f, Length());
-  const size_t i = SegmentAt(s);
-  const float span = along[i + 1] - along[i];
-  const float t = span > 0.0f ? (s - along[i]) / span : 0.0f;
-  return points[i] + (points[i + 1] - points[i]) * t;
-}
-
-glm::vec2 AutopilotRoad::Direction(float s) const {
-  if (points.size() < 2) return {0.0f, 1.0f};
-  const size_t i = SegmentAt(std::clamp(s, 0.0f, Length()));
-  return glm::normalize(points[i + 1] - points[i]);
-}
-
-float AutopilotRoad::ProjectOnSegment(size_t i, glm::vec2 p, float& dist2) const {
-  const glm::vec2 a = points[i], ab = points[i + 1] - a;
-  const float len2 = glm::dot(ab, ab);
-  const float t = len2 > 0.0f ? std::clamp(glm::dot(p - a, ab) / len2, 0.0f, 1.0f) : 0.0f;
-  const glm::vec2 d = a + ab * t - p;
-  dist2 = glm::dot(d, d);
-  return along[i] + t * (along[i + 1] - along[i]);
-}
-
-float AutopilotRoad::Project(glm::vec2 p, float from, float* distance) const {
-  if (points.size() < 2) {
-    if (distance) *distance = points.empty() ? 0.0f : glm::distance(points.front(), p);
-    return 0.0f;
-  }
-  float best = -1.0f, bestDist2 = 0.0f;
-  for (size_t i = SegmentAt(std::max(from, 0.0f)); i + 1 < points.size(); ++i) {
-    float d2 = 0.0f;
-    const float s = std::max(ProjectOnSegment(i, p, d2), from);
-    if (best < 0.0f || d2 < bestDist2 - 1e-4f) {
-      best = s;
-      bestDist2 = d2;
-    }
-  }
-  if (distance) *distance = std::sqrt(bestDist2);
-  return std::max(best, 0.0f);
-}
-
-float AutopilotRoad::Track(glm::vec2 p, size_t& hint, float* distance) const {
-  if (points.size() < 2) return Project(p, 0.0f, distance);
-  const size_t first = hint > 8 ? hint - 8 : 0;
-  const size_t last = std::min(points.size() - 1, hint + 40);
-  float best = 0.0f, bestDist2 = -1.0f;
-  for (size_t i = first; i < last; ++i) {
-    float d2 = 0.0f;
-    const float s = ProjectOnSegment(i, p, d2);
-    if (bestDist2 < 0.0f || d2 < bestDist2) {
-      best = s;
-      bestDist2 = d2;
-      hint = i;
-    }
-  }
-  if (distance) *distance = std::sqrt(std::max(bestDist2, 0.0f));
-  return best;
-}
-
-float AutopilotRoad::Curvature(float s) const {
-  // The circle through the road 6 m back, here and 6 m on.
-  constexpr float kHalf = 6.0f;
-  const float a = std::max(0.0f, s - kHalf), b = std::min(Length(), s + kHalf);
-  if (b - a < 1.0f) return 0.0f;
-  const glm::vec2 p = At(a), q = At((a + b) * 0.5f), r = At(b);
-  const glm::vec2 pq = q - p, qr = r - q, pr = r - p;
-  const float sides = glm::length(pq) * glm::length(qr) * glm::length(pr);
-  if (sides < 1e-6f) return 0.0f;
-  return 2.0f * std::abs(pq.x * pr.y - pq.y * pr.x) / sides;
-}
-
 // ---- One run: everything the autopilot holds about the level it drives ----
 
 struct Autopilot::Run {
@@ -178,8 +83,9 @@ struct Autopilot::Run {
   LevelManager* level = nullptr;
   vehicle::VehicleController* truck = nullptr;
   engine::GameObject* truckObject = nullptr;
-  AutopilotRoad road;
-  std::vector<float> speedLimit;  // m/s at each road point, with braking for what follows
+  std::shared_ptr<const engine::Road> road;  // the level's own
+  engine::Pose frame;             // the level's place in the world: the road's X, Z are the level's
+  std::vector<float> speedLimit;  // m/s at each road sample, with braking for what follows
   std::vector<Stop> checkpoints, stations;
   std::vector<bool> stationUsed;
 
@@ -274,49 +180,24 @@ bool Autopilot::Bind() {
   r->truckObject = gm->playerClone;
   r->levelNumber = gm->levelInddex + 1;
 
-  // The road: the centre line the level's terrain paints, in world metres,
-  // with its surface height and width where the terrain gives them.
-  std::vector<glm::vec2> line;
-  std::vector<float> heights, widths;
-  if (const auto* terrain = gm->levelClone->GetComponentInChildren<engine::Terrain>()) {
-    const engine::Pose pose = terrain->gameObject().WorldPose();
-    const bool withHeights = terrain->roadHeights.size() == terrain->road.size();
-    const bool withWidths = terrain->roadWidths.size() == terrain->road.size();
-    for (size_t i = 0; i < terrain->road.size(); ++i) {
-      const glm::vec2 p = Flat(pose.Apply({terrain->road[i].x, 0.0f, terrain->road[i].y}));
-      if (!line.empty() && glm::distance(line.back(), p) < 0.01f) continue;
-      line.push_back(p);
-      heights.push_back(withHeights ? terrain->roadHeights[i] : 0.0f);
-      widths.push_back(withWidths ? terrain->roadWidths[i] : terrain->roadWidth);
-    }
-  }
-  if (line.size() < 2) {
-    // No painted road: straight from the spawn point through the checkpoints.
-    line.clear();
-    line.push_back(Flat(truck->gameObject().Position()));
-    for (const engine::GameObject* cp : level->checkpoints) line.push_back(VolumeCentre(*cp));
-    heights.assign(line.size(), 0.0f);
-    widths.assign(line.size(), 9.0f);
-  }
-  r->road = AutopilotRoad(line);
-
-  // Checkpoints in order, each placed on the road after the one before, so
-  // a road that doubles back past a checkpoint does not confuse them.
-  float from = r->road.Project(Flat(truck->gameObject().Position()), 0.0f);
-  for (const engine::GameObject* cp : level->checkpoints) {
+  // The level's road, and each checkpoint's distance along it.
+  r->road = level->road;
+  if (!r->road || r->road->Empty() || r->road->Checkpoints().size() != level->checkpoints.size()) return false;
+  const engine::Road& road = *r->road;
+  r->frame = gm->levelClone->WorldPose();
+  for (size_t k = 0; k < level->checkpoints.size(); ++k) {
     Run::Stop stop;
-    stop.at = VolumeCentre(*cp);
-    stop.along = r->road.Project(stop.at, from);
-    stop.task = cp->GetComponent<PickupSystem>();
+    stop.at = VolumeCentre(*level->checkpoints[k]);
+    stop.along = road.Checkpoints()[k];
+    stop.task = level->checkpoints[k]->GetComponent<PickupSystem>();
     r->checkpoints.push_back(stop);
-    from = stop.along;
   }
   std::vector<vehicle::FuelStation*> stations;
   gm->levelClone->GetComponentsInChildren(stations);
   for (const vehicle::FuelStation* station : stations) {
     Run::Stop stop;
     stop.at = VolumeCentre(station->gameObject());
-    stop.along = r->road.Project(stop.at, 0.0f);
+    stop.along = road.Project(Flat(r->frame.Inverse().Apply({stop.at.x, 0.0f, stop.at.y})), 0.0f);
     r->stations.push_back(stop);
   }
   std::sort(r->stations.begin(), r->stations.end(), [](const Run::Stop& a, const Run::Stop& b) { return a.along < b.along; });
@@ -325,23 +206,22 @@ bool Autopilot::Bind() {
   // How fast each bit of road may be taken: what its bend allows, slower
   // down steep hills and over narrow bridges, and less where something
   // slower follows close behind.
-  const auto& pts = r->road.Points();
-  r->speedLimit.resize(pts.size());
-  std::vector<float> along(pts.size(), 0.0f);
-  for (size_t i = 1; i < pts.size(); ++i) along[i] = along[i - 1] + glm::distance(pts[i - 1], pts[i]);
-  const float fullWidth = *std::max_element(widths.begin(), widths.end());
-  for (size_t i = 0; i < pts.size(); ++i) {
-    const float bend = r->road.Curvature(along[i]);
+  const auto& samples = road.Samples();
+  r->speedLimit.resize(samples.size());
+  float fullWidth = 0.0f;
+  for (const engine::Road::Sample& q : samples) fullWidth = std::max(fullWidth, q.width);
+  for (size_t i = 0; i < samples.size(); ++i) {
+    const float bend = road.Curvature(samples[i].s);
     float limit = std::min(kCruise, std::sqrt(kCornerG * kGravity / std::max(bend, 1e-4f)));
-    const size_t a = i >= 3 ? i - 3 : 0, b = std::min(i + 3, pts.size() - 1);
-    const float run = along[b] - along[a];
-    const float grade = run > 0.5f ? (heights[b] - heights[a]) / run : 0.0f;
+    const size_t a = i >= 3 ? i - 3 : 0, b = std::min(i + 3, samples.size() - 1);
+    const float run = samples[b].s - samples[a].s;
+    const float grade = run > 0.5f ? (samples[b].height - samples[a].height) / run : 0.0f;
     if (grade < -0.06f) limit = std::min(limit, grade < -0.1f ? kSteepDescent : kDescent);
-    if (widths[i] < fullWidth - 0.5f) limit = std::min(limit, kNarrow);
+    if (samples[i].width < fullWidth - 0.5f) limit = std::min(limit, kNarrow);
     r->speedLimit[i] = limit;
   }
-  for (size_t i = pts.size() - 1; i-- > 0;) {
-    const float gap = along[i + 1] - along[i];
+  for (size_t i = samples.size() - 1; i-- > 0;) {
+    const float gap = samples[i + 1].s - samples[i].s;
     r->speedLimit[i] = std::min(r->speedLimit[i], std::sqrt(r->speedLimit[i + 1] * r->speedLimit[i + 1] + 2.0f * kSlowing * gap));
   }
 
@@ -373,7 +253,7 @@ bool Autopilot::Bind() {
   finished = completed = false;
   outcome.clear();
   Say(*run, fmt::format("driving {} checkpoints, {:.0f} m of road, {} fuel station{}", run->checkpoints.size(),
-                        run->road.Length(), run->stations.size(), run->stations.size() == 1 ? "" : "s"));
+                        run->road->Length(), run->stations.size(), run->stations.size() == 1 ? "" : "s"));
   return true;
 }
 
@@ -472,11 +352,14 @@ void Autopilot::Drive(Run& r) {
   }
 
   // Where the truck is on the road.
-  r.along = r.road.Track(at, r.hint, &r.offRoad);
+  const engine::Road& road = *r.road;
+  const glm::vec2 onLevel = Flat(r.frame.Inverse().Apply(r.truckObject->Position()));
+  const auto roadAt = [&](float s) { return Flat(r.frame.Apply(road.At(s))); };
+  r.along = road.Track(onLevel, r.hint, &r.offRoad);
   if (r.offRoad > 30.0f) {
-    r.along = r.road.Project(at, 0.0f, &r.offRoad);  // lost the thread (a task set it down elsewhere)
+    r.along = road.Project(onLevel, 0.0f, &r.offRoad);  // lost the thread (a task set it down elsewhere)
     r.hint = 0;
-    r.road.Track(at, r.hint);
+    road.Track(onLevel, r.hint);
   }
   const Run::Stop& checkpoint = r.checkpoints[static_cast<size_t>(next)];
 
@@ -530,8 +413,8 @@ void Autopilot::Drive(Run& r) {
   const float lookAhead = std::clamp(5.0f + 0.6f * std::abs(speed), 6.0f, 22.0f);
   const float toGoal = glm::distance(at, goal.at);
   const bool nearGoal = goal.along - r.along < (toStation ? kLeaveRoad : lookAhead) || toGoal < lookAhead;
-  glm::vec2 aim = nearGoal ? goal.at : r.road.At(std::min(r.along + lookAhead, goal.along));
-  if (!nearGoal && r.offRoad > 8.0f) aim = r.road.At(r.along + 4.0f);  // back onto the road first
+  glm::vec2 aim = nearGoal ? goal.at : roadAt(std::min(r.along + lookAhead, goal.along));
+  if (!nearGoal && r.offRoad > 8.0f) aim = roadAt(r.along + 4.0f);  // back onto the road first
   const glm::vec2 to = aim - at;
   const float alpha = std::atan2(glm::dot(to, right), glm::dot(to, forward));
   if (r.wheelbase <= 0.0f) {

@@ -18,47 +18,14 @@
 #pragma once
 
 #include <cstdint>
-#include <glm/glm.hpp>
 #include <memory>
 #include <string>
-#include <vector>
 
 namespace engine {
 class Engine;
 }
 
 namespace gameplay {
-
-// A level's road as the autopilot reads it: the centre line as points in
-// world X, Z with the distance along it, and what follows from its shape.
-class AutopilotRoad {
- public:
-  AutopilotRoad() = default;
-  explicit AutopilotRoad(std::vector<glm::vec2> points);
-
-  bool Empty() const { return points.size() < 2; }
-  float Length() const { return along.empty() ? 0.0f : along.back(); }
-  const std::vector<glm::vec2>& Points() const { return points; }
-  // The point `s` metres along (clamped to the road).
-  glm::vec2 At(float s) const;
-  // Direction of travel at `s`.
-  glm::vec2 Direction(float s) const;
-  // Metres along of the nearest point of the centre line to `p`, looking
-  // only from `from` metres on; `distance` gets how far off the line `p` is.
-  float Project(glm::vec2 p, float from, float* distance = nullptr) const;
-  // The same, searching only the segments from `hint` (a segment index,
-  // updated) a few back to a few dozen ahead: the cheap per-frame form.
-  float Track(glm::vec2 p, size_t& hint, float* distance = nullptr) const;
-  // How sharply the road bends at `s`: 1 / radius, over about 12 m.
-  float Curvature(float s) const;
-
- private:
-  float ProjectOnSegment(size_t i, glm::vec2 p, float& dist2) const;
-  size_t SegmentAt(float s) const;
-
-  std::vector<glm::vec2> points;
-  std::vector<float> along;  // metres from the first point
-};
 
 class Autopilot {
  public:

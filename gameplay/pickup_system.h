@@ -10,6 +10,7 @@
 
 #include <string>
 
+#include "core/checkpoint_tasks.h"
 #include "engine/component.h"
 #include "engine/object.h"
 
@@ -21,8 +22,8 @@ namespace gameplay {
 
 class PickupSystem : public engine::ComponentOf<PickupSystem> {
  public:
-  enum class TaskType { Pickup = 0, Drop = 1 };
-  enum class PickupType { Wood = 0, Pipes = 1, Barrels = 2, Rocks = 3, Haystacks = 4 };
+  using TaskType = core::TaskType;
+  using PickupType = core::PickupType;
 
   TaskType selectTaskType = TaskType::Pickup;
   PickupType selectPickupType = PickupType::Wood;

@@ -236,27 +236,147 @@ GameObject& Checkpoint(Engine& e, GameObject& level, int index, const glm::vec3&
 
 // A level place beside the road: `along` metres down it, `across` to its left, at road height.
 glm::vec3 Beside(const LevelFile& file, float along, float across) {
-  const glm::vec3 c = file.road.At(along);
-  const glm::vec2 p = glm::vec2(c.x, c.z) + LeftOf(file.road.Direction(along)) * across;
+  const glm::vec3 c = file.road->At(along);
+  const glm::vec2 p = glm::vec2(c.x, c.z) + LeftOf(file.road->Direction(along)) * across;
   return {p.x, c.y, p.y};
 }
 
-// Where the yard of checkpoint k stands: across the road from the fuel stations and animals (which keep to the left).
-glm::vec3 DepotAt(const LevelFile& file, const LevelFile::Checkpoint& cp) { return Beside(file, cp.along + 4.0f, -15.0f); }
+// Where the yard of the checkpoint `along` metres down the road stands: across
+// the road from the fuel stations and animals (which keep to the left).
+glm::vec3 DepotAt(const LevelFile& file, float along) { return Beside(file, along + 4.0f, -15.0f); }
 
-const LevelFile::Span* BridgeAt(const LevelFile& file, float s) {
-  for (const LevelFile::Span& span : file.bridges)
-    if (s >= span.from && s <= span.to) return &span;
-  return nullptr;
-}
+// The lie of the land: the road's height seen from afar, a blend of the
+// heights of coarse road samples weighted by 1 / (d² + 30²), and the
+// distance to the nearest of them. The samples sit in a tree of boxes; for
+// a patch of ground, a box far away for its size counts as one point at its
+// centre (with the lean of its heights across it), nearer boxes as their
+// samples, so each point of the patch weighs a short list instead of every
+// sample of the road.
+class LieOfTheLand {
+ public:
+  // What a point of a patch weighs: a sample (count 1, no lean) or a far box.
+  struct Term {
+    glm::vec2 at{0.0f};
+    float count = 0.0f, heights = 0.0f;
+    glm::vec2 lean{0.0f};  // sum of (sample - centre) * height
+  };
+
+  explicit LieOfTheLand(std::vector<engine::Road::Sample> coarse) : samples(std::move(coarse)) {
+    if (!samples.empty()) Build(0, samples.size());
+  }
+
+  // The terms that points inside [lo, hi] weigh.
+  void Patch(glm::vec2 lo, glm::vec2 hi, std::vector<Term>& terms) const {
+    terms.clear();
+    if (!nodes.empty()) Gather(0, lo, hi, terms);
+  }
+  // The blended height at `p`, from its patch's terms.
+  static float Height(glm::vec2 p, const std::vector<Term>& terms) {
+    float weights = 0.0f, lie = 0.0f;
+    for (const Term& t : terms) {
+      const glm::vec2 d = t.at - p;
+      const float w = 1.0f / (glm::dot(d, d) + 900.0f);
+      weights += w * t.count;
+      // The weight's slope across a far box meets the lean of its heights.
+      lie += w * t.heights - 2.0f * w * w * glm::dot(d, t.lean);
+    }
+    return weights > 0.0f ? lie / weights : 0.0f;
+  }
+  // Metres from `p` to the nearest sample.
+  float Distance(glm::vec2 p) const {
+    float best = 1e18f;
+    if (!nodes.empty()) Closest(0, p, best);
+    return std::sqrt(best);
+  }
+
+ private:
+  static constexpr size_t kLeaf = 4;
+  static constexpr float kOpen = 0.1f;  // a box this small for its distance counts as one point
+  struct Node {
+    glm::vec2 lo{1e9f}, hi{-1e9f};
+    Term sum;
+    float size2 = 0.0f;
+    size_t first = 0, last = 0;  // its samples
+    size_t child[2] = {0, 0};    // 0: a leaf
+  };
+
+  size_t Build(size_t first, size_t last) {
+    const size_t at = nodes.size();
+    nodes.emplace_back();
+    Node node;
+    node.first = first;
+    node.last = last;
+    for (size_t i = first; i < last; ++i) {
+      node.lo = glm::min(node.lo, samples[i].at);
+      node.hi = glm::max(node.hi, samples[i].at);
+      node.sum.at += samples[i].at;
+      node.sum.heights += samples[i].height;
+    }
+    node.sum.count = static_cast<float>(last - first);
+    node.sum.at /= node.sum.count;
+    for (size_t i = first; i < last; ++i) node.sum.lean += (samples[i].at - node.sum.at) * samples[i].height;
+    const glm::vec2 extent = node.hi - node.lo;
+    node.size2 = glm::dot(extent, extent);
+    if (last - first > kLeaf) {
+      // Halve along the longer side.
+      const int axis = extent.x >= extent.y ? 0 : 1;
+      const auto begin = samples.begin();
+      const size_t mid = first + (last - first) / 2;
+      std::nth_element(begin + static_cast<std::ptrdiff_t>(first), begin + static_cast<std::ptrdiff_t>(mid),
+                       begin + static_cast<std::ptrdiff_t>(last),
+                       [axis](const engine::Road::Sample& a, const engine::Road::Sample& b) { return a.at[axis] < b.at[axis]; });
+      node.child[0] = Build(first, mid);
+      node.child[1] = Build(mid, last);
+    }
+    nodes[at] = node;
+    return at;
+  }
+
+  void Gather(size_t index, glm::vec2 lo, glm::vec2 hi, std::vector<Term>& terms) const {
+    const Node& node = nodes[index];
+    // From the nearest point of the patch.
+    const glm::vec2 gap = glm::max(glm::max(lo - node.sum.at, node.sum.at - hi), glm::vec2(0.0f));
+    if (node.child[0] && node.size2 < kOpen * kOpen * glm::dot(gap, gap)) {
+      terms.push_back(node.sum);
+      return;
+    }
+    if (!node.child[0]) {
+      for (size_t i = node.first; i < node.last; ++i) terms.push_back({samples[i].at, 1.0f, samples[i].height, glm::vec2(0.0f)});
+      return;
+    }
+    Gather(node.child[0], lo, hi, terms);
+    Gather(node.child[1], lo, hi, terms);
+  }
+
+  void Closest(size_t index, glm::vec2 p, float& best) const {
+    const Node& node = nodes[index];
+    const glm::vec2 outside = glm::max(glm::max(node.lo - p, p - node.hi), glm::vec2(0.0f));
+    if (glm::dot(outside, outside) >= best) return;
+    if (!node.child[0]) {
+      for (size_t i = node.first; i < node.last; ++i) {
+        const glm::vec2 q = samples[i].at - p;
+        best = std::min(best, glm::dot(q, q));
+      }
+      return;
+    }
+    // The nearer half first, so the other is more often passed over.
+    const size_t a = node.child[0], b = node.child[1];
+    const bool aFirst = glm::distance(nodes[a].sum.at, p) <= glm::distance(nodes[b].sum.at, p);
+    Closest(aFirst ? a : b, p, best);
+    Closest(aFirst ? b : a, p, best);
+  }
+
+  std::vector<engine::Road::Sample> samples;
+  std::vector<Node> nodes;
+};
 
 // The height field: the road's corridor at road height, ravines under the bridges, hills and ridges beyond.
 void Ground(engine::Terrain& terrain, const LevelFile& file, glm::vec2 centre) {
-  const LevelRoad& road = file.road;
+  const engine::Road& road = *file.road;
   const float halfWidth = road.Width() * 0.5f;
   const uint32_t seed = file.seed;
   // Coarse road samples: the lie of the land follows the road's height from afar.
-  std::vector<LevelRoad::Sample> coarse;
+  std::vector<engine::Road::Sample> coarse;
   for (size_t i = 0; i < road.Samples().size(); i += 20) coarse.push_back(road.Samples()[i]);
   coarse.push_back(road.Samples().back());
   // Flat yards at the depots and fuel stations.
@@ -265,8 +385,8 @@ void Ground(engine::Terrain& terrain, const LevelFile& file, glm::vec2 centre) {
     float height, radius;
   };
   std::vector<Pad> pads;
-  for (const auto& cp : file.checkpoints) {
-    const glm::vec3 d = DepotAt(file, cp);
+  for (float along : road.Checkpoints()) {
+    const glm::vec3 d = DepotAt(file, along);
     pads.push_back({{d.x, d.z}, d.y, 12.0f});
   }
   for (const auto& fs : file.fuelStations) {
@@ -274,69 +394,71 @@ void Ground(engine::Terrain& terrain, const LevelFile& file, glm::vec2 centre) {
     pads.push_back({{d.x, d.z}, d.y, 9.0f});
   }
 
+  const LieOfTheLand land(coarse);
   const int n = terrain.resolution;
   const float half = terrain.size * 0.5f;
   terrain.heights.resize(static_cast<size_t>(n) * static_cast<size_t>(n));
-  for (int iz = 0; iz < n; ++iz)
-    for (int ix = 0; ix < n; ++ix) {
-      const glm::vec2 p = centre + glm::vec2(static_cast<float>(ix) * kSpacing - half, static_cast<float>(iz) * kSpacing - half);
-      float weights = 0.0f, lie = 0.0f, far = 1e9f;
-      for (const LevelRoad::Sample& q : coarse) {
-        const float d2 = glm::dot(q.at - p, q.at - p);
-        const float w = 1.0f / (d2 + 900.0f);
-        weights += w;
-        lie += w * q.height;
-        far = std::min(far, d2);
-      }
-      lie /= weights;
-      far = std::sqrt(far);
-      const auto near = road.Nearest(p, halfWidth + kFlatBeyondEdge + kBlend + 20.0f);
-      const float d = near ? near->distance : std::max(far - 20.0f, halfWidth + kFlatBeyondEdge + kBlend + 20.0f);
-      // Rolling ground that rises from the corridor, ridges further out, a rim at the map's edge.
-      const float away = Smooth((d - halfWidth - kFlatBeyondEdge) / 40.0f);
-      // Hills rise above the road and dip below it: there the road runs on an embankment.
-      const float hills = file.hills * (Fractal(p.x, p.y, seed) - 0.35f) * 1.6f * away;
-      const float ridges = std::clamp((d - 70.0f) * 0.25f, 0.0f, file.mountains) * (0.4f + 0.8f * Noise(p.x, p.y, 110.0f, seed + 5));
-      const glm::vec2 local = p - centre;
-      const float edge = std::max(std::abs(local.x), std::abs(local.y));
-      const float rim = (60.0f + file.mountains * 0.5f) * Smooth((edge - (half - 160.0f)) / 140.0f);
-      float natural = lie + hills + ridges + rim;
-      // Ravines across the road under each bridge.
-      for (const LevelFile::Span& span : file.bridges) {
-        const float mid = (span.from + span.to) * 0.5f, halfSpan = (span.to - span.from) * 0.5f;
-        const glm::vec3 m = road.At(mid);
-        const glm::vec2 along = road.Direction(mid);
-        const float u = glm::dot(p - glm::vec2(m.x, m.z), along) / halfSpan;
-        const float v = std::abs(glm::dot(p - glm::vec2(m.x, m.z), LeftOf(along)));
-        if (std::abs(u) >= 1.0f || v > 400.0f) continue;
-        const float depth = 10.0f + halfSpan * 0.2f;
-        const float bed = m.y - depth * Smooth((1.0f - std::abs(u)) / 0.35f) * (1.0f - Smooth((v - 250.0f) / 150.0f));
-        natural = std::min(natural, bed);
-      }
-      // Yards first, then the road's corridor over them: a yard by one stretch of road
-      // must not lower or raise another stretch running past it at another height.
-      for (const Pad& pad : pads) {
-        const float dp = glm::distance(p, pad.at);
-        if (dp < pad.radius + 20.0f) natural = pad.height + (natural - pad.height) * Smooth((dp - pad.radius) / 20.0f);
-      }
-      float h = natural;
-      if (near) {
-        const LevelRoad::Sample& q = road.Samples()[near->index];
-        if (!BridgeAt(file, q.s)) {
-          // Falling ground falls away steeply past the level corridor; rising ground rises gently.
-          const float ease = natural < q.height ? kDropBlend : kBlend;
-          const float blend = Smooth((near->distance - halfWidth - kFlatBeyondEdge) / ease);
-          h = q.height + (natural - q.height) * blend;
+  // Patch by patch of ground, each with the short list of what its points weigh.
+  constexpr int kPatch = 8;
+  std::vector<LieOfTheLand::Term> terms;
+  const auto point = [&](int ix, int iz) {
+    return centre + glm::vec2(static_cast<float>(ix) * kSpacing - half, static_cast<float>(iz) * kSpacing - half);
+  };
+  for (int pz = 0; pz < n; pz += kPatch)
+    for (int px = 0; px < n; px += kPatch) {
+      land.Patch(point(px, pz), point(std::min(px + kPatch, n) - 1, std::min(pz + kPatch, n) - 1), terms);
+      for (int iz = pz; iz < std::min(pz + kPatch, n); ++iz)
+        for (int ix = px; ix < std::min(px + kPatch, n); ++ix) {
+          const glm::vec2 p = point(ix, iz);
+          const float lie = LieOfTheLand::Height(p, terms);
+          const auto near = road.Nearest(p, halfWidth + kFlatBeyondEdge + kBlend + 20.0f);
+          const float d = near ? near->distance : std::max(land.Distance(p) - 20.0f, halfWidth + kFlatBeyondEdge + kBlend + 20.0f);
+          // Rolling ground that rises from the corridor, ridges further out, a rim at the map's edge.
+          const float away = Smooth((d - halfWidth - kFlatBeyondEdge) / 40.0f);
+          // Hills rise above the road and dip below it: there the road runs on an embankment.
+          const float hills = file.hills * (Fractal(p.x, p.y, seed) - 0.35f) * 1.6f * away;
+          const float ridges = std::clamp((d - 70.0f) * 0.25f, 0.0f, file.mountains) * (0.4f + 0.8f * Noise(p.x, p.y, 110.0f, seed + 5));
+          const glm::vec2 local = p - centre;
+          const float edge = std::max(std::abs(local.x), std::abs(local.y));
+          const float rim = (60.0f + file.mountains * 0.5f) * Smooth((edge - (half - 160.0f)) / 140.0f);
+          float natural = lie + hills + ridges + rim;
+          // Ravines across the road under each bridge.
+          for (const engine::Road::Span& span : road.Bridges()) {
+            const float mid = (span.from + span.to) * 0.5f, halfSpan = (span.to - span.from) * 0.5f;
+            const glm::vec3 m = road.At(mid);
+            const glm::vec2 along = road.Direction(mid);
+            const float u = glm::dot(p - glm::vec2(m.x, m.z), along) / halfSpan;
+            const float v = std::abs(glm::dot(p - glm::vec2(m.x, m.z), LeftOf(along)));
+            if (std::abs(u) >= 1.0f || v > 400.0f) continue;
+            const float depth = 10.0f + halfSpan * 0.2f;
+            const float bed = m.y - depth * Smooth((1.0f - std::abs(u)) / 0.35f) * (1.0f - Smooth((v - 250.0f) / 150.0f));
+            natural = std::min(natural, bed);
+          }
+          // Yards first, then the road's corridor over them: a yard by one stretch of road
+          // must not lower or raise another stretch running past it at another height.
+          for (const Pad& pad : pads) {
+            const float dp = glm::distance(p, pad.at);
+            if (dp < pad.radius + 20.0f) natural = pad.height + (natural - pad.height) * Smooth((dp - pad.radius) / 20.0f);
+          }
+          float h = natural;
+          if (near) {
+            const engine::Road::Sample& q = road.Samples()[near->index];
+            if (!road.BridgeAt(q.s)) {
+              // Falling ground falls away steeply past the level corridor; rising ground rises gently.
+              const float ease = natural < q.height ? kDropBlend : kBlend;
+              const float blend = Smooth((near->distance - halfWidth - kFlatBeyondEdge) / ease);
+              h = q.height + (natural - q.height) * blend;
+            }
+          }
+          terrain.heights[static_cast<size_t>(iz) * static_cast<size_t>(n) + static_cast<size_t>(ix)] = h;
         }
-      }
-      terrain.heights[static_cast<size_t>(iz) * static_cast<size_t>(n) + static_cast<size_t>(ix)] = h;
     }
 }
 
 // Bridges (a solid deck with rails, on piers) and barriers where the ground drops away beside the road.
 void RoadFurniture(Engine& e, GameObject& level, const LevelFile& file, const engine::Terrain& terrain) {
   auto& furniture = e.CreateObject("RoadFurniture", &level);
-  const LevelRoad& road = file.road;
+  const engine::Road& road = *file.road;
   const float halfWidth = road.Width() * 0.5f;
   const glm::vec4 concrete{0.62f, 0.61f, 0.58f, 1.0f}, steel{0.75f, 0.76f, 0.78f, 1.0f}, post{0.4f, 0.4f, 0.42f, 1.0f};
   // A straight piece from a to b (level points), `size` across and up, solid unless `look` only.
@@ -353,7 +475,7 @@ void RoadFurniture(Engine& e, GameObject& level, const LevelFile& file, const en
     Shape(o, MeshRenderer::Shape::Box, box, {0.0f, 0.0f, 0.0f}, color);
     if (solid) o.AddComponent<engine::BoxCollider>().size = box;
   };
-  for (const LevelFile::Span& span : file.bridges) {
+  for (const engine::Road::Span& span : road.Bridges()) {
     const float deckHalf = (span.width > 0.0f ? span.width : road.Width()) * 0.5f + 0.8f;
     // The deck runs on past each end over the abutment, so the wheels roll onto it level with the road.
     for (float s = span.from - 10.0f; s < span.to + 10.0f; s += 6.0f) {
@@ -380,7 +502,7 @@ void RoadFurniture(Engine& e, GameObject& level, const LevelFile& file, const en
   for (float side : {-1.0f, 1.0f}) {
     float runStart = -1.0f;
     const auto dropAt = [&](float s) {
-      if (BridgeAt(file, s) || BridgeAt(file, s - 4.0f) || BridgeAt(file, s + 4.0f)) return false;
+      if (road.BridgeAt(s) || road.BridgeAt(s - 4.0f) || road.BridgeAt(s + 4.0f)) return false;
       const glm::vec3 c = road.At(s);
       const glm::vec2 p = glm::vec2(c.x, c.z) + LeftOf(road.Direction(s)) * (side * (halfWidth + kDropCheck));
       // Not where another stretch of road runs there (a hairpin's other leg).
@@ -413,7 +535,7 @@ void RoadFurniture(Engine& e, GameObject& level, const LevelFile& file, const en
 
 void Landscape(Engine& e, GameObject& level, const LevelFile& file) {
   const Biome& biome = BiomeNamed(file.biome);
-  const LevelRoad& road = file.road;
+  const engine::Road& road = *file.road;
   glm::vec2 lo(1e9f), hi(-1e9f);
   for (const auto& q : road.Samples()) {
     lo = glm::min(lo, q.at);
@@ -431,14 +553,9 @@ void Landscape(Engine& e, GameObject& level, const LevelFile& file) {
   terrain.size = static_cast<float>(cells) * kSpacing;
   terrain.grassColor = biome.ground;
   terrain.rockColor = biome.rock;
-  terrain.roadWidth = road.Width();
+  terrain.road = file.road;
+  terrain.roadOrigin = -centre;
   Ground(terrain, file, centre);
-  for (const auto& q : road.Samples()) {
-    terrain.road.push_back(q.at - centre);
-    terrain.roadHeights.push_back(q.height);
-    const LevelFile::Span* bridge = BridgeAt(file, q.s);
-    terrain.roadWidths.push_back(bridge && bridge->width > 0.0f ? bridge->width : road.Width());
-  }
   // Solid ground: the hills hold the truck up. The flat Ground box stays under it all.
   ground.AddComponent<engine::TerrainCollider>();
   RoadFurniture(e, level, file, terrain);
@@ -465,8 +582,8 @@ void Landscape(Engine& e, GameObject& level, const LevelFile& file) {
   const float halfWidth = road.Width() * 0.5f;
   const auto onGround = [&](glm::vec2 p) { return glm::vec3(p.x, terrain.WorldHeightAt(p.x, p.y), p.y); };
   std::vector<glm::vec2> yards;
-  for (const auto& cp : file.checkpoints) {
-    const glm::vec3 d = DepotAt(file, cp);
+  for (float along : road.Checkpoints()) {
+    const glm::vec3 d = DepotAt(file, along);
     yards.emplace_back(d.x, d.z);
   }
   for (const auto& fs : file.fuelStations) {
@@ -506,9 +623,9 @@ void Landscape(Engine& e, GameObject& level, const LevelFile& file) {
     group.radius = glm::length(cell.hi - cell.lo) * 0.5f + 6.0f;  // plus the widest crown or rock
   }
   // Depots stand across the road from the fuel stations and the animals, facing it.
-  for (const auto& cp : file.checkpoints) {
-    const glm::vec3 at = DepotAt(file, cp);
-    const glm::vec2 facing = -LeftOf(road.Direction(cp.along + 4.0f));
+  for (float along : road.Checkpoints()) {
+    const glm::vec3 at = DepotAt(file, along);
+    const glm::vec2 facing = -LeftOf(road.Direction(along + 4.0f));
     Depot(e, scenery, at, glm::degrees(std::atan2(-facing.x, -facing.y)), random);
   }
 }
@@ -522,7 +639,7 @@ GameObject& BuildWorld(Engine& e, const LevelFile& file) {
   ground.AddComponent<engine::BoxCollider>().size = {2000.0f, 1.0f, 2000.0f};
   // Under everything, the lowest ground of the level (ravines and quarry pits reach below the start).
   float lowest = 0.0f;
-  for (const auto& q : file.road.Samples()) lowest = std::min(lowest, q.height);
+  for (const auto& q : file.road->Samples()) lowest = std::min(lowest, q.height);
   ground.SetLocalPosition({0.0f, lowest - 40.5f, 0.0f});
   ground.GetComponent<engine::BoxCollider>()->size = {8000.0f, 1.0f, 8000.0f};
 
@@ -560,17 +677,18 @@ GameObject& BuildLevel(Engine& e, int index, const LevelFile& file, bool withLan
   auto& manager = level.AddComponent<gameplay::LevelManager>();
   manager.fuelConsumptionRate = file.fuelConsumptionRate;
   manager.waitToComplete = file.waitToComplete;
+  manager.road = file.road;
 
   auto& spawn = e.CreateObject("playerSpawnPoint", &level);
-  spawn.SetLocalPose({file.road.At(0.0f) + glm::vec3(0.0f, 1.5f, 0.0f), Heading(file.road.Direction(0.0f))});
+  spawn.SetLocalPose({file.road->At(0.0f) + glm::vec3(0.0f, 1.5f, 0.0f), Heading(file.road->Direction(0.0f))});
   manager.playerSpawnPoint = &spawn;
 
   for (size_t i = 0; i < file.checkpoints.size(); ++i) {
-    const float along = file.checkpoints[i].along;
-    auto& cp = Checkpoint(e, level, static_cast<int>(i), file.road.At(along));
+    const float along = file.road->Checkpoints()[i];
+    auto& cp = Checkpoint(e, level, static_cast<int>(i), file.road->At(along));
     // Set down past the checkpoint, facing on down the road.
-    const glm::vec3 leave = file.road.At(along + 8.0f) - file.road.At(along) + glm::vec3(0.0f, 1.0f, 0.0f);
-    cp.FindChild("leavePosition")->SetLocalPose({leave, Heading(file.road.Direction(along + 8.0f))});
+    const glm::vec3 leave = file.road->At(along + 8.0f) - file.road->At(along) + glm::vec3(0.0f, 1.0f, 0.0f);
+    cp.FindChild("leavePosition")->SetLocalPose({leave, Heading(file.road->Direction(along + 8.0f))});
     manager.checkpoints.push_back(&cp);
   }
   if (withLandscape) Landscape(e, level, file);
@@ -614,7 +732,7 @@ engine::MeshRenderer& Look(GameObject& o, glm::vec3 size, glm::vec4 color, glm::
 }
 
 engine::Pose ByTheRoad(const LevelFile& file, const LevelFile::Roadside& place) {
-  return {Beside(file, place.along, place.across), Heading(file.road.Direction(place.along))};
+  return {Beside(file, place.along, place.across), Heading(file.road->Direction(place.along))};
 }
 
 // `pose` (local to `level`) set down upright on the level's ground: on the

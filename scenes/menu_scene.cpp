@@ -114,7 +114,7 @@ void BuildLevelPanel(Engine& e, GameObject& canvas, MainMenuManager& menu) {
     const LevelFile& file = files[static_cast<size_t>(i)];
     ui::Text(e, "levelName", level, {{0.5f, 0.5f}, {0.0f, -6.0f}, {place.size.x - 6.0f, 26.0f}}, file.name, 15.0f);
     ui::Text(e, "levelLength", level, {{0.5f, 0.5f}, {0.0f, -30.0f}, {place.size.x - 8.0f, 24.0f}},
-             fmt::format("{:.1f} km", file.road.Length() / 1000.0f), 16.0f);
+             fmt::format("{:.1f} km", file.road->Length() / 1000.0f), 16.0f);
     auto& shade = ui::Image(e, "Lock", level, {{0.5f, 0.5f}, {0, 0}, place.size}, kShade);
     auto& lockLook = level.AddComponent<menus::LockShade>();
     lockLook.button = &button;

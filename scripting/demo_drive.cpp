@@ -28,13 +28,14 @@ glm::vec2 Flat(const glm::vec3& v) { return {v.x, v.z}; }
 // Where to steer for: a point of the live terrain's road a little ahead of the truck.
 bool RoadAhead(const engine::Engine& engine, const glm::vec3& at, glm::vec2& out) {
   for (const engine::Terrain* t : engine.Enlisted<engine::Terrain>()) {
-    if (!t->IsActiveAndEnabled() || t->road.empty()) continue;
+    if (!t->IsActiveAndEnabled() || !t->road || t->road->Samples().empty()) continue;
+    const std::vector<engine::Road::Sample>& road = t->road->Samples();
     const glm::vec2 origin = Flat(t->gameObject().Position());
     const glm::vec2 here = Flat(at) - origin;
     size_t nearest = 0;
-    for (size_t i = 1; i < t->road.size(); ++i)
-      if (glm::distance(t->road[i], here) < glm::distance(t->road[nearest], here)) nearest = i;
-    out = origin + t->road[std::min(nearest + kLookAhead, t->road.size() - 1)];
+    for (size_t i = 1; i < road.size(); ++i)
+      if (glm::distance(t->RoadPoint(road[i]), here) < glm::distance(t->RoadPoint(road[nearest]), here)) nearest = i;
+    out = origin + t->RoadPoint(road[std::min(nearest + kLookAhead, road.size() - 1)]);
     return true;
   }
   return false;

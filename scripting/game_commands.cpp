@@ -167,9 +167,9 @@ bool GameCommands::DriveTo(const std::string& where) {
   if (where == "checkpoint") {
     const int32_t n = level->checkpointNumber;
     if (n < 0 || n >= static_cast<int32_t>(level->checkpoints.size())) return Fail("no checkpoint is waiting");
-    const engine::GameObject& checkpoint = *level->checkpoints[static_cast<size_t>(n)];
-    const auto* volume = checkpoint.GetComponent<engine::BoxCollider>();
-    target = checkpoint.WorldPose().Apply(volume ? volume->center : glm::vec3(0.0f));
+    const auto onRoad = level->road ? level->road->CheckpointAt(static_cast<size_t>(n)) : std::nullopt;
+    if (!onRoad) return Fail("the level's road has no such checkpoint");
+    target = gm->levelClone->WorldPose().Apply(*onRoad);
     answer += fmt::format(" {}", n);
   } else if (where == "station") {
     std::vector<vehicle::FuelStation*> stations;

@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "engine/content_root.h"
 #include "engine/engine.h"
 #include "engine/log.h"
 #include "engine/settings_store.h"
@@ -265,7 +266,7 @@ std::optional<int> RunDesktop(const DesktopOptions& options) {
   Renderer renderer;
   UiRenderer ui;
   // Baked by the build; baked here only when that file is missing or stale.
-  const bool fontReady = font.Read(HAULWAY_FONT_ATLAS) ||
+  const bool fontReady = font.Read((engine::ContentRoot() / "font.atlas").string()) ||
                          font.Load(HAULWAY_FONT_DIR "/DejaVuSans.ttf", HAULWAY_FONT_DIR "/DejaVuSans-Bold.ttf");
   if (!fontReady || !ui.Init(font)) return std::nullopt;
   // The loading screen first; the world's programs are built and tried behind it.

@@ -65,6 +65,14 @@ std::vector<glm::vec2> Resample(const std::vector<glm::vec2>& route, float step)
   return out;
 }
 
+// The terrain's road's centre line in the terrain's own X, Z.
+std::vector<glm::vec2> RoadLine(const engine::Terrain& t) {
+  std::vector<glm::vec2> line;
+  if (!t.road) return line;
+  for (const engine::Road::Sample& q : t.road->Samples()) line.push_back(t.RoadPoint(q));
+  return line;
+}
+
 }  // namespace
 
 MeshData UnitBox() {
@@ -185,10 +193,11 @@ void AddCoarseChunk(std::vector<uint32_t>& indices, const Block& b) {
 // its half width and two grid steps to spare.
 std::vector<bool> ChunksNearRoad(const engine::Terrain& t, int chunkCells, int perSide) {
   std::vector<bool> near(static_cast<size_t>(perSide) * static_cast<size_t>(perSide), false);
-  if (t.road.empty()) return near;
+  const std::vector<glm::vec2> line = RoadLine(t);
+  if (line.empty()) return near;
   const float spacing = t.Spacing(), half = t.size * 0.5f, chunkSize = spacing * static_cast<float>(chunkCells);
-  float widest = t.roadWidth;
-  for (float w : t.roadWidths) widest = std::max(widest, w);
+  float widest = t.road->Width();
+  for (const engine::Road::Sample& q : t.road->Samples()) widest = std::max(widest, q.width);
   const float reach = widest * 0.5f + 2.0f * spacing;
   const auto mark = [&](const glm::vec2& p) {
     const auto first = [&](float v) { return std::clamp(static_cast<int>(std::floor((v - reach + half) / chunkSize)), 0, perSide - 1); };
@@ -196,9 +205,9 @@ std::vector<bool> ChunksNearRoad(const engine::Terrain& t, int chunkCells, int p
     for (int z = first(p.y); z <= last(p.y); ++z)
       for (int x = first(p.x); x <= last(p.x); ++x) near[static_cast<size_t>(z * perSide + x)] = true;
   };
-  mark(t.road.front());
-  for (size_t i = 1; i < t.road.size(); ++i) {
-    const glm::vec2 a = t.road[i - 1], b = t.road[i];
+  mark(line.front());
+  for (size_t i = 1; i < line.size(); ++i) {
+    const glm::vec2 a = line[i - 1], b = line[i];
     const int steps = std::max(1, static_cast<int>(std::ceil(glm::distance(a, b) / spacing)));
     for (int s = 1; s <= steps; ++s) mark(glm::mix(a, b, static_cast<float>(s) / static_cast<float>(steps)));
   }
@@ -261,21 +270,16 @@ TerrainMesh BuildTerrainMesh(const engine::Terrain& t, int chunkCells) {
 
 TerrainMesh BuildRoadMesh(const engine::Terrain& t) {
   TerrainMesh mesh;
-  // A road that carries its own heights is already finely sampled; others are resampled.
-  const bool surveyed = t.roadHeights.size() == t.road.size();
-  const std::vector<glm::vec2> path = surveyed ? t.road : Resample(t.road, 2.0f);
+  // The road's own samples, a couple of metres apart, with their heights and widths.
+  const std::vector<glm::vec2> path = RoadLine(t);
   if (path.size() < 2) return mesh;
-  const bool widths = surveyed && t.roadWidths.size() == t.road.size();
-  const float halfWidth = t.roadWidth * 0.5f;
+  const std::vector<engine::Road::Sample>& samples = t.road->Samples();
+  const float halfWidth = t.road->Width() * 0.5f;
   // The surface under a point of the path: the ground, or the road's own height where it runs above it.
-  const auto surface = [&](size_t i, const glm::vec2& p) {
-    const float ground = t.HeightAt(p.x, p.y);
-    return surveyed ? std::max(ground, t.roadHeights[i]) : ground;
-  };
+  const auto surface = [&](size_t i, const glm::vec2& p) { return std::max(t.HeightAt(p.x, p.y), samples[i].height); };
   // Offsets across the road scale with its width at that point (edge lines keep to the edges).
   const auto across = [&](size_t i, float offset) {
-    if (!widths) return offset;
-    const float half = t.roadWidths[i] * 0.5f;
+    const float half = samples[i].width * 0.5f;
     const float edge = std::abs(offset) >= halfWidth - 0.6f ? half - halfWidth : 0.0f;
     return offset + (offset < 0.0f ? -edge : edge);
   };
@@ -346,8 +350,8 @@ std::vector<uint8_t> BuildMapImage(const engine::Terrain& t, int size) {
       PutColor(&image[(static_cast<size_t>(py) * static_cast<size_t>(size) + static_cast<size_t>(px)) * 4], c);
     }
   // The road: stamped along its route, an outline first and the surface over it.
-  const std::vector<glm::vec2> path = Resample(t.road, metresPerPixel * 0.5f);
-  const float halfWidth = std::max(t.roadWidth * 0.5f, metresPerPixel);
+  const std::vector<glm::vec2> path = Resample(RoadLine(t), metresPerPixel * 0.5f);
+  const float halfWidth = std::max((t.road ? t.road->Width() : 0.0f) * 0.5f, metresPerPixel);
   for (int pass = 0; pass < 2; ++pass) {
     const float radius = (pass == 0 ? halfWidth + 1.5f * metresPerPixel : halfWidth) / metresPerPixel;
     const glm::vec3 color = pass == 0 ? glm::vec3(0.2f, 0.2f, 0.2f) : glm::vec3(0.86f, 0.84f, 0.78f);

@@ -179,7 +179,7 @@ void Renderer::Prewarm() {
   terrain.resolution = 3;
   terrain.size = 40.0f;
   terrain.heights.assign(9, 0.0f);
-  terrain.road = {{0.0f, 0.0f}, {0.0f, 20.0f}};
+  terrain.road = std::make_shared<const engine::Road>(engine::Road::Along({{0.0f, 0.0f}, {0.0f, 20.0f}}, 9.0f));
   for (const auto shape : {engine::MeshRenderer::Shape::Box, engine::MeshRenderer::Shape::Cylinder,
                            engine::MeshRenderer::Shape::Sphere})
     for (bool glow : {false, true}) {

@@ -77,9 +77,9 @@ void ExpectCoarseChunksMeetTheirNeighbours(const engine::Terrain& t, const runti
       }
     }
     // Away from the road: no road point on this chunk's square.
-    for (const glm::vec2& r : t.road)
-      EXPECT_FALSE(r.x > c.boundsMin.x - 1.0f && r.x < c.boundsMax.x + 1.0f && r.y > c.boundsMin.z - 1.0f &&
-                   r.y < c.boundsMax.z + 1.0f);
+    for (const engine::Road::Sample& q : t.road->Samples())
+      EXPECT_FALSE(q.at.x > c.boundsMin.x - 1.0f && q.at.x < c.boundsMax.x + 1.0f && q.at.y > c.boundsMin.z - 1.0f &&
+                   q.at.y < c.boundsMax.z + 1.0f);
   }
   EXPECT_EQ(next, ground.indices.size());
   EXPECT_GT(coarseChunks, 0u);
@@ -93,7 +93,9 @@ TEST(Meshes, TerrainChunksCoverTheFieldAndTheRoadLiesOnIt) {
   t.heights.resize(33 * 33);
   for (int z = 0; z < 33; ++z)
     for (int x = 0; x < 33; ++x) t.heights[static_cast<size_t>(z * 33 + x)] = static_cast<float>(x) * 0.5f;  // a slope along X
-  t.road = {{-60.0f, -60.0f}, {0.0f, 0.0f}, {60.0f, 30.0f}};
+  // At height 0, under the slope's ground everywhere: the road keeps to the ground.
+  t.road = std::make_shared<const engine::Road>(
+      engine::Road::Through({{-60.0f, -60.0f, 0.0f}, {0.0f, 0.0f, 0.0f}, {60.0f, 30.0f, 0.0f}}, 9.0f));
 
   const runtime::TerrainMesh ground = runtime::BuildTerrainMesh(t, 8);
   ExpectOutwardWinding(ground.vertices, ground.indices, "terrain");
@@ -128,13 +130,16 @@ TEST(Meshes, ASurveyedRoadRidesAtItsHeightsInCullablePieces) {
   t.resolution = 65;
   t.size = 512.0f;
   t.heights.assign(65 * 65, 0.0f);
+  std::vector<glm::vec2> line;
+  std::vector<float> heights;
   for (int i = 0; i <= 200; ++i) {
     const float z = -200.0f + 2.0f * static_cast<float>(i);
-    t.road.emplace_back(0.0f, z);
-    const bool bridge = z > -20.0f && z < 20.0f;
-    t.roadHeights.push_back(bridge ? 12.0f : 0.0f);
-    t.roadWidths.push_back(bridge ? 6.0f : 9.0f);
+    line.emplace_back(0.0f, z);
+    heights.push_back(z > -20.0f && z < 20.0f ? 12.0f : 0.0f);
   }
+  engine::Road bridged = engine::Road::Along(line, 9.0f, heights);
+  bridged.AddBridge({181.0f, 219.0f, 6.0f});  // z from -19 to 19
+  t.road = std::make_shared<const engine::Road>(bridged);
   const runtime::TerrainMesh road = runtime::BuildRoadMesh(t);
   ASSERT_GE(road.chunks.size(), 4u);
   size_t covered = 0;

@@ -52,8 +52,10 @@ TEST_F(World, EveryRouteIsLevelAndClearWithABeaconAtEachCheckpoint) {
     ASSERT_NE(terrain, nullptr) << level.name;
     EXPECT_EQ(terrain->gameObject().tag, "Ground");
     ASSERT_EQ(terrain->heights.size(), static_cast<size_t>(terrain->resolution * terrain->resolution));
-    ASSERT_GE(terrain->road.size(), 2u);
-    ASSERT_EQ(terrain->roadHeights.size(), terrain->road.size());
+    ASSERT_TRUE(terrain->road);
+    ASSERT_GE(terrain->road->Samples().size(), 2u);
+    EXPECT_EQ(terrain->road, manager->road) << level.name << ": the terrain paints the level's own road";
+    const std::vector<engine::Road::Sample>& samples = terrain->road->Samples();
     const glm::vec2 origin = Flat(terrain->gameObject().Position());
 
     // Where the truck is set down, the ground is level under it and all round it.
@@ -75,19 +77,19 @@ TEST_F(World, EveryRouteIsLevelAndClearWithABeaconAtEachCheckpoint) {
         EXPECT_NEAR(terrain->WorldHeightAt(p.x + off.x, p.z + off.y), p.y, 0.35f) << level.name << " at " << p.x << "," << p.z;
 
     // The road lies on the ground across its width, except on its bridges' decks (road points are 2 m apart).
-    const scenes::LevelFile file = scenes::LoadLevel(i);
+    const auto& bridges = terrain->road->Bridges();
     const auto onBridge = [&](size_t k) {
-      const float s = 2.0f * static_cast<float>(k);
-      return std::any_of(file.bridges.begin(), file.bridges.end(),
-                         [&](const scenes::LevelFile::Span& b) { return s > b.from - 12.0f && s < b.to + 12.0f; });
+      const float s = samples[k].s;
+      return std::any_of(bridges.begin(), bridges.end(),
+                         [&](const engine::Road::Span& b) { return s > b.from - 12.0f && s < b.to + 12.0f; });
     };
-    for (size_t k = 1; k + 1 < terrain->road.size(); ++k) {
+    for (size_t k = 1; k + 1 < samples.size(); ++k) {
       if (onBridge(k)) continue;
-      const glm::vec2 along = glm::normalize(terrain->road[k + 1] - terrain->road[k - 1]);
+      const glm::vec2 along = glm::normalize(samples[k + 1].at - samples[k - 1].at);
       const glm::vec2 left{along.y, -along.x};
       for (const float across : {-0.45f, 0.0f, 0.45f}) {
-        const glm::vec2 p = terrain->road[k] + left * (across * terrain->roadWidth);
-        const float below = terrain->roadHeights[k] - terrain->HeightAt(p.x, p.y);
+        const glm::vec2 p = terrain->RoadPoint(samples[k]) + left * (across * terrain->road->Width());
+        const float below = samples[k].height - terrain->HeightAt(p.x, p.y);
         EXPECT_LT(std::abs(below), 0.2f) << level.name << " road point " << k;
       }
     }
@@ -108,7 +110,7 @@ TEST_F(World, EveryRouteIsLevelAndClearWithABeaconAtEachCheckpoint) {
     }
 
     // Nothing solid stands on the road; barriers and rails keep past its edge.
-    const float halfWidth = terrain->roadWidth * 0.5f;
+    const float halfWidth = terrain->road->Width() * 0.5f;
     std::vector<engine::BoxCollider*> solids;
     level.GetComponentsInChildren(solids);
     for (const engine::BoxCollider* solid : solids) {
@@ -117,8 +119,8 @@ TEST_F(World, EveryRouteIsLevelAndClearWithABeaconAtEachCheckpoint) {
       if (name.rfind("Bridge", 0) == 0) continue;  // the bridge is the road
       const glm::vec2 at = Flat(solid->gameObject().Position());
       const float margin = name == "Barrier" ? halfWidth + 0.5f : halfWidth + 1.5f;
-      for (const glm::vec2& road : terrain->road)
-        ASSERT_GT(glm::distance(at, origin + road), margin) << level.name << ": " << name << " on the road";
+      for (const engine::Road::Sample& q : samples)
+        ASSERT_GT(glm::distance(at, origin + terrain->RoadPoint(q)), margin) << level.name << ": " << name << " on the road";
     }
   }
 }
@@ -128,12 +130,12 @@ TEST_F(World, EveryRouteIsLevelAndClearWithABeaconAtEachCheckpoint) {
 TEST_F(World, BridgesAreSolidWithRailsAndBarriersLineTheEdge) {
   gameplay::GameManager& gm = Start(19);
   const scenes::LevelFile file = scenes::LoadLevel(19);
-  ASSERT_FALSE(file.bridges.empty());
+  ASSERT_FALSE(file.road->Bridges().empty());
   engine::GameObject* furniture = gm.levelClone->FindChild("RoadFurniture");
   ASSERT_NE(furniture, nullptr);
   const auto distanceFromRoad = [&](glm::vec2 p) {
     float best = 1e9f;
-    for (const auto& q : file.road.Samples()) best = std::min(best, glm::distance(q.at, p));
+    for (const auto& q : file.road->Samples()) best = std::min(best, glm::distance(q.at, p));
     return best;
   };
   int decks = 0, barriers = 0, rails[2] = {0, 0};
@@ -147,14 +149,14 @@ TEST_F(World, BridgesAreSolidWithRailsAndBarriersLineTheEdge) {
       EXPECT_LT(distanceFromRoad(at), 0.5f);
     } else if (piece->name == "BridgeRail") {
       EXPECT_TRUE(solid);
-      const auto near = file.road.Nearest(at, 10.0f);
+      const auto near = file.road->Nearest(at, 10.0f);
       ASSERT_TRUE(near);
       const glm::vec2 left = [&] {
-        const glm::vec2 d = file.road.Direction(file.road.Samples()[near->index].s);
+        const glm::vec2 d = file.road->Direction(file.road->Samples()[near->index].s);
         return glm::vec2(d.y, -d.x);
       }();
-      ++rails[glm::dot(at - file.road.Samples()[near->index].at, left) > 0.0f ? 1 : 0];
-      EXPECT_NEAR(near->distance, file.bridges.front().width * 0.5f + 0.6f, 0.3f);
+      ++rails[glm::dot(at - file.road->Samples()[near->index].at, left) > 0.0f ? 1 : 0];
+      EXPECT_NEAR(near->distance, file.road->Bridges().front().width * 0.5f + 0.6f, 0.3f);
     } else if (piece->name == "Barrier") {
       ++barriers;
       EXPECT_TRUE(solid);
@@ -163,7 +165,7 @@ TEST_F(World, BridgesAreSolidWithRailsAndBarriersLineTheEdge) {
       EXPECT_LT(d, file.roadWidth * 0.5f + 2.5f);
     }
   }
-  EXPECT_GE(decks * 6.0f, file.bridges.front().to - file.bridges.front().from);
+  EXPECT_GE(decks * 6.0f, file.road->Bridges().front().to - file.road->Bridges().front().from);
   EXPECT_EQ(rails[0], rails[1]);
   EXPECT_GT(rails[0], 0);
   EXPECT_GT(barriers, 10);

@@ -34,8 +34,8 @@ int LongestLevel() {
   float length = -1.0f;
   for (int i = 0; i < scenes::kLevelCount; ++i) {
     const scenes::LevelFile file = scenes::LoadLevel(i, fs::path(HAULWAY_SOURCE_DIR) / "content" / "levels");
-    if (file.road.Length() > length) {
-      length = file.road.Length();
+    if (file.road->Length() > length) {
+      length = file.road->Length();
       longest = i + 1;
     }
   }

@@ -57,7 +57,7 @@ TEST_F(MainMenu, EachLevelButtonShowsTheLevelsNameAndTheLengthOfItsRoad) {
   for (int i = 0; i < 20; ++i) {
     const scenes::LevelFile file = scenes::LoadLevel(i);
     EXPECT_EQ(text(i, "levelName"), file.name) << i;
-    EXPECT_EQ(text(i, "levelLength"), fmt::format("{:.1f} km", file.road.Length() / 1000.0f)) << i;
+    EXPECT_EQ(text(i, "levelLength"), fmt::format("{:.1f} km", file.road->Length() / 1000.0f)) << i;
   }
   EXPECT_EQ(text(0, "levelName"), "Meadow Lane");
   EXPECT_EQ(text(19, "levelLength"), "3.9 km");
