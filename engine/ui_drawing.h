@@ -73,11 +73,15 @@ struct UIDrawContext {
   const Terrain* ground = nullptr;  // the terrain the world view shows, or null
   float opacity = 1.0f;             // of the fades above the component
   glm::vec2 canvas{1280.0f, 720.0f};  // this frame's canvas, for what covers the whole window
+  glm::vec2 min{0.0f}, max{0.0f};     // where the component's object lies (its layout, as drawn)
+  float realDelta = 0.0f;             // real seconds since the last frame drawn, for looks that move
 };
 
 class UIDrawer : public Component {
  public:
-  virtual void Describe(const UIDrawContext& context, UIDrawList& out) const = 0;
+  // Called once for each frame drawn; a look that moves (a coin shower)
+  // moves on by the context's real time.
+  virtual void Describe(const UIDrawContext& context, UIDrawList& out) = 0;
 };
 
 }  // namespace engine

@@ -17,7 +17,7 @@ glm::vec4 WithAlpha(glm::vec4 c, float alpha) {
 }
 }  // namespace
 
-void Minimap::Describe(const engine::UIDrawContext& context, engine::UIDrawList& out) const {
+void Minimap::Describe(const engine::UIDrawContext& context, engine::UIDrawList& out) {
   const float opacity = context.opacity;
   const glm::vec2 center = screenCenter;
   const float radius = screenSize * 0.5f;

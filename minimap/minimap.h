@@ -26,7 +26,7 @@ class Minimap : public engine::ComponentOf<Minimap, engine::UIDrawer> {
   glm::vec4 targetColor{1.0f, 1.0f, 1.0f, 1.0f};
 
   void RemapReferences(const engine::CloneMap& map) override { map.Fix(target); }
-  void Describe(const engine::UIDrawContext& context, engine::UIDrawList& out) const override;
+  void Describe(const engine::UIDrawContext& context, engine::UIDrawList& out) override;
 };
 
 }  // namespace minimap

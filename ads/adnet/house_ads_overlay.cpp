@@ -17,7 +17,7 @@ void HouseAdsOverlay::Destroyed() {
   if (instance == this) instance = nullptr;
 }
 
-void HouseAdsOverlay::Describe(const engine::UIDrawContext& context, engine::UIDrawList& out) const {
+void HouseAdsOverlay::Describe(const engine::UIDrawContext& context, engine::UIDrawList& out) {
   const HouseAds* ads = HouseAds::instance;
   if (!ads) return;
   for (const BannerState* banner : ads->Banners()) {

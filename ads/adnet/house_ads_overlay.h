@@ -23,7 +23,7 @@ class HouseAdsOverlay : public engine::ComponentOf<HouseAdsOverlay, engine::UIDr
 
   void Created() override;
   void Destroyed() override;
-  void Describe(const engine::UIDrawContext& context, engine::UIDrawList& out) const override;
+  void Describe(const engine::UIDrawContext& context, engine::UIDrawList& out) override;
 
   // A press let go at `point` (reference pixels) while a full-screen ad is
   // up: its close button (once it shows) closes it, anywhere else on the

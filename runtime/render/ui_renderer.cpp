@@ -6,11 +6,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
-#include <random>
 
 #include "engine/animator.h"
 #include "engine/engine.h"
-#include "engine/particle_system.h"
 #include "engine/sprite.h"
 #include "engine/terrain.h"
 #include "engine/ui_button.h"
@@ -221,11 +219,8 @@ void UiRenderer::Collect(engine::GameObject& object, float opacity, float pulse,
   for (const auto& c : object.Components()) {
     if (!c->enabled()) continue;
     if (dynamic_cast<const engine::UIRect*>(c.get()) || dynamic_cast<const engine::UIImage*>(c.get()) ||
-               dynamic_cast<const engine::UIText*>(c.get()) || dynamic_cast<const engine::UIDrawer*>(c.get())) {
+        dynamic_cast<const engine::UIText*>(c.get()) || dynamic_cast<const engine::UIDrawer*>(c.get()))
       draws = true;
-    } else if (auto* particles = dynamic_cast<const engine::ParticleSystem*>(c.get())) {
-      draws = draws || particles->look == engine::ParticleSystem::Look::Coins;
-    }
   }
   if (draws) entries.push_back({&object, opacity, pulse});
   for (engine::GameObject* child : object.Children()) Collect(*child, opacity, pulse, realDelta);
@@ -236,7 +231,6 @@ void UiRenderer::Render(engine::Engine& engine, glm::ivec2 size, const PointerSt
   if (engine.scenes.LoadCount() != sceneLoads) {
     sceneLoads = engine.scenes.LoadCount();
     fades.clear();
-    showers.clear();
   }
   ++frame;
   pulseClock += realDelta;
@@ -331,16 +325,14 @@ void UiRenderer::DrawEntry(const Entry& entry, const PointerState& pointer, floa
     }
     if (const auto* text = o.GetComponent<engine::UIText>(); text && text->enabled())
       DrawText(text->text, text->fontSize, WithAlpha(text->color, opacity), static_cast<int>(text->align), min, max);
-    for (const auto& c : o.Components())
-      if (const auto* drawer = dynamic_cast<const engine::UIDrawer*>(c.get()); drawer && drawer->enabled()) {
-        described.items.clear();
-        drawer->Describe({mapTerrain, opacity, canvas}, described);
-        DrawList(described);
-      }
   }
-  if (auto* particles = o.GetComponent<engine::ParticleSystem>();
-      particles && particles->enabled() && particles->look == engine::ParticleSystem::Look::Coins)
-    DrawCoins(*particles, min, max, opacity, realDelta);
+  // Described every frame drawn, faded out or not: a look that moves goes on moving.
+  for (const auto& c : o.Components())
+    if (auto* drawer = dynamic_cast<engine::UIDrawer*>(c.get()); drawer && drawer->enabled()) {
+      described.items.clear();
+      drawer->Describe({mapTerrain, opacity, canvas, layout.min, layout.max, realDelta}, described);
+      DrawList(described);
+    }
 }
 
 GLuint UiRenderer::PictureTexture(const std::shared_ptr<const engine::Picture>& picture) {
@@ -411,39 +403,6 @@ void UiRenderer::DrawList(const engine::UIDrawList& list) {
     } else if (const auto* image = std::get_if<engine::UIDrawList::Image>(&item)) {
       Picture({image->min, image->max}, image->picture);
     }
-  }
-}
-
-void UiRenderer::DrawCoins(engine::ParticleSystem& system, const glm::vec2& min, const glm::vec2& max, float opacity,
-                           float realDelta) {
-  Shower& shower = showers[&system];
-  const float s = uniformScale;
-  if (system.playCount != shower.seenPlays) {
-    // A new burst: coins dropping in from above the top edge, spinning as they fall.
-    shower.seenPlays = system.playCount;
-    std::mt19937 random(static_cast<uint32_t>(system.playCount * 7919));
-    std::uniform_real_distribution<float> unit(0.0f, 1.0f);
-    for (int i = 0; i < 60; ++i) {
-      Coin coin;
-      coin.position = {min.x + (max.x - min.x) * unit(random), min.y - (40.0f + 400.0f * unit(random)) * s};
-      coin.velocity = {(unit(random) - 0.5f) * 120.0f * s, (60.0f + 160.0f * unit(random)) * s};
-      coin.spin = unit(random) * 6.28f;
-      coin.spinRate = 4.0f + 6.0f * unit(random);
-      coin.size = (26.0f + 14.0f * unit(random)) * s;
-      shower.coins.push_back(coin);
-    }
-  }
-  for (Coin& coin : shower.coins) {
-    coin.velocity.y += 900.0f * s * realDelta;
-    coin.position += coin.velocity * realDelta;
-    coin.spin += coin.spinRate * realDelta;
-  }
-  std::erase_if(shower.coins, [&](const Coin& c) { return c.position.y > max.y + c.size; });
-  for (const Coin& coin : shower.coins) {
-    const glm::vec2 half{std::max(std::abs(std::cos(coin.spin)), 0.12f) * coin.size * 0.5f, coin.size * 0.5f};
-    Rect(coin.position - half, coin.position + half, {0.66f, 0.45f, 0.05f, opacity}, half.x);
-    const glm::vec2 inner = glm::max(half - glm::vec2(2.5f * s), glm::vec2(0.5f));
-    Rect(coin.position - inner, coin.position + inner, {1.0f, 0.85f, 0.25f, opacity}, {0.93f, 0.68f, 0.12f, opacity}, inner.x);
   }
 }
 

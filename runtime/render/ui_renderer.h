@@ -2,9 +2,9 @@
 // order (runtime/ui_order.h): rectangles and panels with rounded corners,
 // images with their tint and fill amount, buttons (lit when the pointer is
 // over them, darker while held, greyed when not interactable), texts with
-// colour tags, animator fades ("FadeIn"), the coin shower of a Coins
-// particle system, and whatever UI components describe themselves
-// (engine/ui_drawing.h: the corner map, say). Everything shares one font
+// colour tags, animator fades ("FadeIn"), and whatever UI components
+// describe themselves (engine/ui_drawing.h: the corner map, the ads, a
+// coin shower). Everything shares one font
 // atlas, so a frame is a handful of draw calls. The canvas takes the
 // window's shape (engine::CanvasFor) and scales to it uniformly.
 // Depends on OpenGL (libepoxy) and engine/.
@@ -31,7 +31,6 @@ class Engine;
 class GameObject;
 struct Picture;
 struct Sprite;
-class ParticleSystem;
 class Terrain;
 class UIButton;
 }  // namespace engine
@@ -78,15 +77,6 @@ class UiRenderer {
     float opacity;
     float pulse;  // size factor of an "Animate" pulse, 1 when still
   };
-  struct Coin {
-    glm::vec2 position, velocity;
-    float spin, spinRate, size;
-  };
-  struct Shower {
-    int seenPlays = 0;
-    std::vector<Coin> coins;
-  };
-
   void BeginFrame(glm::ivec2 viewport);
   void Collect(engine::GameObject& object, float opacity, float pulse, float realDelta);
   void DrawPicture(const engine::Sprite& sprite, glm::vec2 min, glm::vec2 max, const glm::vec4& tint, float radius);
@@ -94,7 +84,6 @@ class UiRenderer {
   void DrawEntry(const Entry& entry, const PointerState& pointer, float realDelta);
   // A UI component's own description, in reference pixels.
   void DrawList(const engine::UIDrawList& list);
-  void DrawCoins(engine::ParticleSystem& system, const glm::vec2& min, const glm::vec2& max, float opacity, float realDelta);
   void DrawText(const std::string& text, float fontSize, const glm::vec4& color, int align, const glm::vec2& min,
                 const glm::vec2& max);
   float FadeOf(const engine::Animator& animator, float realDelta);
@@ -138,7 +127,6 @@ class UiRenderer {
   };
   uint64_t frame = 0;
   std::unordered_map<const engine::Animator*, Fade> fades;
-  std::unordered_map<const engine::ParticleSystem*, Shower> showers;
   // Run-time pictures (downloads) uploaded once each, dropped when their picture is gone.
   struct PictureTex {
     std::weak_ptr<const engine::Picture> picture;

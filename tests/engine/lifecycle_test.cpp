@@ -1,5 +1,6 @@
 // Lifecycle tests: the order of hooks for a scene build, activation,
-// components added at run time, destroying, and copying templates.
+// components added at run time, destroying, and copying templates; the
+// engine's list of roots through all of it.
 #include <gtest/gtest.h>
 
 #include <string>
