@@ -42,7 +42,6 @@ std::string HostOf(std::string_view url) {
   return host;
 }
 
-
 }  // namespace
 
 // A picture unpacked, or why not. Made from the body alone, so it can be
