@@ -254,7 +254,6 @@ TEST(ParseRange, ReadsOneRangeAndLeavesEveryOtherFormToTheWholeFile) {
   }
 }
 
-#ifdef HAULWAY_SERVICES_BINARY
 // Runs haulway-services with `args`; its exit code and what it wrote to stderr.
 std::pair<int, std::string> RunServices(const std::string& args) {
   const std::string command = std::string(HAULWAY_SERVICES_BINARY) + " " + args + " 2>&1 >/dev/null";
@@ -265,7 +264,6 @@ std::pair<int, std::string> RunServices(const std::string& args) {
   const int status = ::pclose(pipe);
   return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out};
 }
-#endif
 
 TEST_F(StaticHostTest, APortInUseIsRefusedAndTheFirstHostKeepsEveryConnection) {
   host::StaticHost second(root);
@@ -273,12 +271,10 @@ TEST_F(StaticHostTest, APortInUseIsRefusedAndTheFirstHostKeepsEveryConnection) {
   EXPECT_NE(second.error.find(std::to_string(host->Port())), std::string::npos) << second.error;
   // Nothing shares the port: every connection still reaches the first host.
   for (int k = 0; k < 20; ++k) ASSERT_EQ(RawGet(host->Port(), "/ads/fill.json").status, 200) << k;
-#ifdef HAULWAY_SERVICES_BINARY
   const auto [code, err] = RunServices("--root " + root.string() + " --port " + std::to_string(host->Port()));
   EXPECT_EQ(code, 1);
   EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
   EXPECT_NE(err.find("cannot listen on 127.0.0.1:" + std::to_string(host->Port())), std::string::npos) << err;
-#endif
 }
 
 // A client that opens a request and then sends one header line every
