@@ -126,4 +126,22 @@ void BM_StoreReadInt(benchmark::State& state) {
 }
 BENCHMARK(BM_StoreReadInt)->Repetitions(5)->ReportAggregatesOnly(true);
 
+// The same read from a store with a file behind it: the read also asks
+// whether another game on the same folder has committed since.
+void BM_StoreReadIntWithFile(benchmark::State& state) {
+  TempStore temp;
+  engine::SettingsStore* store = temp.Get();
+  if (!store) {
+    state.SkipWithError("the store did not open its file");
+    return;
+  }
+  {
+    const engine::SettingsStore::Batch batch(*store);
+    for (int i = 0; i < 500; ++i) store->SetInt("VehicleLock" + std::to_string(i), i);
+  }
+  const std::string key = "VehicleLock250";
+  for (auto _ : state) benchmark::DoNotOptimize(store->GetInt(key));
+}
+BENCHMARK(BM_StoreReadIntWithFile)->Repetitions(5)->ReportAggregatesOnly(true);
+
 }  // namespace
