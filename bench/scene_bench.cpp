@@ -120,6 +120,14 @@ BENCHMARK(BM_HeadlessGameMinute)->Arg(0)->Arg(19)->Unit(benchmark::kMillisecond)
 // world's vehicle work, step and contact walk. Reported: the engine frame
 // (the benchmark's time), `bare_us`, both medians and `ratio` (engine /
 // bare, of the medians, which the machine's other work moves least).
+// Out of line, so that a profiler counts each world's timed frames apart:
+//   valgrind --tool=callgrind --toggle-collect='*TimedEngineFrame*' --toggle-collect='*TimedBareFrame*'
+[[gnu::noinline]] void TimedEngineFrame(engine::Engine& e) { e.Frame(kFrame); }
+[[gnu::noinline]] void TimedBareFrame(bench::BareWorld& bare, bench::BareVehicle& truck, const vehicle::VehicleController& from) {
+  truck.Step(from, static_cast<float>(kFrame));
+  bare.Step(kFrame);
+}
+
 void BM_GameplayFrameVsBareBullet(benchmark::State& state) {
   auto e = RunningGameplay(static_cast<int>(state.range(0)));
   if (const std::string wrong = CheckResting(); !wrong.empty()) {
@@ -148,10 +156,9 @@ void BM_GameplayFrameVsBareBullet(benchmark::State& state) {
   std::vector<double> ours, theirs;
   for (auto _ : state) {
     const auto t0 = Clock::now();
-    e->Frame(kFrame);
+    TimedEngineFrame(*e);
     const auto t1 = Clock::now();
-    bareTruck.Step(*truck, static_cast<float>(kFrame));
-    bare.Step(kFrame);
+    TimedBareFrame(bare, bareTruck, *truck);
     const auto t2 = Clock::now();
     ours.push_back(std::chrono::duration<double, std::micro>(t1 - t0).count());
     theirs.push_back(std::chrono::duration<double, std::micro>(t2 - t1).count());

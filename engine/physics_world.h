@@ -53,7 +53,8 @@ class PhysicsWorld {
   bool Raycast(const glm::vec3& from, const glm::vec3& to, RaycastHit& hit, const RigidBody* ignore = nullptr);
 
   int BodyCount() const;
-  int StaticCount() const;
+  int StaticCount() const;   // static colliders (and triggers riding on bodies)
+  int ObjectCount() const;   // Bullet's collision objects: a region's static boxes are one
   uint64_t StepCount() const;
 
  private:
