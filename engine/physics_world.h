@@ -4,7 +4,9 @@
 // objects, then trigger enter/stay/exit and collision-enter events go to
 // the components of both objects, in a stable order. An event is dropped
 // when either collider was switched off by an earlier event of the same
-// step. Depends on Bullet.
+// step. Static solid boxes are held by region, many to one Bullet object,
+// so a level's scenery costs Bullet's per-object walks little; each still
+// acts as itself in events, rays and moves. Depends on Bullet.
 #pragma once
 
 #include <glm/glm.hpp>
