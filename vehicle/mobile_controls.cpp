@@ -126,7 +126,7 @@ void MobileControls::ShowMode() {
 }
 
 bool MobileControls::Held(const Control& c) const {
-  if (!c.object || !c.object->ActiveInHierarchy()) return false;
+  if (engine().input.pointers.empty() || !c.object || !c.object->ActiveInHierarchy()) return false;
   const engine::ScreenRect rect = engine::LayoutRect(*c.object);
   for (const engine::Pointer& p : engine().input.pointers)
     if (!p.released && rect.Contains(p.position)) return true;
@@ -136,7 +136,8 @@ bool MobileControls::Held(const Control& c) const {
 float MobileControls::TurnWheel(float deltaTime) {
   Ui& u = *ui;
   const auto& pointers = engine().input.pointers;
-  const engine::ScreenRect rect = engine::LayoutRect(*u.wheel.object);
+  // Laid out only while something touches the screen.
+  const engine::ScreenRect rect = pointers.empty() ? engine::ScreenRect{} : engine::LayoutRect(*u.wheel.object);
   const glm::vec2 centre = rect.Center();
   const engine::Pointer* finger = u.wheelPointer >= 0 ? FindPointer(pointers, u.wheelPointer) : nullptr;
   if (!finger) {
@@ -161,9 +162,13 @@ float MobileControls::TurnWheel(float deltaTime) {
     const float back = wheelReturnSpeed * deltaTime;
     u.wheelAngle -= std::clamp(u.wheelAngle, -back, back);
   }
-  for (const WheelPart& part : u.wheelParts) {
-    const float a = glm::radians(part.angle + u.wheelAngle);
-    part.rect->offset = part.radius * glm::vec2(std::sin(a), std::cos(a));  // UI offsets count upwards
+  if (!u.partsPlaced || u.placedAngle != u.wheelAngle) {
+    for (const WheelPart& part : u.wheelParts) {
+      const float a = glm::radians(part.angle + u.wheelAngle);
+      part.rect->offset = part.radius * glm::vec2(std::sin(a), std::cos(a));  // UI offsets count upwards
+    }
+    u.partsPlaced = true;
+    u.placedAngle = u.wheelAngle;
   }
   return wheelLockAngle > 0.0f ? u.wheelAngle / wheelLockAngle : 0.0f;
 }
@@ -175,7 +180,7 @@ bool MobileControls::MouseOnControl() const {
   for (const Control* c : {&u.tiltGas, &u.tiltBrake})
     if (c->object && c->object->ActiveInHierarchy() && engine::LayoutRect(*c->object).Contains(mouse->position)) return true;
   // Any other button on screen (the message box's OK, the refill button) is a control too.
-  for (const engine::UIButton* button : engine().FindComponents<engine::UIButton>())
+  for (const engine::UIButton* button : engine().Enlisted<engine::UIButton>())
     if (button->IsActiveAndEnabled() && engine::LayoutRect(button->gameObject()).Contains(mouse->position)) return true;
   return false;
 }
