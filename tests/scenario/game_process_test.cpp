@@ -219,11 +219,18 @@ TEST_F(GameProcess, TwoGamesStartingOnOneFreshStoreBothSaveEveryWrite) {
 // is added to A's 5000, not to B's stale copy of the balance.
 TEST_F(GameProcess, AGameAlreadyRunningBuildsOnTheBalanceAnotherGameSaved) {
   const fs::path data = dir / "shared";
-  Game b(Headless(data, Script("b", "load Gameplay\nstore TotalCash\nwait 2\nautopilot\nstore TotalCash\n")));
+  // No services: the promotion's rotation would commit every few
+  // milliseconds, and a B stopped inside a commit would hold A off.
+  Game b(Headless(data, Script("b", "load Gameplay\nstore TotalCash\nwait 60\nautopilot\nstore TotalCash\n")) +
+         " --services none");
   for (std::optional<std::string> line; (line = b.Line());)
     if (line->find("store TotalCash") != std::string::npos) break;  // B has read its balance
+  // A headless game runs far faster than real time: B is held still while
+  // A writes, or it could finish its level before A has even started.
+  b.Signal(SIGSTOP);
   Game a(Headless(data, Script("a", "set TotalCash 5000\n")));
   ASSERT_EQ(a.Wait(), 0) << a.Output();
+  b.Signal(SIGCONT);
   ASSERT_EQ(b.Wait(), 0) << b.Output();
   const std::string& out = b.Output();
   const size_t done = out.find(": complete in ");
