@@ -90,7 +90,14 @@ void BM_PromoLongCatalogueFrames(benchmark::State& state) {
     state.SkipWithError(server.error.c_str());
     return;
   }
+  // Resident memory in MiB, from /proc.
+  const auto residentMiB = [] {
+    long pages = 0, resident = 0;
+    std::ifstream("/proc/self/statm") >> pages >> resident;
+    return static_cast<double>(resident) * static_cast<double>(::sysconf(_SC_PAGESIZE)) / (1 << 20);
+  };
   for (auto _ : state) {
+    const double residentBefore = residentMiB();
     engine::Engine e;
     e.platform.packageId = "me";
     e.web.baseUrl = server.BaseUrl();
@@ -108,6 +115,7 @@ void BM_PromoLongCatalogueFrames(benchmark::State& state) {
     }
     state.counters["longest_frame_ms"] = longest;
     state.counters["longest_after_first_pass_ms"] = later;
+    state.counters["resident_growth_mib"] = residentMiB() - residentBefore;
   }
   server.Stop();
   fs::remove_all(root);

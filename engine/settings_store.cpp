@@ -531,9 +531,10 @@ void SettingsStore::CatchUp() const {
     if (!sqlite3_get_autocommit(db)) sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK || loadedAt < 0) {
       values.swap(kept);
+      seenVersion = version;  // tried again at the next change, not at every read
       LogError("store", path.string(),
                fmt::format("could not reload what another game saved: {}; going on with this game's copy",
-                           Describe(db, rc)));
+                           Describe(db, rc != SQLITE_OK ? rc : sqlite3_errcode(db))));
       return;
     }
     // Writes the file refused never got there: they stay on top of the

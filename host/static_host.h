@@ -50,13 +50,12 @@ class StaticHost {
   // One line per request ("GET /path 200"); called on the server's threads.
   // Set it before Start().
   std::function<void(const std::string&)> requestLog;
-  // How long an idle connection is kept for the next request. Stop() waits
-  // for idle connections to run out, so a host that stops while its client
-  // lives on (the game's own) keeps this at 0.
+  // How long an idle connection is kept for the next request (Stop()
+  // closes idle connections within a tenth of a second).
   int keepAliveSeconds = 1;
-  // Each connection answers one request and closes: nothing is left idle
-  // for Stop() to wait on, while a request still has keepAliveSeconds to
-  // arrive on its new connection (the game's own host uses this).
+  // Each connection answers one request and closes, while a request still
+  // has keepAliveSeconds to arrive on its new connection (the game's own
+  // host uses this).
   bool oneRequestPerConnection = false;
   // Threads that answer requests. A slow client holds one for at most
   // the keep-alive wait plus requestSeconds, so enough of them keep the

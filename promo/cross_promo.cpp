@@ -109,9 +109,13 @@ void CrossPromo::ProcessTextData() {
   const engine::SettingsStore::Batch batch(store);
   const std::string& appId = engine().platform.packageId;
 
-  // 1. The catalogue's lines.
-  const std::vector<std::string> lines = text::SplitLines(downloadedString);
-  appsText = lines;
+  // 1. The catalogue's lines. They become appsText as they are unless the
+  // filter below replaces them (moved, not copied: a catalogue may be long).
+  std::vector<std::string> lines = text::SplitLines(downloadedString);
+  const auto failAt = [&](size_t lineNumber, std::string_view what) {
+    appsText = std::move(lines);
+    CatalogueError(lineNumber, what);
+  };
 
   // 2. This app's own line names the category to promote; the last one wins.
   std::vector<std::string> ownLineLog;
@@ -120,14 +124,14 @@ void CrossPromo::ProcessTextData() {
     if (text::FirstField(line) != appId) continue;
     const size_t underscore = line.rfind('_');
     if (underscore == std::string::npos || underscore + 1 >= line.size()) {
-      CatalogueError(n + 1, "this app's own line has nothing after its last underscore");
+      failAt(n + 1, "this app's own line has nothing after its last underscore");
       return;
     }
     const char digit = line[underscore + 1];
     ownLineLog.push_back(engine::ForLog(fmt::format("games to show: {}", digit)));
     engine::Log(ownLineLog.back());
     if (digit < '0' || digit > '9') {
-      CatalogueError(n + 1, "this app's own line has no category digit after its last underscore");
+      failAt(n + 1, "this app's own line has no category digit after its last underscore");
       return;
     }
     selectCategory = static_cast<Category>(digit - '0');
@@ -135,21 +139,29 @@ void CrossPromo::ProcessTextData() {
 
   // 3. The games of that category, this app left out; category 0 takes the whole catalogue.
   if (selectCategory != Category::Uncategorized) {
-    std::vector<std::string> working;
+    std::vector<size_t> kept;
     for (size_t n = 0; n < lines.size(); ++n) {
-      const std::vector<std::string_view> fields = text::Fields(lines[n]);
-      if (fields.size() < 2) {
-        CatalogueError(n + 1, "no category field");
+      const std::string_view line = lines[n];
+      const size_t first = line.find('_');
+      if (first == std::string_view::npos) {
+        failAt(n + 1, "no category field");
         return;
       }
-      const std::optional<int32_t> c = text::ParseWholeInt(fields[1]);
+      const size_t second = line.find('_', first + 1);
+      const std::optional<int32_t> c = text::ParseWholeInt(
+          line.substr(first + 1, second == std::string_view::npos ? std::string_view::npos : second - first - 1));
       if (!c) {
-        CatalogueError(n + 1, "the category field is not a whole number");
+        failAt(n + 1, "the category field is not a whole number");
         return;
       }
-      if (*c == static_cast<int32_t>(selectCategory) && fields[0] != appId) working.push_back(lines[n]);
+      if (*c == static_cast<int32_t>(selectCategory) && line.substr(0, first) != appId) kept.push_back(n);
     }
+    std::vector<std::string> working;
+    working.reserve(kept.size());
+    for (size_t n : kept) working.push_back(std::move(lines[n]));
     appsText = std::move(working);
+  } else {
+    appsText = std::move(lines);
   }
 
   // 4. Nothing of this category: the icon stays as it is.
