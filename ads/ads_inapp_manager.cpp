@@ -86,7 +86,11 @@ void AdsInappManager::Destroyed() {
   if (instance != this) return;
   instance = nullptr;
   alive.reset();  // every bound handler now does nothing
-  if (adnet::NetworkB* b = B()) b->RemoveListener(this);
+  if (adnet::NetworkB* b = B()) {  // each listener as it was handed over
+    b->RemoveListener(static_cast<const adnet::InitializationListener*>(this));
+    b->RemoveListener(static_cast<const adnet::LoadListener*>(this));
+    b->RemoveListener(static_cast<const adnet::ShowListener*>(this));
+  }
 }
 
 void AdsInappManager::Started() {

@@ -7,6 +7,7 @@
 #include <climits>
 #include <cmath>
 
+#include "ads/adnet/house_ads.h"
 #include "ads/ads_inapp_manager.h"
 #include "engine/engine.h"
 #include "engine/log.h"
@@ -467,24 +468,33 @@ TEST_F(AdManager, ALaterCopyRemovesItselfAndFetchesNothing) {
   EXPECT_EQ(first.interRefreshRate, 77);
 }
 
+// Run under the sanitizer build: a callback that reached the gone manager
+// would read freed memory. Network B is the house network here, so its
+// load is really in flight (a no-fill on the frames after) when the
+// manager goes.
 TEST_F(AdManager, CallbacksAfterTheManagerIsGoneTouchNothing) {
+  adnet::HouseAds* house = nullptr;
+  E().BuildNow([&](engine::Engine& en) { house = &en.CreateObject("HouseAds").AddComponent<adnet::HouseAds>(); });
+  adnet::Installed().a = &sdk.a;  // network A stays the scripted one
   Make([](AdsInappManager& a) { a.usingAppOpenAd = true; });
   StartNetworks();
   Run(2.5);
   m->RequestAdmobRewardedAd();
+  m->RequestNetworkBInterstitialAd();
+  m->RequestNetworkBRewardedAd();
   auto rewarded = sdk.a.rewarded.back();
   auto inter = sdk.a.interstitials.front();
   E().DestroyImmediate(m->gameObject());
   EXPECT_EQ(AdsInappManager::instance, nullptr);
-  EXPECT_EQ(sdk.b.removed.size(), 1u);  // network B forgets its listener
   rewarded->Load();
   rewarded->Earn();
   rewarded->Close();
   rewarded->Fail();
   inter->Close();
   sdk.a.appOpenLoads[0].Succeed();
-  E().Frame(kFrame);
+  Run(1.0);  // the network B loads end now, with the manager gone
   EXPECT_EQ(sdk.a.rewarded.size(), 1u);  // nothing requested by a gone manager
+  EXPECT_EQ(adnet::Installed().b, house);
 }
 
 }  // namespace
