@@ -38,7 +38,14 @@ std::string Trim(const std::string& s) {
   return s.substr(b, e - b + 1);
 }
 
-bool ParseInt(const std::string& text, int32_t& out) {
+// A whole number with at most one sign: a minus, or a plus where `plus`
+// allows it (from_chars takes a minus itself, never a plus).
+template <class Int>
+bool ParseInt(std::string_view text, Int& out, bool plus = false) {
+  if (plus && text.starts_with('+')) {
+    text.remove_prefix(1);
+    if (text.starts_with('-')) return false;
+  }
   const char* end = text.data() + text.size();
   auto [ptr, ec] = std::from_chars(text.data(), end, out);
   return ec == std::errc() && ptr == end;
@@ -453,11 +460,8 @@ bool ScriptDriver::Execute(const std::string& raw) {
     // `clock` prints the wall clock; `clock +S` / `clock -S` moves it S seconds.
     if (!rest.empty()) {
       int64_t seconds = 0;
-      const char* end = rest.data() + rest.size();
-      const bool signedNumber = rest.size() > 1 && (rest[0] == '+' || rest[0] == '-');
-      const char* from = rest.data() + (rest[0] == '+' ? 1 : 0);
-      auto [ptr, ec] = std::from_chars(from, end, seconds);
-      if (!signedNumber || ec != std::errc() || ptr != end) return Fail("clock takes +S or -S, a whole number of seconds");
+      const bool signedNumber = rest[0] == '+' || rest[0] == '-';
+      if (!signedNumber || !ParseInt(rest, seconds, true)) return Fail("clock takes +S or -S, a whole number of seconds");
       engine.clock.Move(seconds);
     }
     engine::Log(fmt::format("clock {}", engine.clock.Now()));

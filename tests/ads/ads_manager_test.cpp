@@ -84,6 +84,7 @@ TEST(RefreshRate, OnlyAWholeSigned32BitNumberParses) {
       {"+12", true, 12},      {"0", true, 0},         {"2147483647", true, INT_MAX},
       {"4.5", false, 0},      {"", false, 0},         {"\n", false, 0},        {"45s", false, 0},
       {"2147483648", false, 0}, {"<html><body>502 Bad Gateway</body></html>", false, 0}, {"4 5", false, 0},
+      {"+-3", false, 0},        {"-+3", false, 0},      {"++3", false, 0},       {"--3", false, 0},
   };
   for (const Case& c : cases) {
     int32_t value = 99;

@@ -369,14 +369,14 @@ TEST_F(MainMenu, RewardedCoinsWithAnAdManagerWaitFiveSecondsThenSayNoAdForTwo) {
 }
 
 TEST_F(MainMenu, WebPagesOpenThroughThePlatformAfterAClick) {
-  e.platform.packageId = "com.example.haul";
+  e.platform.packageId = "com.example.haul&ref=x#top";  // encoded, it stays the id
   MainMenuManager& menu = StartMenu();
   struct Case {
     void (MainMenuManager::*open)();
     std::string url;
   } cases[] = {
       {&MainMenuManager::PrivacyPolicy, menu.privacyPolicyUrl},
-      {&MainMenuManager::RateUs, "https://play.google.com/store/apps/details?id=com.example.haul"},
+      {&MainMenuManager::RateUs, "https://play.google.com/store/apps/details?id=com.example.haul%26ref%3Dx%23top"},
       {&MainMenuManager::MoreGames, "https://play.google.com/store/apps/developer?id=Haulway+Games"},
   };
   for (const Case& c : cases) {
