@@ -469,6 +469,125 @@ TEST_F(AdManager, ALaterCopyRemovesItselfAndFetchesNothing) {
   EXPECT_EQ(first.interRefreshRate, 77);
 }
 
+// Whichever tier's interstitial closed, app-open ads are permitted again
+// 3 s later (the shipped game has no tier 1 fill, so tier 2 is the one it
+// shows), and so they are after network B's show ends.
+TEST_F(AdManager, EveryInterstitialCloseGivesTheAppOpenPermitBackAfter3s) {
+  for (int tier : {1, 2, 3}) {
+    SCOPED_TRACE(tier);
+    Fresh();
+    Make();
+    StartNetworks();
+    Inter(tier).Load();
+    auto shown = std::static_pointer_cast<adfake::FakeInterstitial>(Field(tier));
+    m->ShowInterstitial();
+    ASSERT_EQ(shown->shows, 1);
+    EXPECT_FALSE(m->showAppOpenAd);
+    shown->Close();
+    Run(2.9);
+    EXPECT_FALSE(m->showAppOpenAd);
+    Run(0.2);
+    EXPECT_TRUE(m->showAppOpenAd);
+  }
+}
+
+// A rewarded ad that closes (network A) or completes (network B) asks
+// network A for a new one only when no tier holds one still.
+TEST_F(AdManager, ARewardedCloseRequestsANewAdOnlyWhenNoTierIsLoaded) {
+  struct Case {
+    bool networkB;         // the shown ad: network B's placement, else tier 1
+    bool otherTierLoaded;  // another network A tier holds an ad when it ends
+    size_t newRequests;    // network A requests that follow
+  } cases[] = {{false, false, 1}, {false, true, 0}, {true, false, 1}, {true, true, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "network B " << c.networkB << ", loaded " << c.otherTierLoaded);
+    Fresh();
+    Make();
+    sdk.b.loadListener = m;
+    if (c.networkB) {
+      m->OnPlacementLoaded("b-reward");
+      m->ShowRewardedAd();
+      ASSERT_EQ(sdk.b.shows, std::vector<std::string>{"b-reward"});
+      if (c.otherTierLoaded) {  // one came in while the ad was up
+        m->RequestAdmobRewardedAd();
+        Rew(1).Load();
+      }
+    } else {
+      m->RequestAdmobRewardedAd();
+      Rew(1).Load();
+      if (c.otherTierLoaded) {
+        m->RequestRewardedAd2();
+        Rew(2).Load();
+      }
+      m->ShowRewardedAd();
+      ASSERT_EQ(Rew(1).shows, 1);
+    }
+    const size_t before = sdk.a.rewarded.size();
+    if (c.networkB) {
+      sdk.b.Complete("b-reward", adnet::ShowCompletionState::Completed);
+    } else {
+      Rew(1).Close();
+    }
+    EXPECT_EQ(sdk.a.rewarded.size() - before, c.newRequests);
+  }
+}
+
+TEST_F(AdManager, NetworkBsFailedLoadClearsItsPlacementsFlag) {
+  for (const char* placement : {"b-inter", "b-reward"}) {
+    SCOPED_TRACE(placement);
+    Fresh();
+    Make();
+    sdk.b.loadListener = m;
+    sdk.b.Loaded("b-inter");
+    sdk.b.Loaded("b-reward");
+    sdk.b.FailedToLoad(placement);
+    const bool inter = std::string(placement) == "b-inter";
+    EXPECT_EQ(m->isNetworkBInterstitialLoaded, !inter);
+    EXPECT_EQ(m->isNetworkBRewardedAdLoaded, inter);
+    EXPECT_EQ(m->IsInterstiialAvailable(), !inter);
+  }
+}
+
+// An app-open ad that cannot be presented drops the ads of all three
+// tiers, each of them held when it happens.
+TEST_F(AdManager, AFailedAppOpenShowEmptiesEveryTier) {
+  Make([](AdsInappManager& a) { a.usingAppOpenAd = true; });
+  StartNetworks();
+  Run(2.5);
+  ASSERT_EQ(sdk.a.appOpenLoads.size(), 3u);
+  auto open1 = sdk.a.appOpenLoads[0].Succeed();
+  sdk.a.appOpenLoads[1].Succeed();
+  sdk.a.appOpenLoads[2].Succeed();
+  E().SetAppPaused(false);
+  ASSERT_EQ(open1->shows, 1);
+  open1->FailToPresent();
+  EXPECT_EQ(m->appOpenAd, nullptr);
+  EXPECT_EQ(m->appOpenAd2, nullptr);
+  EXPECT_EQ(m->appOpenAd3, nullptr);
+}
+
+// While an app-open ad is on screen no other one starts, even once the
+// permit has come back meanwhile.
+TEST_F(AdManager, NoAppOpenAdStartsWhileOneIsShowing) {
+  Make([](AdsInappManager& a) { a.usingAppOpenAd = true; });
+  StartNetworks();
+  Run(2.5);
+  auto open1 = sdk.a.appOpenLoads[0].Succeed();
+  auto open2 = sdk.a.appOpenLoads[1].Succeed();
+  E().SetAppPaused(false);
+  ASSERT_EQ(open1->shows, 1);
+  open1->Present();
+  m->ShowRewardedAd();  // nothing to show: the permit comes back in 3 s
+  Run(3.1);
+  ASSERT_TRUE(m->showAppOpenAd);
+  E().SetAppPaused(false);
+  EXPECT_EQ(open1->shows + open2->shows, 1);
+  open1->Dismiss();
+  Run(3.1);
+  E().SetAppPaused(false);
+  EXPECT_EQ(open2->shows, 1);  // once it has gone, the next one may show
+}
+
 // Run under the sanitizer build: a callback that reached the gone manager
 // would read freed memory. Network B is the house network here, so its
 // load is really in flight (a no-fill on the frames after) when the
