@@ -4,14 +4,17 @@
 // tiers, test-mode ids, publisher links and the single-instance rule.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <climits>
 #include <cmath>
+#include <thread>
 
 #include "ads/adnet/house_ads.h"
 #include "ads/ads_inapp_manager.h"
 #include "engine/engine.h"
 #include "engine/log.h"
 #include "tests/ads/fake_sdk.h"
+#include "tests/engine/loopback_server.h"
 
 namespace {
 
@@ -589,10 +592,17 @@ TEST_F(AdManager, NoAppOpenAdStartsWhileOneIsShowing) {
 }
 
 // Run under the sanitizer build: a callback that reached the gone manager
-// would read freed memory. Network B is the house network here, so its
-// load is really in flight (a no-fill on the frames after) when the
-// manager goes.
+// would read freed memory. Network B is the house network here, against a
+// host on loopback that answers its loads a moment later, so they are
+// still in flight when the manager goes and end after it has been freed.
 TEST_F(AdManager, CallbacksAfterTheManagerIsGoneTouchNothing) {
+  enginetest::LoopbackServer host;
+  host.http.Get(R"(/ads/b/placement/(.*))", [](const httplib::Request&, httplib::Response& res) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    res.status = 404;
+  });
+  host.Run();
+  E().web.baseUrl = host.Url("");
   adnet::HouseAds* house = nullptr;
   E().BuildNow([&](engine::Engine& en) { house = &en.CreateObject("HouseAds").AddComponent<adnet::HouseAds>(); });
   adnet::Installed().a = &sdk.a;  // network A stays the scripted one
@@ -604,6 +614,7 @@ TEST_F(AdManager, CallbacksAfterTheManagerIsGoneTouchNothing) {
   m->RequestNetworkBRewardedAd();
   auto rewarded = sdk.a.rewarded.back();
   auto inter = sdk.a.interstitials.front();
+  engine::LogCapture log;
   E().DestroyImmediate(m->gameObject());
   EXPECT_EQ(AdsInappManager::instance, nullptr);
   rewarded->Load();
@@ -612,7 +623,17 @@ TEST_F(AdManager, CallbacksAfterTheManagerIsGoneTouchNothing) {
   rewarded->Fail();
   inter->Close();
   sdk.a.appOpenLoads[0].Succeed();
-  Run(1.0);  // the network B loads end now, with the manager gone
+  const auto ended = [&] {
+    int n = 0;
+    for (const std::string& line : log.Lines()) n += line.starts_with("ads: no fill for ");
+    return n >= 2;
+  };
+  const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!ended() && std::chrono::steady_clock::now() < limit) {
+    E().Frame(kFrame);  // the first frame frees the manager
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  EXPECT_TRUE(ended()) << ::testing::PrintToString(log.Lines());
   EXPECT_EQ(sdk.a.rewarded.size(), 1u);  // nothing requested by a gone manager
   EXPECT_EQ(adnet::Installed().b, house);
 }
