@@ -50,6 +50,9 @@ class Engine {
   std::mt19937 random;
   bool audioPaused = false;  // the engine's global audio pause
   glm::vec2 uiCanvas{1280.0f, 720.0f};  // the UI canvas in reference pixels; the window runtime shapes it (ui_layout.h)
+  // Strips of the canvas, in reference pixels at its top and bottom, that
+  // the UI keeps clear of (a banner ad's, while one is shown).
+  float uiTopFree = 0.0f, uiBottomFree = 0.0f;
 
   SettingsStore& store() { return *settings; }
   PhysicsWorld& physics() { return *physicsWorld; }

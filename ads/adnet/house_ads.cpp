@@ -181,6 +181,27 @@ void HouseAds::Destroyed() {
   if (Installed().a == this) Installed().a = nullptr;
   if (Installed().b == this) Installed().b = nullptr;
   if (FullScreenUp()) engine().audioPaused = audioWasPaused;
+  engine().uiTopFree = engine().uiBottomFree = 0.0f;
+}
+
+void HouseAds::Update(float) {
+  // A banner at the top or bottom edge takes its height there from the
+  // game's own UI, so no button sits under it; one in the centre floats.
+  float top = 0.0f, bottom = 0.0f;
+  for (const BannerState* b : Banners()) {
+    const float height = static_cast<float>(std::max(0, b->size.height));
+    switch (b->position) {
+      case AdPosition::Top:
+      case AdPosition::TopLeft:
+      case AdPosition::TopRight: top = std::max(top, height); break;
+      case AdPosition::Bottom:
+      case AdPosition::BottomLeft:
+      case AdPosition::BottomRight: bottom = std::max(bottom, height); break;
+      case AdPosition::Center: break;
+    }
+  }
+  engine().uiTopFree = top;
+  engine().uiBottomFree = bottom;
 }
 
 std::vector<const BannerState*> HouseAds::Banners() const {
@@ -277,6 +298,10 @@ void HouseAds::ClickTop() {
   FullScreenAd& ad = fullScreen.back();
   if (ad.clicked) ad.clicked();
   if (!ad.fill.click.empty()) engine().platform.OpenURL(ad.fill.click);
+}
+
+void HouseAds::ClickBanner(const BannerState& banner) {
+  if (!banner.fill.click.empty()) engine().platform.OpenURL(banner.fill.click);
 }
 
 // ---- network A ----

@@ -85,8 +85,11 @@ class HouseAds : public engine::ComponentOf<HouseAds>, public NetworkA, public N
   bool CloseTop();
   // A click on the creative: its URL goes to the platform opener.
   void ClickTop();
+  // A click on a banner: its URL too (a web page, or nothing).
+  void ClickBanner(const BannerState& banner);
 
   void Created() override;
+  void Update(float deltaTime) override;  // keeps the UI clear of the banners' strips
   void Destroyed() override;
 
   // NetworkA

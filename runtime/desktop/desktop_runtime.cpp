@@ -173,10 +173,19 @@ class PointerButtons {
 };
 
 // A click on a full-screen ad: its close button (once it shows) closes it,
-// anywhere else on the creative opens the ad's page.
+// anywhere else on the creative opens the ad's page. With none up, a click
+// on a banner opens the banner's page.
 void AdPointer(adnet::HouseAds& house, const std::vector<InputMapper::PointerEvent>& events) {
   for (const auto& e : events) {
-    if (e.down || !house.FullScreenUp()) continue;
+    if (e.down) continue;
+    if (!house.FullScreenUp()) {
+      for (const adnet::BannerState* banner : house.Banners())
+        if (BannerRect(*banner).Contains(e.position)) {
+          house.ClickBanner(*banner);
+          break;
+        }
+      continue;
+    }
     const adnet::FullScreenAd& ad = house.fullScreen.back();
     if (AdCloseButtonRect().Contains(e.position)) {
       if (ad.CanClose()) house.CloseTop();
@@ -346,10 +355,11 @@ std::optional<int> RunDesktop(const DesktopOptions& options) {
     if (options.demoDrive) demo.Apply(engine, delta);
     if (options.autopilot) autopilot.Apply();
     // A full-screen ad takes every press; the game's buttons are behind it.
-    if (adnet::HouseAds* house = adnet::HouseAds::instance; house && house->FullScreenUp())
-      AdPointer(*house, input.PointerEvents());
-    else
-      buttons.Dispatch(engine, input.PointerEvents());
+    // Banners are clicked beside the buttons: the layout keeps those clear of them.
+    adnet::HouseAds* house = adnet::HouseAds::instance;
+    const bool adUp = house && house->FullScreenUp();  // a close click presses nothing behind the ad
+    if (house) AdPointer(*house, input.PointerEvents());
+    if (!adUp) buttons.Dispatch(engine, input.PointerEvents());
     const int loadsBefore = engine.scenes.LoadCount();
     StepFrame(engine, delta);
     audio->Sync(engine);

@@ -527,18 +527,24 @@ void UiRenderer::RenderAds(const adnet::HouseAds& ads, glm::ivec2 size) {
   const auto banners = ads.Banners();
   if (banners.empty() && !ads.FullScreenUp()) return;
   BeginFrame(size);
-  for (const adnet::BannerState* banner : banners) Picture(BannerRect(*banner), banner->fill.picture);
+  for (const adnet::BannerState* banner : banners) {
+    Picture(BannerRect(*banner, canvas), banner->fill.picture);
+    // Marked as an ad, as the full-screen ones are.
+    const engine::ScreenRect mark = BannerMarkRect(*banner, canvas);
+    Rect(mark.min * scale, mark.max * scale, {0.98f, 0.8f, 0.15f, 1.0f}, 3.0f * uniformScale);
+    DrawText("Ad", 13.0f, {0.1f, 0.1f, 0.1f, 1.0f}, 1, mark.min * scale, mark.max * scale);
+  }
   if (ads.FullScreenUp()) {
     const adnet::FullScreenAd& ad = ads.fullScreen.back();
     Rect({0.0f, 0.0f}, glm::vec2(size), {0.0f, 0.0f, 0.0f, 1.0f}, 0.0f);
-    Picture(AdCreativeRect(ad), ad.fill.picture);
+    Picture(AdCreativeRect(ad, canvas), ad.fill.picture);
     const float s = uniformScale;
     // The "Ad" mark, top left.
     const glm::vec2 markMin = glm::vec2(24.0f) * scale, markMax = markMin + glm::vec2(64.0f, 36.0f) * s;
     Rect(markMin, markMax, {0.98f, 0.8f, 0.15f, 1.0f}, 6.0f * s);
     DrawText("Ad", 24.0f, {0.1f, 0.1f, 0.1f, 1.0f}, 1, markMin, markMax);
     // The countdown, then the close button, top right.
-    const engine::ScreenRect close = AdCloseButtonRect();
+    const engine::ScreenRect close = AdCloseButtonRect(canvas);
     const glm::vec2 closeMin = close.min * scale, closeMax = close.max * scale;
     const double countdown = ad.Countdown();
     if (countdown > 0.0) {
