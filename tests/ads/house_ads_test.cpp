@@ -103,6 +103,12 @@ TEST_F(House, AClickOpensTheAdsPageThroughThePlatform) {
   house->Present(Ad(adnet::AdKind::Interstitial, 3, 0, log, "roads"));
   house->ClickTop();
   EXPECT_EQ(e.platform.openedUrls, std::vector<std::string>{"https://haulway.example/roads"});
+  // A banner's click opens its page too; one with no address opens nothing.
+  adnet::BannerState banner;
+  banner.fill.click = "https://haulway.example/banner";
+  house->ClickBanner(banner);
+  house->ClickBanner(adnet::BannerState{});
+  EXPECT_EQ(e.platform.openedUrls, (std::vector<std::string>{"https://haulway.example/roads", "https://haulway.example/banner"}));
 }
 
 TEST_F(House, NetworkBShowsOnlyALoadedPlacementAndForgetsAGoneListener) {
