@@ -353,7 +353,12 @@ std::optional<int> RunDesktop(const DesktopOptions& options) {
 
     input.Fill(engine.input, windowSize);
     if (options.demoDrive) demo.Apply(engine, delta);
-    if (options.autopilot) autopilot.Apply();
+    if (options.autopilot) {
+      autopilot.Apply();
+      // The demo goes on past ads: as a player would, it closes each one once its close button shows.
+      if (adnet::HouseAds* up = adnet::HouseAds::instance; up && up->FullScreenUp() && up->fullScreen.back().CanClose())
+        up->CloseTop();
+    }
     // A full-screen ad takes every press; the game's buttons are behind it.
     // Banners are clicked beside the buttons: the layout keeps those clear of them.
     adnet::HouseAds* house = adnet::HouseAds::instance;
