@@ -99,6 +99,9 @@ void BuildGameplay(Engine& e) {
   auto& hud = ui::FullPanel(e, "HUD", canvas, kClear, true);
   auto& gaugeBack = ui::Panel(e, "FuelGauge", hud, {{0.12f, 0.92f}, {0, 0}, {240, 28}}, {0.1f, 0.1f, 0.1f, 0.8f}, true);
   gm.fuelGuage = &ui::Image(e, "fuelGuage", gaugeBack, {{0.5f, 0.5f}, {0, 0}, {232, 20}}, {0.2f, 0.85f, 0.25f, 1.0f});
+  // What the bar measures, on a backing of its own beside it.
+  auto& fuelTag = ui::Panel(e, "FuelGaugeTag", gaugeBack, {{1.0f, 0.5f}, {38, 0}, {64, 28}}, {0.1f, 0.1f, 0.1f, 0.8f}, true);
+  ui::Text(e, "FuelGaugeLabel", fuelTag, {{0.5f, 0.5f}, {0, 0}, {64, 28}}, "FUEL", 18.0f);
   Button(e, "LevelPause", hud, {0.95f, 0.92f}, "II", [&gm] { gm.LevelPause(); }, {72, 72});
   auto& radio = Button(e, "ToggleMusic", hud, {0.88f, 0.92f}, "Radio", [&gm] { gm.ToggleMusic(); }, {96, 72});
   radio.gameObject().FindChild("ToggleMusicLabel")->GetComponent<engine::UIText>()->fontSize = 22.0f;  // a margin inside the button

@@ -208,6 +208,7 @@ void BuildSettingsPanel(Engine& e, GameObject& canvas, MainMenuManager& menu, en
   Button(e, "GotoMainMenu", box, {0.5f, 0.08f}, "Close", [&menu] { menu.GotoMainMenu(); }, {220, 60});
   // A small promotion picture beside the Close button, fetched when the panel first opens.
   auto& picture = ui::Image(e, "promoPicture", box, {{0.11f, 0.08f}, {0, 0}, {76, 76}}, glm::vec4(1.0f));
+  ui::Text(e, "promoPictureLabel", box, {{0.11f, 0.165f}, {0, 0}, {200, 28}}, "Our other games", 20.0f);
   picture.gameObject().AddComponent<promo::CrossPromotionReloaded>().CPIcon = &picture;
 }
 
