@@ -117,6 +117,10 @@ void BuildLevelPanel(Engine& e, GameObject& canvas, MainMenuManager& menu) {
     ui::Text(e, "levelLength", level, {{0.5f, 0.5f}, {0.0f, -30.0f}, {place.size.x - 8.0f, 24.0f}},
              fmt::format("{:.1f} km", file.road.Length() / 1000.0f), 16.0f);
     auto& shade = ui::Image(e, "Lock", level, {{0.5f, 0.5f}, {0, 0}, place.size}, kShade);
+    // A mark on the shade, so a locked tile reads as locked and not only as dim (it hides the length).
+    auto& lockMark = ui::Panel(e, "LockMark", shade.gameObject(), {{0.5f, 0.5f}, {0.0f, -30.0f}, {104, 26}},
+                               {0.08f, 0.08f, 0.1f, 0.95f}, true);
+    ui::Text(e, "LockMarkText", lockMark, {{0.5f, 0.5f}, {0, 0}, {104, 26}}, "LOCKED", 17.0f);
     auto& lockLook = level.AddComponent<menus::LockShade>();
     lockLook.button = &button;
     lockLook.shade = &shade.gameObject();

@@ -101,7 +101,11 @@ TEST_F(MainMenu, LockedLevelsAreShadedAndDoNotStartAnything) {
   menu.GotoLevelSelection();
   Run(2.1);
   ASSERT_TRUE(Shown(menu.levelSelectionPanel));
-  for (int i = 0; i < 5; ++i) EXPECT_EQ(menu.levels[i]->FindChild("Lock")->ActiveSelf(), i > 2) << i;
+  for (int i = 0; i < 5; ++i) {
+    EXPECT_EQ(menu.levels[i]->FindChild("Lock")->ActiveSelf(), i > 2) << i;
+    // The locked ones say so on their shade.
+    EXPECT_EQ(menu.levels[i]->FindChild("Lock")->FindChild("LockMark")->ActiveInHierarchy(), i > 2) << i;
+  }
 
   EXPECT_FALSE(menu.levels[3]->GetComponent<engine::UIButton>()->Click());
   EXPECT_FALSE(store().HasKey(keys::SelectedLevel));
