@@ -19,6 +19,7 @@ namespace {
 
 constexpr float kPi = 3.14159265f;
 constexpr float kSquare = 16.0f;  // metres a side of the scenery grid's squares: a line of sight spans one to four
+constexpr float kRoofAbove = 2.5f;  // metres between the ground and a box's underside that make it a roof
 
 float HeadingOf(const glm::quat& rotation) {
   const glm::vec3 forward = rotation * glm::vec3(0.0f, 0.0f, 1.0f);
@@ -51,6 +52,7 @@ float EntersEllipsoid(const glm::vec3& p, const glm::vec3& d, const glm::vec3& c
 void ChaseCamera::GatherScenery() {
   *sceneryOf = *terrain;
   scenery->clear();
+  roofs->clear();
   if (!*terrain) return;
   // The scenery of the terrain's level: fixed objects that stand solid
   // (a collider of their own, no body), drawn with rounded shapes.
@@ -60,6 +62,15 @@ void ChaseCamera::GatherScenery() {
   level->GetComponentsInChildren(shapes);
   for (const engine::MeshRenderer* shape : shapes) {
     const engine::GameObject& o = shape->gameObject();
+    if (shape->shape == engine::MeshRenderer::Shape::Box && !shape->glow && !o.GetComponent<engine::BoxCollider>() &&
+        !o.GetComponent<engine::RigidBody>()) {
+      // A drawn box with nothing solid to it, hanging well above the ground: a roof over the road.
+      const engine::Pose pose = o.WorldPose();
+      const glm::vec3 center = pose.Apply(shape->center), half = shape->size * 0.5f;
+      if (center.y - half.y > (*terrain)->WorldHeightAt(center.x, center.z) + kRoofAbove)
+        roofs->push_back({center, pose.rotation, half});
+      continue;
+    }
     if (shape->shape != engine::MeshRenderer::Shape::Sphere || shape->glow) continue;
     const auto* solid = o.GetComponent<engine::BoxCollider>();
     if (!solid || solid->isTrigger || o.GetComponent<engine::RigidBody>()) continue;
@@ -127,6 +138,18 @@ glm::vec3 ChaseCamera::ClearLine(const glm::vec3& from, const glm::vec3& to, con
   return from + line * (keep / length);
 }
 
+glm::vec3 ChaseCamera::BelowRoofs(glm::vec3 position, const glm::vec3& lookAt) {
+  for (const Round& roof : *roofs) {
+    const glm::vec3 local = glm::inverse(roof.rotation) * (position - roof.center);
+    const glm::vec3 reach = roof.half + glm::vec3(margin);
+    if (std::abs(local.x) > reach.x || std::abs(local.z) > reach.z || std::abs(local.y) > reach.y) continue;
+    // Roofs lie flat: their underside is the centre's height less the half height.
+    const float underside = roof.center.y - roof.half.y;
+    if (lookAt.y < underside) position.y = std::min(position.y, underside - margin);
+  }
+  return position;
+}
+
 glm::vec3 ChaseCamera::Desired(const glm::vec3& target, float yaw) const {
   const glm::vec3 back{-std::sin(yaw), 0.0f, -std::cos(yaw)};
   return target + back * distance + glm::vec3(0.0f, height, 0.0f);
@@ -176,6 +199,7 @@ void ChaseCamera::Update(float deltaTime) {
 
   const glm::vec3 lookAt = truck.position + glm::vec3(0.0f, lookHeight, 0.0f);
   position = ClearLine(lookAt, position, *vehicle);
+  position = BelowRoofs(position, lookAt);
   glm::vec3 forward = lookAt - position;
   if (glm::length(forward) < 1e-3f) forward = glm::vec3(0.0f, 0.0f, 1.0f);
   // quatLookAtLH gives a rotation whose +Z points along `forward`.

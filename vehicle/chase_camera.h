@@ -5,7 +5,9 @@
 // setting the truck down elsewhere), and stays above the terrain. Nothing
 // comes between it and the truck: along the line of sight it is pulled in
 // in front of solid things (hills, trunks, sheds) and of the rounded
-// shapes of the scenery (tree crowns, rocks). Depends on engine/ and the
+// shapes of the scenery (tree crowns, rocks); and it stays out from under
+// and inside the roofs that hang over the road with nothing solid to them
+// (a fuel station's canopy), keeping below them. Depends on engine/ and the
 // vehicle package's scene manager.
 #pragma once
 
@@ -63,6 +65,8 @@ class ChaseCamera : public engine::ComponentOf<ChaseCamera> {
     uint32_t query = 0;
   };
   static glm::ivec2 SquareOf(const SceneryGrid& grid, glm::vec2 p);  // clamped into the grid
+  // `position` kept out of the overhead roofs, below any the truck is under.
+  glm::vec3 BelowRoofs(glm::vec3 position, const glm::vec3& lookAt);
 
   engine::Fresh<bool> hasTarget;
   engine::Fresh<float> heading;
@@ -71,6 +75,7 @@ class ChaseCamera : public engine::ComponentOf<ChaseCamera> {
   engine::Fresh<engine::Terrain*> sceneryOf;  // the terrain whose level `scenery` was gathered from
   engine::Fresh<std::vector<Round>> scenery;
   engine::Fresh<SceneryGrid> grid;
+  engine::Fresh<std::vector<Round>> roofs;  // boxes: `half` is the box's half extents
 };
 
 }  // namespace vehicle

@@ -361,12 +361,12 @@ std::optional<int> RunDesktop(const DesktopOptions& options) {
     input.Fill(engine.input, windowSize);
     if (driver) driver->BeforeFrame(delta);
     // A full-screen ad takes every press; the game's buttons are behind it.
-    if (engine.cover.Up()) {
-      for (const auto& e : input.PointerEvents())
-        if (!e.down && engine.cover.press && engine.cover.Up()) engine.cover.press(e.position);
-    } else {
-      buttons.Dispatch(engine, input.PointerEvents());
-    }
+    // Without one, the cover still sees each press (a banner's click) beside
+    // the buttons: the layout keeps those clear of the banner.
+    const bool covered = engine.cover.Up();  // a close click presses nothing behind the ad
+    for (const auto& e : input.PointerEvents())
+      if (!e.down && engine.cover.press && (!covered || engine.cover.Up())) engine.cover.press(e.position);
+    if (!covered) buttons.Dispatch(engine, input.PointerEvents());
     const int loadsBefore = engine.scenes.LoadCount();
     StepFrame(engine, delta);
     audio->Sync(engine);

@@ -424,7 +424,8 @@ TEST_F(PromoHttp, TheSinglePromotionPictureIsUsedWholeOrLeftAsItWas) {
       EXPECT_EQ(image->picture->pivot, glm::vec2(0.5f));
     } else {
       EXPECT_EQ(image->picture, before);
-      EXPECT_FALSE(log.Lines().empty());
+      // The component's own line (the web service logs the transfer too).
+      EXPECT_EQ(log.Count("HTTP 404"), 1) << ::testing::PrintToString(log.Lines());
     }
   }
 }
