@@ -7,6 +7,7 @@
 #include <cmath>
 #include <fmt/format.h>
 #include <map>
+#include <memory>
 #include <random>
 
 #include "engine/box_collider.h"
@@ -142,11 +143,16 @@ void Depot(Engine& e, GameObject& parent, glm::vec3 at, float yawDeg, std::mt199
 // sample of the road.
 class LieOfTheLand {
  public:
-  // What a point of a patch weighs: a sample (count 1, no lean) or a far box.
-  struct Term {
+  // What a point of a patch weighs: samples, and far boxes (their centre,
+  // how many samples, the sum of their heights and of (sample - centre) * height).
+  struct Box {
     glm::vec2 at{0.0f};
     float count = 0.0f, heights = 0.0f;
-    glm::vec2 lean{0.0f};  // sum of (sample - centre) * height
+    glm::vec2 lean{0.0f};
+  };
+  struct Terms {
+    std::vector<engine::Road::Sample> samples;
+    std::vector<Box> boxes;
   };
 
   explicit LieOfTheLand(std::vector<engine::Road::Sample> coarse) : samples(std::move(coarse)) {
@@ -154,19 +160,26 @@ class LieOfTheLand {
   }
 
   // The terms that points inside [lo, hi] weigh.
-  void Patch(glm::vec2 lo, glm::vec2 hi, std::vector<Term>& terms) const {
-    terms.clear();
+  void Patch(glm::vec2 lo, glm::vec2 hi, Terms& terms) const {
+    terms.samples.clear();
+    terms.boxes.clear();
     if (!nodes.empty()) Gather(0, lo, hi, terms);
   }
   // The blended height at `p`, from its patch's terms.
-  static float Height(glm::vec2 p, const std::vector<Term>& terms) {
+  static float Height(glm::vec2 p, const Terms& terms) {
     float weights = 0.0f, lie = 0.0f;
-    for (const Term& t : terms) {
-      const glm::vec2 d = t.at - p;
+    for (const engine::Road::Sample& q : terms.samples) {
+      const float d2 = glm::dot(q.at - p, q.at - p);
+      const float w = 1.0f / (d2 + 900.0f);
+      weights += w;
+      lie += w * q.height;
+    }
+    for (const Box& b : terms.boxes) {
+      const glm::vec2 d = b.at - p;
       const float w = 1.0f / (glm::dot(d, d) + 900.0f);
-      weights += w * t.count;
-      // The weight's slope across a far box meets the lean of its heights.
-      lie += w * t.heights - 2.0f * w * w * glm::dot(d, t.lean);
+      weights += w * b.count;
+      // The weight's slope across the box meets the lean of its heights.
+      lie += w * b.heights - 2.0f * w * w * glm::dot(d, b.lean);
     }
     return weights > 0.0f ? lie / weights : 0.0f;
   }
@@ -182,7 +195,7 @@ class LieOfTheLand {
   static constexpr float kOpen = 0.1f;  // a box this small for its distance counts as one point
   struct Node {
     glm::vec2 lo{1e9f}, hi{-1e9f};
-    Term sum;
+    Box sum;
     float size2 = 0.0f;
     size_t first = 0, last = 0;  // its samples
     size_t child[2] = {0, 0};    // 0: a leaf
@@ -220,16 +233,17 @@ class LieOfTheLand {
     return at;
   }
 
-  void Gather(size_t index, glm::vec2 lo, glm::vec2 hi, std::vector<Term>& terms) const {
+  void Gather(size_t index, glm::vec2 lo, glm::vec2 hi, Terms& terms) const {
     const Node& node = nodes[index];
     // From the nearest point of the patch.
     const glm::vec2 gap = glm::max(glm::max(lo - node.sum.at, node.sum.at - hi), glm::vec2(0.0f));
     if (node.child[0] && node.size2 < kOpen * kOpen * glm::dot(gap, gap)) {
-      terms.push_back(node.sum);
+      terms.boxes.push_back(node.sum);
       return;
     }
     if (!node.child[0]) {
-      for (size_t i = node.first; i < node.last; ++i) terms.push_back({samples[i].at, 1.0f, samples[i].height, glm::vec2(0.0f)});
+      terms.samples.insert(terms.samples.end(), samples.begin() + static_cast<std::ptrdiff_t>(node.first),
+                           samples.begin() + static_cast<std::ptrdiff_t>(node.last));
       return;
     }
     Gather(node.child[0], lo, hi, terms);
@@ -288,7 +302,7 @@ void Ground(engine::Terrain& terrain, const LevelFile& file, glm::vec2 centre) {
   terrain.heights.resize(static_cast<size_t>(n) * static_cast<size_t>(n));
   // Patch by patch of ground, each with the short list of what its points weigh.
   constexpr int kPatch = 8;
-  std::vector<LieOfTheLand::Term> terms;
+  LieOfTheLand::Terms terms;
   const auto point = [&](int ix, int iz) {
     return centre + glm::vec2(static_cast<float>(ix) * kSpacing - half, static_cast<float>(iz) * kSpacing - half);
   };
@@ -421,6 +435,29 @@ void RoadFurniture(Engine& e, GameObject& level, const LevelFile& file, const en
   }
 }
 
+// The height field hangs only on the level's file (its road, seed, hills and
+// mountains), so it is made once per process and copied on every later load.
+void GroundOnce(engine::Terrain& terrain, const LevelFile& file, glm::vec2 centre) {
+  struct Made {
+    std::weak_ptr<const engine::Road> road;
+    uint32_t seed;
+    float hills, mountains;
+    std::vector<float> heights;
+  };
+  static std::map<const engine::Road*, Made> made;
+  const auto it = made.find(file.road.get());
+  const size_t size = static_cast<size_t>(terrain.resolution) * static_cast<size_t>(terrain.resolution);
+  if (it != made.end() && it->second.road.lock() == file.road && it->second.seed == file.seed &&
+      it->second.hills == file.hills && it->second.mountains == file.mountains && it->second.heights.size() == size) {
+    terrain.heights = it->second.heights;
+    return;
+  }
+  Ground(terrain, file, centre);
+  // A road read again (a test's own files) is another road: drop those gone.
+  std::erase_if(made, [](const auto& entry) { return entry.second.road.expired(); });
+  made[file.road.get()] = Made{file.road, file.seed, file.hills, file.mountains, terrain.heights};
+}
+
 }  // namespace
 
 void BuildLandscape(Engine& e, GameObject& level, const LevelFile& file) {
@@ -445,7 +482,7 @@ void BuildLandscape(Engine& e, GameObject& level, const LevelFile& file) {
   terrain.rockColor = biome.rock;
   terrain.road = file.road;
   terrain.roadOrigin = -centre;
-  Ground(terrain, file, centre);
+  GroundOnce(terrain, file, centre);
   // Solid ground: the hills hold the truck up. The flat Ground box stays under it all.
   ground.AddComponent<engine::TerrainCollider>();
   RoadFurniture(e, level, file, terrain);

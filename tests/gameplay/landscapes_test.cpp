@@ -1,6 +1,7 @@
 // The landscapes file: the shipped one reads cleanly with all six looks;
 // a damaged one gives one line naming the file and the field, and the game
-// uses its built-in looks. And the level files are read once per process.
+// uses its built-in looks. The level files are read once per process, and
+// a level's height field is made once and is the same on every later load.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -11,6 +12,8 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/log.h"
+#include "engine/terrain.h"
+#include "tests/gameplay/gameplay_run.h"
 #include "scenes/landscapes.h"
 #include "scenes/levels.h"
 
@@ -18,7 +21,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// A copy of the shipped file in a folder of its own, to damage.
+// A folder for a damaged copy of the shipped file, or for level files.
 struct LandscapesCopy {
   LandscapesCopy() { fs::create_directories(dir); }
   ~LandscapesCopy() {
@@ -30,7 +33,9 @@ struct LandscapesCopy {
     std::ofstream(file, std::ios::trunc) << text;
     return file;
   }
-  fs::path dir = fs::temp_directory_path() / ("haulway_landscapes_" + std::to_string(::getpid()));
+  // A folder of its own each time: the levels read from a folder are kept for the process.
+  static inline int counter = 0;
+  fs::path dir = fs::temp_directory_path() / ("haulway_landscapes_" + std::to_string(::getpid()) + "_" + std::to_string(counter++));
   fs::path file = dir / "landscapes.json";
 };
 
@@ -126,6 +131,38 @@ TEST(Levels, AreReadOncePerProcess) {
   EXPECT_TRUE(first[19].builtIn);
   scenes::SetLevelDirectory(saved);
   EXPECT_FALSE(scenes::Levels()[19].builtIn);
+}
+
+class LandscapeRun : public GameplayRun {
+ protected:
+  std::vector<float> Heights() {
+    const auto* terrain = gm().levelClone->GetComponentInChildren<engine::Terrain>();
+    return terrain ? terrain->heights : std::vector<float>{};
+  }
+};
+
+// Made once per level file: the same heights on a second load, other heights
+// for another file of the same level (other hills), and the first again after it.
+TEST_F(LandscapeRun, TheHeightFieldIsMadeOncePerLevelFile) {
+  Start(19);
+  const std::vector<float> first = Heights();
+  ASSERT_FALSE(first.empty());
+  Start(19);
+  EXPECT_EQ(Heights(), first);
+
+  LandscapesCopy folder;
+  nlohmann::json level = nlohmann::json::parse(std::ifstream(scenes::LevelDirectory() / "20.json"));
+  level["landscape"]["hills"] = 30;
+  std::ofstream(folder.dir / "20.json") << level.dump();
+  const fs::path saved = scenes::LevelDirectory();
+  scenes::SetLevelDirectory(folder.dir);
+  Start(19);
+  const std::vector<float> hillier = Heights();
+  scenes::SetLevelDirectory(saved);
+  ASSERT_EQ(hillier.size(), first.size());
+  EXPECT_NE(hillier, first);
+  Start(19);
+  EXPECT_EQ(Heights(), first);
 }
 
 }  // namespace
