@@ -183,9 +183,9 @@ class LieOfTheLand {
     }
     return weights > 0.0f ? lie / weights : 0.0f;
   }
-  // Metres from `p` to the nearest sample.
-  float Distance(glm::vec2 p) const {
-    float best = 1e18f;
+  // Metres from `p` to the nearest sample, or `beyond` if that is nearer.
+  float Distance(glm::vec2 p, float beyond) const {
+    float best = beyond * beyond;
     if (!nodes.empty()) Closest(0, p, best);
     return std::sqrt(best);
   }
@@ -300,6 +300,8 @@ void Ground(engine::Terrain& terrain, const LevelFile& file, glm::vec2 centre) {
   const int n = terrain.resolution;
   const float half = terrain.size * 0.5f;
   terrain.heights.resize(static_cast<size_t>(n) * static_cast<size_t>(n));
+  // Past this distance from the road nothing changes any more (the ridges are at their full height).
+  const float farEnough = 20.0f + 70.0f + 4.0f * file.mountains + 1.0f;
   // Patch by patch of ground, each with the short list of what its points weigh.
   constexpr int kPatch = 8;
   LieOfTheLand::Terms terms;
@@ -314,7 +316,7 @@ void Ground(engine::Terrain& terrain, const LevelFile& file, glm::vec2 centre) {
           const glm::vec2 p = point(ix, iz);
           const float lie = LieOfTheLand::Height(p, terms);
           const auto near = road.Nearest(p, halfWidth + kFlatBeyondEdge + kBlend + 20.0f);
-          const float d = near ? near->distance : std::max(land.Distance(p) - 20.0f, halfWidth + kFlatBeyondEdge + kBlend + 20.0f);
+          const float d = near ? near->distance : std::max(land.Distance(p, farEnough) - 20.0f, halfWidth + kFlatBeyondEdge + kBlend + 20.0f);
           // Rolling ground that rises from the corridor, ridges further out, a rim at the map's edge.
           const float away = Smooth((d - halfWidth - kFlatBeyondEdge) / 40.0f);
           // Hills rise above the road and dip below it: there the road runs on an embankment.
