@@ -15,12 +15,11 @@
 #include "engine/log.h"
 #include "engine/settings_store.h"
 #include "engine/web.h"
-#include "gameplay/game_manager.h"
-#include "menus/main_menu_manager.h"
 
 namespace ads {
 
 AdsInappManager* AdsInappManager::instance = nullptr;
+std::vector<AdsInappManager::RewardHandler> AdsInappManager::rewardHandlers;
 
 namespace {
 
@@ -312,16 +311,21 @@ void AdsInappManager::ShowRewardedAd() {
 
 void AdsInappManager::GetReward() {
   const std::string reward = engine().store().GetString(core::keys::Reward);
-  if (reward == "DoubleCoins") {
-    if (gameplay::GameManager::instance) gameplay::GameManager::instance->EarnedDoubleCoins();
-  } else if (reward == "Coins200") {
-    if (menus::MainMenuManager::instance) menus::MainMenuManager::instance->AddMoney(200);
-  } else if (reward == "RefillFuel") {
-    if (gameplay::GameManager::instance) gameplay::GameManager::instance->FuelIsRefilled();
-  } else if (reward == "Coins100") {
-    // The button promises coins: it pays them.
-    if (menus::MainMenuManager::instance) menus::MainMenuManager::instance->AddMoney(100);
+  // The latest registration of a name pays: one owner of each name lives at a time.
+  for (auto it = rewardHandlers.rbegin(); it != rewardHandlers.rend(); ++it) {
+    if (it->reward != reward) continue;
+    const std::function<void()> pay = it->pay;  // paying may add or remove handlers
+    pay();
+    return;
   }
+}
+
+void AdsInappManager::AddRewardHandler(std::string reward, const engine::Component& owner, std::function<void()> pay) {
+  rewardHandlers.push_back({std::move(reward), &owner, std::move(pay)});
+}
+
+void AdsInappManager::RemoveRewardHandlers(const engine::Component& owner) {
+  std::erase_if(rewardHandlers, [&](const RewardHandler& h) { return h.owner == &owner; });
 }
 
 void AdsInappManager::RequestNetworkBRewardedAd() {

@@ -7,14 +7,17 @@
 // Start-up: fetch the interstitial refresh rate, then start both networks;
 // network A's ready adapters schedule the interstitial refresh, the banner
 // and the app-open loads. Rewarded ads are loaded on demand, and what they
-// pay is handed over through the store key "Reward" (GetReward).
+// pay is handed over through the store key "Reward" (GetReward) to the
+// handler the game registered under that name (AddRewardHandler).
 // Depends on engine/ and the SDK surface in ads/adnet/sdk.h.
 #pragma once
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "ads/adnet/sdk.h"
 #include "engine/component.h"
@@ -126,6 +129,17 @@ class AdsInappManager : public engine::ComponentOf<AdsInappManager>,
   bool isNetworkBRewardedAdAvailable() const { return isNetworkBRewardedAdLoaded; }
   void ShowRewardedAd();
   void GetReward();
+
+  // The game's payers, by the name the "Reward" key holds ("RefillFuel",
+  // "DoubleCoins" from the gameplay controller, "Coins200", "Coins100" from
+  // the menu): GetReward runs the handler of that name, and a name with no
+  // handler pays nothing. The owner removes its handlers when it goes
+  // (RemoveRewardHandlers in its Destroyed), so none outlives what it
+  // touches. Class-wide like `instance`, so it does not matter whether the
+  // payer or the manager was made first.
+  static void AddRewardHandler(std::string reward, const engine::Component& owner, std::function<void()> pay);
+  static void RemoveRewardHandlers(const engine::Component& owner);
+  static size_t RewardHandlerCount() { return rewardHandlers.size(); }
   void RequestNetworkBRewardedAd();
 
   // The callers' fetch-and-wait (the gameplay and menu controllers share
@@ -196,6 +210,13 @@ class AdsInappManager : public engine::ComponentOf<AdsInappManager>,
   void RequestBannerTier(std::shared_ptr<adnet::BannerView>& field, const std::string& id, int tier);
   void DropBanner(std::shared_ptr<adnet::BannerView>& field);
   void OpenLink(const std::string PublisherLinks::*which);
+
+  struct RewardHandler {
+    std::string reward;
+    const engine::Component* owner;
+    std::function<void()> pay;
+  };
+  static std::vector<RewardHandler> rewardHandlers;
 
   std::shared_ptr<AdsInappManager*> alive;  // handlers hold it weakly
   int rewardShownInScene = -1;              // the scene load a rewarded ad was shown in

@@ -20,6 +20,7 @@
 #include "runtime/headless/headless.h"
 #include "runtime/quit_signals.h"
 #include "scenes/scenes.h"
+#include "scripting/game_commands.h"
 
 namespace {
 
@@ -120,7 +121,7 @@ int main(int argc, char** argv) {
                  "Base URL under which the game's server-side files are found, or none (default: our own host on loopback)")
       ->check([](const std::string& value) { return runtime::CheckServicesOption(value); });
   std::string servicesRoot;
-  app.add_option("--services-root", servicesRoot, "Folder our own host serves (default: the build's content/services)")
+  app.add_option("--services-root", servicesRoot, "Folder our own host serves (default: services/ in the game's content)")
       ->check(CLI::ExistingDirectory);
   auto& dev = menus::DeveloperSwitches::Current();
   app.add_option("--give-money", dev.giveMoney, "Developer: the coin balance at every menu start")
@@ -172,5 +173,6 @@ int main(int argc, char** argv) {
   options.quickPlay = quickPlay;
   options.autopilot = autopilot;
   options.services = services;
+  options.addCommands = scripting::AddGameCommands;
   return runtime::RunHeadless(options);
 }

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <random>
@@ -50,6 +51,17 @@ class Engine {
   std::mt19937 random;
   bool audioPaused = false;  // the engine's global audio pause
   glm::vec2 uiCanvas{1280.0f, 720.0f};  // the UI canvas in reference pixels; the window runtime shapes it (ui_layout.h)
+  // Something over the whole game (a full-screen ad) that holds it still
+  // while up, as a phone app is held: the runtimes then run frames of no
+  // game time, give the real time to `advance` and every press let go (at
+  // a point in reference pixels) to `press`, none to the game's buttons.
+  // Set by what shows it; unset, nothing ever covers the game.
+  struct Cover {
+    std::function<bool()> up;
+    std::function<void(double realSeconds)> advance;
+    std::function<void(glm::vec2 point)> press;
+    bool Up() const { return up && up(); }
+  } cover;
 
   SettingsStore& store() { return *settings; }
   PhysicsWorld& physics() { return *physicsWorld; }

@@ -69,7 +69,11 @@ void GameManager::Started() {
   auto& store = engine().store();
   engine().time.timeScale = 1.0f;
   if (!instance) instance = this;
-  if (instance == this) vehicle::FuelStation::host = this;
+  if (instance == this) {
+    vehicle::FuelStation::host = this;
+    ads::AdsInappManager::AddRewardHandler("DoubleCoins", *this, [this] { EarnedDoubleCoins(); });
+    ads::AdsInappManager::AddRewardHandler("RefillFuel", *this, [this] { FuelIsRefilled(); });
+  }
   canFail = true;
   levelInddex = ValidIndex(store.GetInt(keys::SelectedLevel), levels.size(), keys::SelectedLevel);
   playerVehicleIndex = ValidIndex(store.GetInt(keys::SelectedVehicle), playerVehicles.size(), keys::SelectedVehicle);
@@ -88,6 +92,7 @@ void GameManager::Started() {
 
 void GameManager::Destroyed() {
   if (instance == this) instance = nullptr;
+  ads::AdsInappManager::RemoveRewardHandlers(*this);
   if (vehicle::FuelStation::host == this) vehicle::FuelStation::host = nullptr;
 }
 

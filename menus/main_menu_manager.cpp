@@ -43,6 +43,11 @@ void SetOverlay(engine::Engine& e, bool shown) {
 
 void MainMenuManager::Created() {
   if (!instance) instance = this;
+  if (instance == this) {
+    AdsInappManager::AddRewardHandler("Coins200", *this, [this] { AddMoney(200); });
+    // The button promises coins: it pays them.
+    AdsInappManager::AddRewardHandler("Coins100", *this, [this] { AddMoney(100); });
+  }
   auto& store = engine().store();
   FirstRunValues(store);
   RefreshLevels();
@@ -61,6 +66,7 @@ void MainMenuManager::FirstRunValues(engine::SettingsStore& store) {
 
 void MainMenuManager::Destroyed() {
   if (instance == this) instance = nullptr;
+  AdsInappManager::RemoveRewardHandlers(*this);
 }
 
 void MainMenuManager::Update(float) {

@@ -19,6 +19,11 @@ struct QuickPlay {
 
 void StartGame(engine::Engine& engine, const std::optional<QuickPlay>& quickPlay);
 
+// The window's word that progress will not be saved (the store's trouble),
+// once, as a dialog of the game's own over the first scene: the frame loop
+// runs on behind it. Nothing when the store is fine.
+void NoticeUnsavedProgress(engine::Engine& engine);
+
 // Developer switch: the platform the links and store addresses follow
 // (default: the one the program runs on). Applied by StartGame.
 enum class PlatformChoice { Native, Desktop, Android, IPhone };

@@ -3,6 +3,7 @@
 
 #include <fmt/format.h>
 
+#include "engine/content_root.h"
 #include "engine/engine.h"
 #include "engine/log.h"
 #include "host/static_host.h"
@@ -30,7 +31,7 @@ ServicesConnection::ServicesConnection(engine::Engine& engine, const ServicesOpt
     engine::Log(fmt::format("services: {}", base));
     return;
   }
-  const std::filesystem::path root = options.root.value_or(HAULWAY_SERVICES_DIR);
+  const std::filesystem::path root = options.root.value_or(engine::ContentRoot() / "services");
   host = std::make_unique<host::StaticHost>(root);
   // The game exits at once, whatever the web service still holds open: no
   // connection is left idle. A timeout of 0 would also drop a connection

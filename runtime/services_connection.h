@@ -1,7 +1,7 @@
 // Points the engine's web service at the game's services host: the server
 // named on the command line, no server at all, or by default our own host
-// started here on 127.0.0.1 (a free port) serving the game's
-// content/services tree, so every fetch goes over real HTTP.
+// started here on 127.0.0.1 (a free port) serving services/ in the game's
+// content root, so every fetch goes over real HTTP.
 #pragma once
 
 #include <filesystem>

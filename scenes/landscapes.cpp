@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "engine/content_root.h"
 #include "engine/log.h"
 
 namespace scenes {
@@ -19,7 +20,7 @@ constexpr const char* kNames[] = {"meadow", "pine", "canyon", "snow", "autumn", 
 constexpr std::streamsize kMaxFileBytes = 256 * 1024;  // six looks fit in a few kilobytes
 
 std::filesystem::path& File() {
-  static std::filesystem::path file = std::filesystem::path(HAULWAY_CONTENT_DIR) / "landscapes.json";
+  static std::filesystem::path file = engine::ContentRoot() / "levels" / "landscapes.json";
   return file;
 }
 

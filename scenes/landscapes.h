@@ -1,6 +1,6 @@
 // Landscapes: how each of the six landscapes looks (ground and rock
 // colours, tree kinds and colours, how densely trees and rocks stand, the
-// sky, fog and sunlight), read from content/landscapes.json (written down
+// sky, fog and sunlight), read from content/levels/landscapes.json (written down
 // in docs/levels.md) once per process. A file that cannot be used is logged
 // once (file, field, why) and the game uses its built-in looks, so a bad
 // file never stops the game.
@@ -27,7 +27,7 @@ struct LandscapeLook {
 };
 using Landscapes = std::map<std::string, LandscapeLook>;
 
-// The landscapes file: content/landscapes.json unless set (tests point it at their own).
+// The landscapes file: levels/landscapes.json in the content root unless set (tests point it at their own).
 std::filesystem::path LandscapesFile();
 void SetLandscapesFile(std::filesystem::path file);
 

@@ -3,12 +3,18 @@
 
 #include <fmt/format.h>
 
-#include <algorithm>
-#include <cmath>
-#include <fstream>
-#include <nlohmann/json.hpp>
-#include <sstream>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <nlohmann/json.hpp>
+#include <string_view>
+#include <system_error>
+
+#include "engine/content_root.h"
 #include "engine/log.h"
 
 namespace scenes {
@@ -19,7 +25,7 @@ constexpr float kOnRoad = 1.5f;          // a checkpoint this near the centre li
 constexpr const char* kBiomes[] = {"meadow", "pine", "canyon", "snow", "autumn", "quarry"};
 
 std::filesystem::path& Directory() {
-  static std::filesystem::path dir = std::filesystem::path(HAULWAY_CONTENT_DIR) / "levels";
+  static std::filesystem::path dir = engine::ContentRoot() / "levels";
   return dir;
 }
 
@@ -40,14 +46,27 @@ float Number(const json& value, const std::string& field, float lo, float hi) {
   return static_cast<float>(v);
 }
 
-std::string Text(const json& value, const std::string& field) {
+std::string Text(const json& value, const std::string& field, size_t most = LevelLimits::nameBytes) {
   if (!value.is_string()) throw Fault{field, "is not a text"};
-  return value.get<std::string>();
+  const auto& text = value.get_ref<const std::string&>();
+  if (text.size() > most) throw Fault{field, fmt::format("is {} bytes long, more than {}", text.size(), most)};
+  return text;
+}
+
+// A list of at most `most` entries.
+const json& List(const json& value, const std::string& field, size_t most) {
+  if (!value.is_array()) throw Fault{field, "is not a list"};
+  if (value.size() > most) throw Fault{field, fmt::format("has {} entries, more than {}", value.size(), most)};
+  return value;
+}
+
+float Coordinate(const json& value, const std::string& field) {
+  return Number(value, field, -LevelLimits::coordinate, LevelLimits::coordinate);
 }
 
 glm::vec2 Point2(const json& value, const std::string& field) {
   if (!value.is_array() || value.size() != 2) throw Fault{field, "is not a pair [x, z]"};
-  return {Number(value[0], field + "[0]", -1e5f, 1e5f), Number(value[1], field + "[1]", -1e5f, 1e5f)};
+  return {Coordinate(value[0], field + "[0]"), Coordinate(value[1], field + "[1]")};
 }
 
 std::optional<LevelFile::Cargo> CargoByKey(const std::string& key) {
@@ -56,11 +75,10 @@ std::optional<LevelFile::Cargo> CargoByKey(const std::string& key) {
   return std::nullopt;
 }
 
-std::vector<LevelFile::Roadside> Roadsides(const json& root, const char* key, float length) {
+std::vector<LevelFile::Roadside> Roadsides(const json& root, const char* key, size_t most, float length) {
   std::vector<LevelFile::Roadside> out;
   if (!root.contains(key)) return out;
-  const json& list = root.at(key);
-  if (!list.is_array()) throw Fault{key, "is not a list"};
+  const json& list = List(root.at(key), key, most);
   for (size_t i = 0; i < list.size(); ++i) {
     const std::string path = fmt::format("{}[{}].", key, i);
     LevelFile::Roadside r;
@@ -89,22 +107,41 @@ LevelFile Parse(const json& root) {
   level.roadWidth = Number(Field(road, "road.", "width"), "road.width", 5.0f, 20.0f);
   const json& points = Field(road, "road.", "points");
   if (!points.is_array() || points.size() < 2) throw Fault{"road.points", "needs at least two points"};
+  List(points, "road.points", LevelLimits::points);
+  glm::vec2 lo(LevelLimits::coordinate), hi(-LevelLimits::coordinate);
+  float chords = 0.0f;
   for (size_t i = 0; i < points.size(); ++i) {
     const std::string path = fmt::format("road.points[{}]", i);
     const json& p = points[i];
     if (!p.is_array() || p.size() != 3) throw Fault{path, "is not [x, z, height]"};
-    level.roadPoints.push_back({Number(p[0], path + "[0]", -1e5f, 1e5f), Number(p[1], path + "[1]", -1e5f, 1e5f),
+    level.roadPoints.push_back({Coordinate(p[0], path + "[0]"), Coordinate(p[1], path + "[1]"),
                                 Number(p[2], path + "[2]", -500.0f, 500.0f)});
-    if (i > 0 && glm::distance(glm::vec2(level.roadPoints[i]), glm::vec2(level.roadPoints[i - 1])) < 0.5f)
-      throw Fault{path, "lies on the point before it"};
+    const glm::vec2 at(level.roadPoints[i]);
+    lo = glm::min(lo, at);
+    hi = glm::max(hi, at);
+    if (i == 0) continue;
+    const float step = glm::distance(at, glm::vec2(level.roadPoints[i - 1]));
+    if (step < 0.5f) throw Fault{path, "lies on the point before it"};
+    chords += step;
   }
+  // The ground is built over the box around the road, and the road's
+  // samples, props and barriers grow with its length: both are bounded
+  // before anything is built. The curve is never shorter than its chords.
+  const glm::vec2 box = hi - lo;
+  if (std::max(box.x, box.y) > LevelLimits::extent)
+    throw Fault{"road.points", fmt::format("span {:.1f} m by {:.1f} m, more than {} m across", box.x, box.y,
+                                           LevelLimits::extent)};
+  const auto tooLong = [](float metres) {
+    return Fault{"road", fmt::format("is {:.1f} m long, more than {} m", metres, LevelLimits::roadLength)};
+  };
+  if (chords > LevelLimits::roadLength) throw tooLong(chords);
   auto built = std::make_shared<engine::Road>(engine::Road::Through(level.roadPoints, level.roadWidth));
   engine::Road& line = *built;
   level.road = built;
   const float length = line.Length();
+  if (length > LevelLimits::roadLength) throw tooLong(length);
   if (road.contains("bridges")) {
-    const json& bridges = road.at("bridges");
-    if (!bridges.is_array()) throw Fault{"road.bridges", "is not a list"};
+    const json& bridges = List(road.at("bridges"), "road.bridges", LevelLimits::bridges);
     for (size_t i = 0; i < bridges.size(); ++i) {
       const std::string path = fmt::format("road.bridges[{}].", i);
       engine::Road::Span span;
@@ -118,6 +155,7 @@ LevelFile Parse(const json& root) {
 
   const json& checkpoints = Field(root, "", "checkpoints");
   if (!checkpoints.is_array() || checkpoints.empty()) throw Fault{"checkpoints", "needs at least one checkpoint"};
+  List(checkpoints, "checkpoints", LevelLimits::checkpoints);
   float previous = -1.0f;
   for (size_t i = 0; i < checkpoints.size(); ++i) {
     const std::string path = fmt::format("checkpoints[{}].", i);
@@ -137,7 +175,7 @@ LevelFile Parse(const json& root) {
       throw Fault{path + "task", fmt::format("\"{}\" is neither pickup nor drop", task)};
     }
     cp.heading = Text(Field(c, path, "heading"), path + "heading");
-    cp.message = Text(Field(c, path, "message"), path + "message");
+    cp.message = Text(Field(c, path, "message"), path + "message", LevelLimits::messageBytes);
     const auto near = line.Nearest(cp.at, 200.0f);
     if (!near || near->distance > kOnRoad)
       throw Fault{path + "at", near ? fmt::format("is {:.1f} m off the road", near->distance) : "is off the road"};
@@ -147,15 +185,57 @@ LevelFile Parse(const json& root) {
     line.AddCheckpoint(along);
     level.checkpoints.push_back(cp);
   }
-  level.fuelStations = Roadsides(root, "fuelStations", length);
-  level.obstacles = Roadsides(root, "obstacles", length);
-  level.animals = Roadsides(root, "animals", length);
+  level.fuelStations = Roadsides(root, "fuelStations", LevelLimits::fuelStations, length);
+  level.obstacles = Roadsides(root, "obstacles", LevelLimits::obstacles, length);
+  level.animals = Roadsides(root, "animals", LevelLimits::animals, length);
 
   level.fuelConsumptionRate = Number(Field(root, "", "fuelConsumptionRate"), "fuelConsumptionRate", 0.01f, 20.0f);
   level.waitToComplete = Number(Field(root, "", "waitToComplete"), "waitToComplete", 0.0f, 60.0f);
   level.completeReward = static_cast<int32_t>(Number(Field(root, "", "completeReward"), "completeReward", 0.0f, 1e6f));
   level.timeReward = static_cast<int32_t>(Number(Field(root, "", "timeReward"), "timeReward", 0.0f, 1e6f));
   return level;
+}
+
+// An exception's text fit for one log line: without the parser's tag and
+// without the file's own bytes it quotes (a token can be the whole file).
+std::string Brief(std::string_view what) {
+  if (const size_t tag = what.find("] "); what.starts_with("[json.exception.") && tag != what.npos)
+    what.remove_prefix(tag + 2);
+  what = what.substr(0, what.find("; last read"));
+  std::string out;
+  for (const char c : what.substr(0, 160)) out += c >= ' ' && c <= '~' ? c : '?';
+  return what.size() > 160 ? out + "..." : out;
+}
+
+// The file's text. Only a regular file is read (a FIFO would wait for a
+// writer, a device such as /dev/zero never ends), opened without blocking,
+// and never more than the limit, whatever the file claims or does meanwhile.
+std::string ReadText(const std::filesystem::path& file) {
+  const int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) throw Fault{"(file)", fmt::format("cannot be read ({})", std::generic_category().message(errno))};
+  struct Closer {
+    int fd;
+    ~Closer() { ::close(fd); }
+  } closer{fd};
+  struct stat info {};
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) throw Fault{"(file)", "is not a regular file"};
+  constexpr size_t most = LevelLimits::fileBytes;
+  const Fault tooLarge{"(file)", fmt::format("is more than {} bytes", most)};
+  if (static_cast<uintmax_t>(info.st_size) > most) throw tooLarge;
+  std::string text(most + 1, '\0');
+  size_t got = 0;
+  while (got < text.size()) {
+    const ssize_t n = ::read(fd, text.data() + got, text.size() - got);
+    if (n == 0) break;
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      throw Fault{"(file)", fmt::format("cannot be read ({})", std::generic_category().message(errno))};
+    }
+    got += static_cast<size_t>(n);
+  }
+  if (got > most) throw tooLarge;
+  text.resize(got);
+  return text;
 }
 
 }  // namespace
@@ -176,28 +256,26 @@ const char* CargoKey(LevelFile::Cargo kind) {
 
 std::optional<LevelFile> ReadLevelFile(const std::filesystem::path& file) {
   const std::string name = file.string();
-  std::ifstream in(file, std::ios::binary);
-  if (!in) {
-    engine::LogError("level", name, "(file): cannot be read; using the built-in route");
+  const auto refuse = [&](std::string_view field, std::string_view why) {
+    engine::LogError("level", name, fmt::format("{}: {}; using the built-in route", field, why));
     return std::nullopt;
-  }
-  std::stringstream text;
-  text << in.rdbuf();
-  json root;
+  };
+  // Whatever goes wrong while reading a file is the file's fault, the
+  // parser's own complaints (a number too large for a double is one) included.
   try {
-    root = json::parse(text.str());
-  } catch (const json::parse_error& error) {
-    engine::LogError("level", name, fmt::format("(file): does not parse ({}); using the built-in route", error.what()));
-    return std::nullopt;
-  }
-  try {
+    const std::string text = ReadText(file);
+    json root;
+    try {
+      root = json::parse(text);
+    } catch (const json::exception& error) {
+      return refuse("(file)", fmt::format("does not parse ({})", Brief(error.what())));
+    }
     return Parse(root);
   } catch (const Fault& fault) {
-    engine::LogError("level", name, fmt::format("{}: {}; using the built-in route", fault.field, fault.why));
-  } catch (const json::exception& error) {
-    engine::LogError("level", name, fmt::format("(file): {}; using the built-in route", error.what()));
+    return refuse(fault.field, fault.why);
+  } catch (const std::exception& error) {
+    return refuse("(file)", Brief(error.what()));
   }
-  return std::nullopt;
 }
 
 LevelFile BuiltInLevel(int index) {

@@ -53,8 +53,27 @@ struct LevelFile {
   std::shared_ptr<const engine::Road> road = std::make_shared<const engine::Road>();
 };
 
-// The folder the level files are read from: content/levels in the source
-// tree unless set (tests point it at their own files).
+// What a level file may hold, so that any level the game accepts builds in
+// well under a second and in a few megabytes (docs/levels.md); a file past
+// any of these is refused like any other bad file. The shipped levels stay
+// far inside them.
+struct LevelLimits {
+  static constexpr size_t fileBytes = 256 * 1024;
+  static constexpr float coordinate = 4000.0f;   // metres: any point's x and z lie within this of the origin
+  static constexpr float extent = 4000.0f;       // metres: each side of the box around the road's points
+  static constexpr float roadLength = 8000.0f;   // metres along the road
+  static constexpr size_t points = 2000;
+  static constexpr size_t bridges = 8;
+  static constexpr size_t checkpoints = 32;
+  static constexpr size_t fuelStations = 16;
+  static constexpr size_t obstacles = 64;
+  static constexpr size_t animals = 64;
+  static constexpr size_t nameBytes = 64;        // the level's name, a checkpoint's heading, any kind's name
+  static constexpr size_t messageBytes = 500;    // a checkpoint's message
+};
+
+// The folder the level files are read from: levels/ in the game's content
+// root unless set (tests point it at their own files).
 std::filesystem::path LevelDirectory();
 void SetLevelDirectory(std::filesystem::path dir);
 

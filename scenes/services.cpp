@@ -2,6 +2,7 @@
 #include "scenes/services.h"
 
 #include "ads/adnet/house_ads.h"
+#include "ads/adnet/house_ads_overlay.h"
 #include "ads/ads_inapp_manager.h"
 #include "core/audio_manager.h"
 #include "engine/animator.h"
@@ -29,6 +30,19 @@ void BuildServices(engine::Engine& e) {
 
   // The house ad network first: the ad manager finds it installed.
   e.CreateObject("HouseAds").AddComponent<adnet::HouseAds>();
+  e.cover.up = [] { return adnet::HouseAds::instance && adnet::HouseAds::instance->FullScreenUp(); };
+  e.cover.advance = [](double realSeconds) {
+    if (adnet::HouseAds::instance) adnet::HouseAds::instance->Advance(realSeconds);
+  };
+  e.cover.press = [](glm::vec2 point) {
+    if (adnet::HouseAds::instance) adnet::HouseAdsOverlay::Press(*adnet::HouseAds::instance, point);
+  };
+  // What the network shows, over every scene's UI.
+  auto& overlay = e.CreateObject("HouseAdsOverlay");
+  auto& rect = overlay.AddComponent<engine::UIRect>();
+  rect.stretch = true;
+  rect.sortingOrder = adnet::HouseAdsOverlay::kSortingOrder;
+  overlay.AddComponent<adnet::HouseAdsOverlay>();
   BuildAdManager(e);
 }
 

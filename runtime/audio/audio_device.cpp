@@ -2,8 +2,7 @@
 // silent device that ignores everything, announced by one log line.
 #include "runtime/audio/audio_device.h"
 
-#include <system_error>
-
+#include "engine/content_root.h"
 #include "engine/log.h"
 #include "runtime/audio/openal_device.h"
 
@@ -19,13 +18,7 @@ class SilentDevice : public AudioDevice {
 
 }  // namespace
 
-std::filesystem::path AudioDevice::DefaultClipFolder() {
-  std::error_code error;
-  const std::filesystem::path built = HAULWAY_SOUND_DIR;
-  if (std::filesystem::is_directory(built, error)) return built;
-  const auto binary = std::filesystem::read_symlink("/proc/self/exe", error);
-  return (error ? std::filesystem::current_path(error) : binary.parent_path()) / "content" / "sounds";
-}
+std::filesystem::path AudioDevice::DefaultClipFolder() { return engine::ContentRoot() / "sounds"; }
 
 std::unique_ptr<AudioDevice> AudioDevice::OpenDefault() { return Open(DefaultClipFolder()); }
 

@@ -27,7 +27,7 @@ class AudioDevice {
   static std::unique_ptr<AudioDevice> OpenDefault();
   // The same, reading clips from `clipFolder` (one <clip>.wav each).
   static std::unique_ptr<AudioDevice> Open(const std::filesystem::path& clipFolder);
-  // Where the build writes the game's clips, or else content/sounds next to the binary.
+  // sounds/ in the game's content root.
   static std::filesystem::path DefaultClipFolder();
 };
 

@@ -17,7 +17,7 @@
 #include <thread>
 #include <vector>
 
-#include "ads/adnet/house_ads.h"
+#include "engine/content_root.h"
 #include "engine/engine.h"
 #include "engine/log.h"
 #include "engine/settings_store.h"
@@ -31,7 +31,6 @@
 #include "runtime/render/frame_stats.h"
 #include "runtime/desktop/input_mapper.h"
 #include "runtime/headless/script_driver.h"
-#include "runtime/render/ad_layout.h"
 #include "runtime/render/renderer.h"
 #include "runtime/render/ui_order.h"
 #include "runtime/render/ui_renderer.h"
@@ -172,20 +171,6 @@ class PointerButtons {
   int loads = -1;
 };
 
-// A click on a full-screen ad: its close button (once it shows) closes it,
-// anywhere else on the creative opens the ad's page.
-void AdPointer(adnet::HouseAds& house, const std::vector<InputMapper::PointerEvent>& events) {
-  for (const auto& e : events) {
-    if (e.down || !house.FullScreenUp()) continue;
-    const adnet::FullScreenAd& ad = house.fullScreen.back();
-    if (AdCloseButtonRect().Contains(e.position)) {
-      if (ad.CanClose()) house.CloseTop();
-    } else if (AdCreativeRect(ad).Contains(e.position)) {
-      house.ClickTop();
-    }
-  }
-}
-
 // The window's state as its events leave it.
 struct WindowState {
   bool open = true;
@@ -283,7 +268,7 @@ std::optional<int> RunDesktop(const DesktopOptions& options) {
   Renderer renderer;
   UiRenderer ui;
   // Baked by the build; baked here only when that file is missing or stale.
-  const bool fontReady = font.Read(HAULWAY_FONT_ATLAS) ||
+  const bool fontReady = font.Read((engine::ContentRoot() / "font.atlas").string()) ||
                          font.Load(HAULWAY_FONT_DIR "/DejaVuSans.ttf", HAULWAY_FONT_DIR "/DejaVuSans-Bold.ttf");
   if (!fontReady || !ui.Init(font)) return std::nullopt;
   // The loading screen first; the world's programs are built and tried behind it.
@@ -298,17 +283,13 @@ std::optional<int> RunDesktop(const DesktopOptions& options) {
   config.seed = options.seed;
   engine::Engine engine(config);
   engine.web.decodeOnWorker = true;  // a large picture never stalls a frame
-  // Progress that will not be saved: the player hears it once, before playing.
-  if (const std::string& trouble = engine.store().Trouble(); !trouble.empty()) {
-    const std::string text = "Your progress cannot be saved this session: the save file " + trouble + ".";
-    SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_WARNING, "Haulway", text.c_str(), window.window);
-  }
   engine.platform.opener = [](const std::string& url) {
     if (SDL_OpenURL(url.c_str()) != 0) engine::LogError("platform", url, SDL_GetError());
   };
   std::unique_ptr<AudioDevice> audio = AudioDevice::OpenDefault();
   ServicesConnection services(engine, options.services);
   StartGame(engine, options.quickPlay);
+  NoticeUnsavedProgress(engine);
   audio->Preload();
 
   InputMapper input;
@@ -346,10 +327,12 @@ std::optional<int> RunDesktop(const DesktopOptions& options) {
     if (options.demoDrive) demo.Apply(engine, delta);
     if (options.autopilot) autopilot.Apply();
     // A full-screen ad takes every press; the game's buttons are behind it.
-    if (adnet::HouseAds* house = adnet::HouseAds::instance; house && house->FullScreenUp())
-      AdPointer(*house, input.PointerEvents());
-    else
+    if (engine.cover.Up()) {
+      for (const auto& e : input.PointerEvents())
+        if (!e.down && engine.cover.press && engine.cover.Up()) engine.cover.press(e.position);
+    } else {
       buttons.Dispatch(engine, input.PointerEvents());
+    }
     const int loadsBefore = engine.scenes.LoadCount();
     StepFrame(engine, delta);
     audio->Sync(engine);
@@ -371,7 +354,6 @@ std::optional<int> RunDesktop(const DesktopOptions& options) {
       pointer.held = buttons.Held(0);
       renderer.Render(engine, drawable, static_cast<float>(delta));
       ui.Render(engine, drawable, pointer, renderer.ActiveTerrain(), static_cast<float>(delta));
-      if (adnet::HouseAds::instance) ui.RenderAds(*adnet::HouseAds::instance, drawable);
       renderer.passes.Done("ui");
       if (lastFrame && options.screenshot) {
         const auto shot = Clock::now();

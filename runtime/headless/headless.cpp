@@ -76,7 +76,10 @@ int RunHeadless(const HeadlessOptions& options) {
 
   StartGame(engine, options.quickPlay);
 
-  ScriptDriver driver(engine);
+  ScriptTable commands;
+  AddGenericCommands(commands);
+  if (options.addCommands) options.addCommands(commands);
+  ScriptDriver driver(engine, commands);
   bool ok = true;
   if (options.script) {
     std::ifstream file(*options.script);

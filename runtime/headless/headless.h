@@ -5,9 +5,11 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 
 #include "runtime/game_start.h"
+#include "runtime/headless/script_table.h"
 #include "runtime/services_connection.h"
 
 namespace runtime {
@@ -19,6 +21,8 @@ struct HeadlessOptions {
   std::optional<QuickPlay> quickPlay;  // start in this level instead of the splash screen
   bool autopilot = false;  // without a script: the autopilot drives the level, then the game quits
   ServicesOptions services;
+  // Adds the game's own script commands to the driver's generic ones.
+  std::function<void(ScriptTable&)> addCommands;
 };
 
 // Returns the process exit code: 0 at the end of the script, non-zero after a bad line.

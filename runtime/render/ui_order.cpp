@@ -5,6 +5,7 @@
 
 #include "engine/engine.h"
 #include "engine/ui_button.h"
+#include "engine/ui_drawing.h"
 #include "engine/ui_image.h"
 #include "engine/ui_layout.h"
 #include "engine/ui_rect.h"
@@ -21,10 +22,13 @@ void TopmostUnder(engine::GameObject& object, const glm::vec2& point, engine::Ga
 }  // namespace
 
 std::vector<engine::GameObject*> UIRoots(const engine::Engine& engine) {
-  // Every screen element hangs under a canvas, a root with a UIRect: the
-  // world's roots (levels, trucks, props) are left out of the walks.
+  // Every screen element hangs under a canvas, a root with a UIRect, or is
+  // a root that describes what it draws: the world's roots (levels, trucks,
+  // props) are left out of the walks.
   std::vector<engine::GameObject*> roots = engine.Roots();
-  std::erase_if(roots, [](const engine::GameObject* o) { return !o->GetComponent<engine::UIRect>(); });
+  std::erase_if(roots, [](const engine::GameObject* o) {
+    return !o->GetComponent<engine::UIRect>() && !o->GetComponent<engine::UIDrawer>();
+  });
   const auto order = [](const engine::GameObject* o) {
     const auto* rect = o->GetComponent<engine::UIRect>();
     return rect ? rect->sortingOrder : 0;

@@ -18,7 +18,8 @@ class UIButton;
 
 namespace runtime {
 
-// The canvases (roots with a UIRect) in UI draw order: by their sortingOrder, then in creation order.
+// The screen roots (canvases, roots with a UIRect, and roots that describe what they draw) in UI
+// draw order: by their sortingOrder, then in creation order.
 std::vector<engine::GameObject*> UIRoots(const engine::Engine& engine);
 
 // `object` and everything under it, inactive objects included, in draw order.

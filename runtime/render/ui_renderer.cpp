@@ -3,9 +3,6 @@
 
 #include <fmt/format.h>
 
-#include "ads/adnet/house_ads.h"
-#include "runtime/render/ad_layout.h"
-
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
@@ -17,12 +14,11 @@
 #include "engine/sprite.h"
 #include "engine/terrain.h"
 #include "engine/ui_button.h"
+#include "engine/ui_drawing.h"
 #include "engine/ui_image.h"
 #include "engine/ui_layout.h"
 #include "engine/ui_rect.h"
 #include "engine/ui_text.h"
-#include "minimap/map_marker.h"
-#include "minimap/minimap.h"
 #include "runtime/render/meshes.h"
 #include "runtime/render/rich_text.h"
 #include "runtime/render/ui_order.h"
@@ -225,7 +221,7 @@ void UiRenderer::Collect(engine::GameObject& object, float opacity, float pulse,
   for (const auto& c : object.Components()) {
     if (!c->enabled()) continue;
     if (dynamic_cast<const engine::UIRect*>(c.get()) || dynamic_cast<const engine::UIImage*>(c.get()) ||
-               dynamic_cast<const engine::UIText*>(c.get()) || dynamic_cast<const minimap::Minimap*>(c.get())) {
+               dynamic_cast<const engine::UIText*>(c.get()) || dynamic_cast<const engine::UIDrawer*>(c.get())) {
       draws = true;
     } else if (auto* particles = dynamic_cast<const engine::ParticleSystem*>(c.get())) {
       draws = draws || particles->look == engine::ParticleSystem::Look::Coins;
@@ -254,8 +250,6 @@ void UiRenderer::Render(engine::Engine& engine, glm::ivec2 size, const PointerSt
   }
   BeginFrame(size);
   entries.clear();
-  const auto live = engine.Enlisted<minimap::MapMarker>();
-  markers.assign(live.begin(), live.end());
   for (engine::GameObject* root : UIRoots(engine)) Collect(*root, 1.0f, 1.0f, realDelta);
   mapTerrain = terrain;
   for (const Entry& entry : entries) DrawEntry(entry, pointer, realDelta);
@@ -337,7 +331,12 @@ void UiRenderer::DrawEntry(const Entry& entry, const PointerState& pointer, floa
     }
     if (const auto* text = o.GetComponent<engine::UIText>(); text && text->enabled())
       DrawText(text->text, text->fontSize, WithAlpha(text->color, opacity), static_cast<int>(text->align), min, max);
-    if (const auto* map = o.GetComponent<minimap::Minimap>(); map && map->enabled()) DrawMinimap(*map, opacity);
+    for (const auto& c : o.Components())
+      if (const auto* drawer = dynamic_cast<const engine::UIDrawer*>(c.get()); drawer && drawer->enabled()) {
+        described.items.clear();
+        drawer->Describe({mapTerrain, opacity, canvas}, described);
+        DrawList(described);
+      }
   }
   if (auto* particles = o.GetComponent<engine::ParticleSystem>();
       particles && particles->enabled() && particles->look == engine::ParticleSystem::Look::Coins)
@@ -386,86 +385,32 @@ GLuint UiRenderer::MapTexture(const engine::Terrain& terrain) {
   return mapTexture;
 }
 
-void UiRenderer::DrawMinimap(const minimap::Minimap& map, float opacity) {
+void UiRenderer::DrawList(const engine::UIDrawList& list) {
   const float s = uniformScale;
-  const glm::vec2 center = map.screenCenter * scale;
-  const float radius = map.screenSize * 0.5f * s;
-  const glm::vec2 extent{radius, radius};
-  Rect(center - extent + glm::vec2(0.0f, 5.0f * s), center + extent + glm::vec2(0.0f, 5.0f * s),
-       {0, 0, 0, 0.3f * opacity}, radius, 8.0f * s);
-  const glm::vec2 rim{radius + 4.0f * s};
-  Rect(center - rim, center + rim, WithAlpha(map.rimColor, opacity), rim.x);
-
-  // Map axes on the ground: up is the target's heading (or +Z), right is its right hand.
-  glm::vec3 origin{0.0f};
-  glm::vec2 forward{0.0f, 1.0f};
-  if (map.target && !map.target->IsDestroyed()) {
-    const engine::Pose pose = map.target->WorldPose();
-    origin = pose.position;
-    if (map.rotateWithTarget) {
-      const glm::vec3 f = pose.rotation * glm::vec3(0.0f, 0.0f, 1.0f);
-      if (glm::length(glm::vec2(f.x, f.z)) > 1e-3f) forward = glm::normalize(glm::vec2(f.x, f.z));
-    }
-  }
-  const glm::vec2 right{-forward.y, forward.x};
-  const float metresPerPixel = std::max(map.range, 1.0f) / (2.0f * radius);
-  const auto toGround = [&](const glm::vec2& offset) {
-    return glm::vec2(origin.x, origin.z) + (right * offset.x - forward * offset.y) * metresPerPixel;
-  };
-
-  const glm::vec4 tint{1.0f, 1.0f, 1.0f, opacity};
-  Vertex corners[4];
-  const glm::vec2 offsets[4] = {{-radius, -radius}, {radius, -radius}, {radius, radius}, {-radius, radius}};
-  glm::vec3 terrainOrigin{0.0f};
-  float terrainSize = 1.0f;
-  if (mapTerrain) {
-    terrainOrigin = mapTerrain->gameObject().Position();
-    terrainSize = mapTerrain->size;
-  }
-  for (int i = 0; i < 4; ++i) {
-    const glm::vec2 ground = toGround(offsets[i]);
-    const glm::vec2 uv = (ground - glm::vec2(terrainOrigin.x, terrainOrigin.z)) / terrainSize + 0.5f;
-    corners[i] = Vertex{center + offsets[i], uv, {}, glm::vec4(offsets[i], extent), {radius, kModeTexture, 0.75f, 0.0f}};
-    PutColor(corners[i].color, mapTerrain ? tint : glm::vec4(0.3f, 0.45f, 0.25f, opacity));
-  }
-  Push(corners, mapTerrain ? MapTexture(*mapTerrain) : atlas);
-  if (!mapTerrain) {
-    // No ground to show: the texture path would sample the font atlas, so cover it plainly.
-    Rect(center - extent, center + extent, {0.3f, 0.45f, 0.25f, opacity}, radius);
-  }
-
-  // Markers; those out of range sit on the rim in their direction.
-  for (const minimap::MapMarker* marker : markers) {
-    const glm::vec3 p = marker->gameObject().Position() - origin;
-    const glm::vec2 ground{p.x, p.z};
-    glm::vec2 offset{glm::dot(ground, right) / metresPerPixel, -glm::dot(ground, forward) / metresPerPixel};
-    const float dot = marker->size * 0.5f * s;
-    const float reach = radius - dot - 3.0f * s;
-    if (glm::length(offset) > reach) offset = glm::normalize(offset) * reach;
-    const glm::vec2 at = center + offset;
-    Rect(at - glm::vec2(dot + 2.0f * s), at + glm::vec2(dot + 2.0f * s), {1, 1, 1, opacity}, dot + 2.0f * s);
-    Rect(at - glm::vec2(dot), at + glm::vec2(dot), WithAlpha(marker->color, opacity), dot);
-  }
-
-  // The target: an arrow along its heading.
-  if (map.target) {
-    glm::vec2 up{0.0f, -1.0f};
-    if (!map.rotateWithTarget) {
-      const glm::vec3 f = map.target->WorldPose().rotation * glm::vec3(0.0f, 0.0f, 1.0f);
-      glm::vec2 g{f.x, f.z};
-      if (glm::length(g) > 1e-3f) {
-        g = glm::normalize(g);
-        up = {glm::dot(g, right), -glm::dot(g, forward)};
+  for (const engine::UIDrawList::Primitive& item : list.items) {
+    if (const auto* rect = std::get_if<engine::UIDrawList::Rect>(&item)) {
+      Rect(rect->min * scale, rect->max * scale, rect->top, rect->bottom, rect->radius * s,
+           std::max(0.5f, rect->softness * s));
+    } else if (const auto* triangle = std::get_if<engine::UIDrawList::Triangle>(&item)) {
+      const glm::vec2 points[3] = {triangle->points[0] * scale, triangle->points[1] * scale, triangle->points[2] * scale};
+      Triangle(points, triangle->color);
+    } else if (const auto* ground = std::get_if<engine::UIDrawList::Ground>(&item)) {
+      if (!ground->terrain) continue;
+      const glm::vec2 min = ground->min * scale, max = ground->max * scale;
+      const glm::vec2 center = (min + max) * 0.5f, half = (max - min) * 0.5f;
+      const glm::vec2 points[4] = {min, {max.x, min.y}, max, {min.x, max.y}};
+      Vertex corners[4];
+      for (int i = 0; i < 4; ++i) {
+        corners[i] = Vertex{points[i], ground->uv[i], {}, glm::vec4(points[i] - center, half),
+                            {ground->radius * s, kModeTexture, 0.75f, 0.0f}};
+        PutColor(corners[i].color, ground->tint);
       }
+      Push(corners, MapTexture(*ground->terrain));
+    } else if (const auto* text = std::get_if<engine::UIDrawList::Text>(&item)) {
+      DrawText(text->text, text->fontSize, text->color, text->align, text->min * scale, text->max * scale);
+    } else if (const auto* image = std::get_if<engine::UIDrawList::Image>(&item)) {
+      Picture({image->min, image->max}, image->picture);
     }
-    const glm::vec2 side{-up.y, up.x};
-    const float a = 11.0f * s;
-    const glm::vec2 outline[3] = {center + up * (a + 3.0f * s), center - up * a * 0.7f + side * (a * 0.85f + 3.0f * s),
-                                  center - up * a * 0.7f - side * (a * 0.85f + 3.0f * s)};
-    Triangle(outline, {0.05f, 0.05f, 0.05f, 0.8f * opacity});
-    const glm::vec2 arrow[3] = {center + up * a, center - up * a * 0.55f + side * a * 0.75f,
-                                center - up * a * 0.55f - side * a * 0.75f};
-    Triangle(arrow, WithAlpha(map.targetColor, opacity));
   }
 }
 
@@ -502,10 +447,6 @@ void UiRenderer::DrawCoins(engine::ParticleSystem& system, const glm::vec2& min,
   }
 }
 
-}  // namespace runtime
-
-namespace runtime {
-
 void UiRenderer::Picture(const engine::ScreenRect& rect, const std::shared_ptr<const engine::Picture>& picture) {
   const glm::vec2 min = rect.min * scale, max = rect.max * scale;
   if (!picture || picture->rgba.size() < static_cast<size_t>(picture->width) * picture->height * 4) {
@@ -521,39 +462,6 @@ void UiRenderer::Picture(const engine::ScreenRect& rect, const std::shared_ptr<c
     PutColor(corners[i].color, glm::vec4(1.0f));
   }
   Push(corners, PictureTexture(picture));
-}
-
-void UiRenderer::RenderAds(const adnet::HouseAds& ads, glm::ivec2 size) {
-  const auto banners = ads.Banners();
-  if (banners.empty() && !ads.FullScreenUp()) return;
-  BeginFrame(size);
-  for (const adnet::BannerState* banner : banners) Picture(BannerRect(*banner), banner->fill.picture);
-  if (ads.FullScreenUp()) {
-    const adnet::FullScreenAd& ad = ads.fullScreen.back();
-    Rect({0.0f, 0.0f}, glm::vec2(size), {0.0f, 0.0f, 0.0f, 1.0f}, 0.0f);
-    Picture(AdCreativeRect(ad), ad.fill.picture);
-    const float s = uniformScale;
-    // The "Ad" mark, top left.
-    const glm::vec2 markMin = glm::vec2(24.0f) * scale, markMax = markMin + glm::vec2(64.0f, 36.0f) * s;
-    Rect(markMin, markMax, {0.98f, 0.8f, 0.15f, 1.0f}, 6.0f * s);
-    DrawText("Ad", 24.0f, {0.1f, 0.1f, 0.1f, 1.0f}, 1, markMin, markMax);
-    // The countdown, then the close button, top right.
-    const engine::ScreenRect close = AdCloseButtonRect();
-    const glm::vec2 closeMin = close.min * scale, closeMax = close.max * scale;
-    const double countdown = ad.Countdown();
-    if (countdown > 0.0) {
-      const glm::vec2 textMin = closeMin - glm::vec2(260.0f * s, 0.0f), textMax = closeMax - glm::vec2(76.0f * s, 0.0f);
-      const std::string label = ad.kind == adnet::AdKind::Rewarded ? "Reward in" : "Close in";
-      Rect(textMin, textMax, {0.0f, 0.0f, 0.0f, 0.6f}, 8.0f * s);
-      DrawText(fmt::format("{} {}", label, static_cast<int>(std::ceil(countdown))), 26.0f, glm::vec4(1.0f), 1, textMin,
-               textMax);
-    }
-    if (ad.CanClose()) {
-      Rect(closeMin, closeMax, {0.0f, 0.0f, 0.0f, 0.7f}, (closeMax.x - closeMin.x) * 0.5f);
-      DrawText("X", 36.0f, glm::vec4(1.0f), 1, closeMin, closeMax);
-    }
-  }
-  Flush();
 }
 
 }  // namespace runtime

@@ -3,10 +3,11 @@
 // images with their tint and fill amount, buttons (lit when the pointer is
 // over them, darker while held, greyed when not interactable), texts with
 // colour tags, animator fades ("FadeIn"), the coin shower of a Coins
-// particle system, and the corner minimap. Everything shares one font
+// particle system, and whatever UI components describe themselves
+// (engine/ui_drawing.h: the corner map, say). Everything shares one font
 // atlas, so a frame is a handful of draw calls. The canvas takes the
 // window's shape (engine::CanvasFor) and scales to it uniformly.
-// Depends on OpenGL (libepoxy), engine/ and minimap/.
+// Depends on OpenGL (libepoxy) and engine/.
 #pragma once
 
 #include <epoxy/gl.h>
@@ -18,6 +19,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "engine/ui_drawing.h"
 #include "engine/ui_layout.h"
 #include "engine/web.h"
 #include "runtime/render/font.h"
@@ -33,13 +35,6 @@ class ParticleSystem;
 class Terrain;
 class UIButton;
 }  // namespace engine
-namespace adnet {
-class HouseAds;
-}  // namespace adnet
-namespace minimap {
-class Minimap;
-class MapMarker;
-}  // namespace minimap
 
 namespace runtime {
 
@@ -58,12 +53,9 @@ class UiRenderer {
   // Uploads the font atlas and builds the program; false (with a log line) on failure.
   bool Init(const Font& font);
   // Draws the UI of `engine` over whatever is in the framebuffer. `terrain`
-  // is the ground the minimap shows (null: a plain map).
+  // is the ground the world view shows, for descriptions that show it.
   void Render(engine::Engine& engine, glm::ivec2 viewport, const PointerState& pointer,
               const engine::Terrain* terrain, float realDelta);
-  // The house network's banners and, over everything, the full-screen ad on
-  // top: its creative, the "Ad" mark, the countdown and the close button.
-  void RenderAds(const adnet::HouseAds& ads, glm::ivec2 viewport);
   // The runtime's own "Loading..." screen, for before the first scene is built.
   void RenderLoading(glm::ivec2 viewport);
 
@@ -100,7 +92,8 @@ class UiRenderer {
   void DrawPicture(const engine::Sprite& sprite, glm::vec2 min, glm::vec2 max, const glm::vec4& tint, float radius);
   GLuint PictureTexture(const std::shared_ptr<const engine::Picture>& picture);
   void DrawEntry(const Entry& entry, const PointerState& pointer, float realDelta);
-  void DrawMinimap(const minimap::Minimap& map, float opacity);
+  // A UI component's own description, in reference pixels.
+  void DrawList(const engine::UIDrawList& list);
   void DrawCoins(engine::ParticleSystem& system, const glm::vec2& min, const glm::vec2& max, float opacity, float realDelta);
   void DrawText(const std::string& text, float fontSize, const glm::vec4& color, int align, const glm::vec2& min,
                 const glm::vec2& max);
@@ -121,7 +114,7 @@ class UiRenderer {
   void Push(const Vertex (&corners)[4], GLuint texture);
   void Triangle(const glm::vec2 (&points)[3], const glm::vec4& color);
   void Flush();
-  // An ad's picture filling `rect` (reference pixels); a grey box without one.
+  // A picture filling `rect` (reference pixels); a grey box without one.
   void Picture(const engine::ScreenRect& rect, const std::shared_ptr<const engine::Picture>& picture);
 
   ShaderProgram program;
@@ -138,7 +131,7 @@ class UiRenderer {
   // Per-scene state, dropped when a scene loads.
   int sceneLoads = -1;
   std::vector<Entry> entries;
-  std::vector<const minimap::MapMarker*> markers;
+  engine::UIDrawList described;  // reused by every description
   struct Fade {
     float alpha = 0.0f;
     uint64_t lastFrame = 0;
@@ -153,7 +146,7 @@ class UiRenderer {
   };
   std::unordered_map<const engine::Picture*, PictureTex> pictures;
   double pulseClock = 0.0;
-  const engine::Terrain* mapTerrain = nullptr;  // the ground of this frame's minimap
+  const engine::Terrain* mapTerrain = nullptr;  // the ground of this frame's world view
   GLuint mapTexture = 0;
   const engine::Terrain* mapBuiltTerrain = nullptr;  // what mapTexture shows
   int mapBuiltLoads = -1;

@@ -1,7 +1,8 @@
 // The ad manager against the scripted networks: start-up schedule and the
 // refresh rate, the three interstitial tiers with their gates, the rewarded
 // waterfall, app-open ads with their permit, banners falling through their
-// tiers, test-mode ids, publisher links and the single-instance rule.
+// tiers, test-mode ids, publisher links, the single-instance rule and the
+// reward hand-off to the handlers the game registers.
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -10,6 +11,7 @@
 #include "ads/ads_inapp_manager.h"
 #include "engine/engine.h"
 #include "engine/log.h"
+#include "engine/settings_store.h"
 #include "tests/ads/fake_sdk.h"
 
 namespace {
@@ -485,6 +487,88 @@ TEST_F(AdManager, CallbacksAfterTheManagerIsGoneTouchNothing) {
   sdk.a.appOpenLoads[0].Succeed();
   E().Frame(kFrame);
   EXPECT_EQ(sdk.a.rewarded.size(), 1u);  // nothing requested by a gone manager
+}
+
+// A controller that pays one reward, registered as the gameplay and menu
+// controllers register theirs.
+struct Payer : engine::ComponentOf<Payer> {
+  std::string reward;
+  std::shared_ptr<int> paid = std::make_shared<int>(0);
+  void Created() override {
+    AdsInappManager::AddRewardHandler(reward, *this, [paid = paid] { ++*paid; });
+  }
+  void Destroyed() override { AdsInappManager::RemoveRewardHandlers(*this); }
+};
+
+TEST_F(AdManager, AnEarnedRewardRunsTheHandlerRegisteredUnderItsNameOnEitherNetwork) {
+  struct Case {
+    const char* stored;
+    char network;
+    const char* paidBy;  // null: nobody
+  } cases[] = {
+      {"DoubleCoins", 'A', "DoubleCoins"}, {"RefillFuel", 'A', "RefillFuel"}, {"Coins200", 'B', "Coins200"},
+      {"Coins100", 'B', "Coins100"},       {"coins100", 'A', nullptr},        {"", 'B', nullptr},
+  };
+  for (const Case& c : cases) {
+    Fresh();
+    std::vector<Payer*> payers;
+    E().BuildNow([&](engine::Engine& en) {
+      for (const char* name : {"DoubleCoins", "RefillFuel", "Coins200", "Coins100"})
+        payers.push_back(&en.CreateObject(name).AddComponent<Payer>()), payers.back()->reward = name;
+    });
+    Make();
+    EXPECT_EQ(AdsInappManager::RewardHandlerCount(), 4u);
+    E().store().SetString("Reward", c.stored);
+    if (c.network == 'A') {
+      m->RequestAdmobRewardedAd();
+      Rew(1).Load();
+      m->ShowRewardedAd();
+      Rew(1).Earn();
+    } else {
+      sdk.b.loadListener = m;
+      m->OnPlacementLoaded("b-reward");
+      m->ShowRewardedAd();
+      sdk.b.Complete("b-reward", adnet::ShowCompletionState::Completed);
+    }
+    for (const Payer* payer : payers)
+      EXPECT_EQ(*payer->paid, c.paidBy && payer->reward == c.paidBy ? 1 : 0) << c.stored << " paid by " << payer->reward;
+  }
+  Fresh();
+  EXPECT_EQ(AdsInappManager::RewardHandlerCount(), 0u);  // every owner took its handlers with it
+}
+
+TEST_F(AdManager, ARewardOutlivingItsSceneOrItsPayerPaysNothing) {
+  std::shared_ptr<int> paid;
+  E().scenes.Register("Level", 0, [&](engine::Engine& en) {
+    auto& payer = en.CreateObject("GameManager").AddComponent<Payer>();
+    payer.reward = "RefillFuel";
+    payer.paid = paid = std::make_shared<int>(0);
+  });
+  E().scenes.LoadScene("Level");
+  E().Frame(kFrame);
+  Make();
+  const std::shared_ptr<int> first = paid;
+  E().store().SetString("Reward", "RefillFuel");
+  m->RequestAdmobRewardedAd();
+  auto shown = sdk.a.rewarded.back();
+  Rew(1).Load();
+  m->ShowRewardedAd();
+  E().scenes.LoadScene("Level");  // the level restarted behind the ad
+  E().Frame(kFrame);
+  ASSERT_NE(paid, first);
+  EXPECT_EQ(AdsInappManager::RewardHandlerCount(), 1u);  // the new run's, not the old one's too
+  {
+    engine::LogCapture log;
+    shown->Earn();
+    EXPECT_EQ(*first, 0);
+    EXPECT_EQ(*paid, 0);
+    EXPECT_TRUE(log.Contains("earned after its scene was left; nothing is granted"));
+  }
+  // The payer gone, its name pays nothing and nothing runs on what it left.
+  E().DestroyImmediate(*E().Find("GameManager"));
+  EXPECT_EQ(AdsInappManager::RewardHandlerCount(), 0u);
+  m->GetReward();
+  EXPECT_EQ(*paid, 0);
 }
 
 }  // namespace

@@ -1,8 +1,8 @@
 // The real game window under an Xvfb of its own. A few seconds of
 // scripted driving in the first level, after which the last frame must
-// show the world (many colours) with the HUD where the layout puts it,
-// and the truck must have moved; and a real mouse click (through the X
-// server's test extension) on the pause button must pause the game. With
+// show the world (many colours) with the HUD where the layout puts it and
+// the corner map, and the truck must have moved; and a real mouse click
+// (through the X server's test extension) on the pause button must pause the game. With
 // our own services host the pause brings an interstitial, drawn over
 // everything, which a click on its close button takes away. The
 // screenshots stay in the build folder for a look.
@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <stb/stb_image.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -19,14 +20,16 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <regex>
 #include <set>
 #include <string>
 #include <thread>
 
+#include "ads/adnet/ad_layout.h"
 #include "engine/ui_layout.h"
-#include "runtime/render/ad_layout.h"
+#include "minimap/minimap.h"
 
 // Last: Xlib's macros (None, True, Bool) would clash with the headers above.
 #include <X11/Xlib.h>
@@ -254,6 +257,50 @@ TEST_F(GameWindow, DrivesTheFirstLevelAndDrawsTheWorldAndTheHud) {
   const glm::ivec3 gauge = image.At(kFuelGauge);
   EXPECT_GT(gauge.g, 160);
   EXPECT_LT(gauge.r, 120);
+
+  // The corner map where its settings put it (the scene keeps the defaults): a
+  // dark rim all round, the ground's picture inside it, and the truck's white
+  // arrow at its centre.
+  const minimap::Minimap map;
+  const float radius = map.screenSize * 0.5f;
+  const glm::ivec3 arrow = image.At(map.screenCenter);
+  EXPECT_TRUE(arrow.r > 220 && arrow.g > 220 && arrow.b > 220) << arrow.r << " " << arrow.g << " " << arrow.b;
+  for (const glm::vec2& way : {glm::vec2(-1, 0), glm::vec2(1, 0), glm::vec2(0, -1), glm::vec2(0, 1)}) {
+    const glm::ivec3 rim = image.At(map.screenCenter + way * (radius + 2.0f));
+    EXPECT_LT(rim.r + rim.g + rim.b, 150) << "rim " << way.x << "," << way.y;
+    const glm::ivec3 ground = image.At(map.screenCenter + way * (radius - 20.0f));
+    EXPECT_GT(ground.r + ground.g + ground.b, 150) << "inside " << way.x << "," << way.y;
+  }
+}
+
+TEST_F(GameWindow, ProgressThatCannotBeSavedIsToldInTheGamesOwnDialogWhileFramesRun) {
+  // A data folder under a plain file cannot be made: the store keeps to memory.
+  fs::create_directories(data);
+  std::ofstream(data / "file") << "not a folder";
+  const fs::path shot = Shot("save_notice.png");
+  fs::remove(shot);
+  Process game({HAULWAY_BINARY, "--data-dir", (data / "file" / "save").string(), "--seed", "1", "--services", "none",
+                "--frames", "120", "--screenshot", shot.string()},
+               display);
+  // A dialog that held the frame loop up would never let the run end: end it from here.
+  std::atomic<bool> ended{false};
+  std::thread watchdog([&] {
+    for (int i = 0; i < 1200 && !ended; ++i) std::this_thread::sleep_for(100ms);
+    if (!ended) game.Signal(SIGKILL);
+  });
+  const std::string output = game.ReadAll();
+  const int code = game.Wait();
+  ended = true;
+  watchdog.join();
+  ASSERT_EQ(code, 0) << output;
+  EXPECT_NE(output.find("save notice shown: Your progress cannot be saved this session"), std::string::npos) << output;
+  // The dialog's opaque box in the middle of the window, beside its text,
+  // and just outside it the menu (its own calendar box) dimmed behind it.
+  const Image image = Load(shot);
+  ASSERT_EQ(image.width, 1280) << output;
+  const glm::ivec3 box = image.At({1005.0f, 460.0f}), behind = image.At({1045.0f, 460.0f});
+  EXPECT_TRUE(box.r < 40 && box.g < 45 && box.b < 55) << box.r << " " << box.g << " " << box.b;
+  EXPECT_GE(box.b - behind.b, 8) << box.b << " beside " << behind.b;
 }
 
 TEST_F(GameWindow, TheAutopilotTakesTheWheelOfTheLevelThatStarts) {
@@ -318,7 +365,7 @@ TEST_F(GameWindow, ThePauseInterstitialIsDrawnOverEverythingAndItsCloseButtonClo
     bool clicked = ClickInGameWindow(display, kPauseButton, 800ms);
     if (closeAfter) {
       std::this_thread::sleep_for(*closeAfter);
-      clicked = clicked && ClickInGameWindow(display, runtime::AdCloseButtonRect().Center(), 0ms);
+      clicked = clicked && ClickInGameWindow(display, adnet::AdCloseButtonRect().Center(), 0ms);
     }
     std::this_thread::sleep_for(700ms);
     game->Signal(SIGTERM);

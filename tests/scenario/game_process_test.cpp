@@ -10,11 +10,14 @@
 #include <unistd.h>
 
 #include <array>
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -70,6 +73,20 @@ class Game {
     waited = true;
     return status;
   }
+  // As Wait, but a game still running after `limit` is killed (its status
+  // then says so), so a game deaf to a signal fails the test instead of hanging it.
+  int WaitAtMost(std::chrono::seconds limit) {
+    std::atomic<bool> done{false};
+    std::thread watchdog([&] {
+      const auto until = std::chrono::steady_clock::now() + limit;
+      while (!done && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      if (!done) kill(pid, SIGKILL);
+    });
+    const int status = Wait();
+    done = true;
+    watchdog.join();
+    return status;
+  }
   void Signal(int signal) { kill(pid, signal); }
   const std::string& Output() const { return output; }
 
@@ -123,6 +140,23 @@ TEST_F(GameProcess, HangUpTerminateAndInterruptEndTheRunWithTheStoreClosed) {
     // The last connection closed cleanly folds its WAL back and removes it.
     EXPECT_FALSE(fs::exists(data / "settings.db-wal"));
   }
+}
+
+TEST_F(GameProcess, ATerminationDuringTheAutopilotsDriveEndsTheRunAtOnce) {
+  // The longest level's drive takes minutes of game time; the signal comes early in it.
+  const fs::path script = Script("drive", "set TotalCash 5000\nautopilot\nstore TotalCash\n");
+  const fs::path data = dir / "drive";
+  Game game(Headless(data, script) + " --level 20");
+  for (std::optional<std::string> line; (line = game.Line());)
+    if (line->find("autopilot level 20: driving") != std::string::npos) break;
+  game.Signal(SIGTERM);
+  const int status = game.WaitAtMost(std::chrono::seconds(120));
+  ASSERT_TRUE(WIFEXITED(status)) << "still driving, or ended by the signal itself\n" << game.Output();
+  EXPECT_EQ(WEXITSTATUS(status), 0) << game.Output();
+  EXPECT_NE(game.Output().find("SIGTERM: quitting"), std::string::npos) << game.Output();
+  EXPECT_EQ(game.Output().find("gave up"), std::string::npos) << game.Output();
+  EXPECT_EQ(game.Output().find("store TotalCash"), std::string::npos) << game.Output();  // the script did not go on
+  EXPECT_EQ(game.Output().find("autopilot level 20: complete"), std::string::npos) << game.Output();
 }
 
 TEST_F(GameProcess, AFileSizeLimitFailsTheWriteInsteadOfKillingTheGame) {

@@ -4,13 +4,19 @@
 A design is a drive described the way a surveyor would walk it: straights
 and bends with their grades, bridges, and what stands where along the way.
 This tool turns it into the level file's control points and places, and
-checks that a truck can drive it. Run it after changing a design:
+checks that a truck can drive it; it also writes the table of the twenty
+levels in docs/levels.md. Run it after changing a design:
 
     python3 tools/levelgen/levelgen.py
+
+With --check it writes nothing and fails (exit 1, with the differences)
+when the committed files are not what it would write: CI runs it that way.
 """
+import difflib
 import json
 import math
 import os
+import re
 import sys
 
 sys.path.insert(0, os.path.dirname(__file__))
@@ -121,17 +127,69 @@ def check(number, design, points):
     return along[-1]
 
 
-def main():
-    out = os.path.join(os.path.dirname(__file__), "..", "..", "content", "levels")
+TOP = os.path.normpath(os.path.join(os.path.dirname(__file__), "..", ".."))
+DOCS = "docs/levels.md"
+TABLE_HEAD = "| # | name | biome | length | checkpoints | fuel rate | reward + time reward |"
+
+
+def generated():
+    """Every file this tool writes, by its path from the top of the tree, with its text."""
+    files, rows = {}, []
     for number, design in enumerate(LEVELS, start=1):
         level = build(number, design)
-        with open(os.path.join(out, f"{number:02}.json"), "w") as f:
-            json.dump(level, f, indent=1)
-            f.write("\n")
+        files[f"content/levels/{number:02}.json"] = json.dumps(level, indent=1) + "\n"
         length = sum(math.dist(a[:2], b[:2]) for a, b in zip(level["road"]["points"], level["road"]["points"][1:]))
-        # One row of the table in docs/levels.md.
-        print(f"| {number} | {design['name']} | {design['landscape']['biome']} | {length/1000:.2f} km | "
-              f"{len(level['checkpoints'])} | {design['fuel']:.2f} | {design['reward'][0]} + {design['reward'][1]} |")
+        rows.append(f"| {number} | {design['name']} | {design['landscape']['biome']} | {length/1000:.2f} km | "
+                    f"{len(level['checkpoints'])} | {design['fuel']:.2f} | {design['reward'][0]} + {design['reward'][1]} |")
+    # The table's rows follow its head and the line under it.
+    lines = read(DOCS).split("\n")
+    if TABLE_HEAD not in lines:
+        sys.exit(f"{DOCS}: the table of the levels (\"{TABLE_HEAD}\") is missing")
+    start = lines.index(TABLE_HEAD) + 2
+    end = start
+    while end < len(lines) and lines[end].startswith("| "):
+        end += 1
+    files[DOCS] = "\n".join(lines[:start] + rows + lines[end:])
+    return files
+
+
+def read(path):
+    try:
+        with open(os.path.join(TOP, path), encoding="utf-8") as f:
+            return f.read()
+    except FileNotFoundError:
+        return None
+
+
+def differences(files):
+    """The committed files that differ from what this tool writes, with how; none when they all match."""
+    faults = []
+    for path, text in files.items():
+        have = read(path)
+        if have != text:
+            diff = list(difflib.unified_diff((have or "").splitlines(), text.splitlines(),
+                                             f"{path} (committed)", f"{path} (generated)", lineterm="", n=1))
+            faults.append("\n".join(diff[:24] + (["..."] if len(diff) > 24 else [])) if have is not None
+                          else f"{path}: missing")
+    # A level file the designs no longer make.
+    for name in sorted(os.listdir(os.path.join(TOP, "content", "levels"))):
+        if re.fullmatch(r"\d+\.json", name) and f"content/levels/{name}" not in files:
+            faults.append(f"content/levels/{name}: no design makes it")
+    return faults
+
+
+def main():
+    files = generated()
+    if sys.argv[1:] == ["--check"]:
+        faults = differences(files)
+        for fault in faults:
+            print(fault)
+        if faults:
+            sys.exit("generated files differ from tools/levelgen: run python3 tools/levelgen/levelgen.py and commit the result")
+        return
+    for path, text in files.items():
+        with open(os.path.join(TOP, path), "w", encoding="utf-8") as f:
+            f.write(text)
 
 
 if __name__ == "__main__":

@@ -1,7 +1,7 @@
 // Where the house ad network's ads sit on the 1280x720 reference canvas:
 // the full-screen creative (fitted, its shape kept), its close button, and
-// banners at their position. Drawing and clicks use the same places.
-// Depends on engine/ui_layout and ads/adnet/house_ads.
+// banners at their position. Drawing (HouseAdsOverlay) and clicks use the
+// same places. Depends on engine/ui_layout and ads/adnet/house_ads.
 #pragma once
 
 #include <algorithm>
@@ -9,9 +9,9 @@
 #include "ads/adnet/house_ads.h"
 #include "engine/ui_layout.h"
 
-namespace runtime {
+namespace adnet {
 
-inline engine::ScreenRect AdCreativeRect(const adnet::FullScreenAd& ad) {
+inline engine::ScreenRect AdCreativeRect(const FullScreenAd& ad) {
   const glm::vec2 canvas = engine::kCanvasSize;
   glm::vec2 size = canvas;
   if (ad.fill.picture && ad.fill.picture->width > 0 && ad.fill.picture->height > 0) {
@@ -27,19 +27,19 @@ inline engine::ScreenRect AdCloseButtonRect() {
 }
 
 // A banner of `size` reference pixels at its position.
-inline engine::ScreenRect BannerRect(const adnet::BannerState& banner) {
+inline engine::ScreenRect BannerRect(const BannerState& banner) {
   const glm::vec2 canvas = engine::kCanvasSize, size(banner.size.width, banner.size.height);
   glm::vec2 min{(canvas.x - size.x) * 0.5f, canvas.y - size.y};
   switch (banner.position) {
-    case adnet::AdPosition::Top: min = {(canvas.x - size.x) * 0.5f, 0.0f}; break;
-    case adnet::AdPosition::Bottom: break;
-    case adnet::AdPosition::TopLeft: min = {0.0f, 0.0f}; break;
-    case adnet::AdPosition::TopRight: min = {canvas.x - size.x, 0.0f}; break;
-    case adnet::AdPosition::BottomLeft: min = {0.0f, canvas.y - size.y}; break;
-    case adnet::AdPosition::BottomRight: min = canvas - size; break;
-    case adnet::AdPosition::Center: min = (canvas - size) * 0.5f; break;
+    case AdPosition::Top: min = {(canvas.x - size.x) * 0.5f, 0.0f}; break;
+    case AdPosition::Bottom: break;
+    case AdPosition::TopLeft: min = {0.0f, 0.0f}; break;
+    case AdPosition::TopRight: min = {canvas.x - size.x, 0.0f}; break;
+    case AdPosition::BottomLeft: min = {0.0f, canvas.y - size.y}; break;
+    case AdPosition::BottomRight: min = canvas - size; break;
+    case AdPosition::Center: min = (canvas - size) * 0.5f; break;
   }
   return {min, min + size};
 }
 
-}  // namespace runtime
+}  // namespace adnet
