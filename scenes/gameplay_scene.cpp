@@ -18,6 +18,7 @@
 #include "minimap/minimap.h"
 #include "promo/interstitial_on_enable.h"
 #include "scenes/pause_settings.h"
+#include "scenes/levels.h"
 #include "scenes/scene_parts.h"
 #include "scenes/scenes.h"
 #include "scenes/trucks.h"
@@ -47,8 +48,7 @@ void BuildGameplay(Engine& e) {
   // its landscape and pays its rewards.
   const int32_t selected = e.store().GetInt(core::keys::SelectedLevel);
   const int played = selected >= 0 && selected < kLevelCount ? selected : 0;
-  std::vector<LevelFile> files;
-  for (int i = 0; i < kLevelCount; ++i) files.push_back(LoadLevel(i));
+  const std::vector<LevelFile>& files = Levels();
 
   auto& controller = e.CreateObject("GameManager");
   auto& gm = controller.AddComponent<gameplay::GameManager>();

@@ -21,6 +21,7 @@
 #include "promo/interstitial_on_enable.h"
 #include "scenes/pause_settings.h"
 #include "scenes/level_file.h"
+#include "scenes/levels.h"
 #include "scenes/rate_prompt.h"
 #include "scenes/reward_calendars.h"
 #include "scenes/scene_parts.h"
@@ -96,8 +97,7 @@ void BuildLevelPanel(Engine& e, GameObject& canvas, MainMenuManager& menu) {
   menu.levelSelectionPanel = &panel;
   menu.currentUnlockedColor = kNewestLevelColor;
   ui::Text(e, "Heading", panel, {{0.5f, 0.9f}, {0, 0}, {600, 60}}, "Select Level", 44.0f);
-  std::vector<LevelFile> files;
-  for (int i = 0; i < kLevelCount; ++i) files.push_back(LoadLevel(i));
+  const std::vector<LevelFile>& files = Levels();
   for (int i = 0; i < kLevelCount; ++i) {
     const int col = i % 5, row = i / 5;
     const ui::Place place{{0.5f, 0.72f}, {(col - 2) * 190.0f, -row * 120.0f}, {160, 96}};
