@@ -34,8 +34,10 @@ bool ParseRefreshRate(std::string_view body, int32_t& out) {
   auto space = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; };
   while (!body.empty() && space(body.front())) body.remove_prefix(1);
   while (!body.empty() && space(body.back())) body.remove_suffix(1);
-  if (!body.empty() && body.front() == '+') body.remove_prefix(1);
-  if (body.empty()) return false;
+  // One optional sign: from_chars takes a minus itself, never a plus.
+  const bool plus = body.starts_with('+');
+  if (plus) body.remove_prefix(1);
+  if (body.empty() || (plus && body.front() == '-')) return false;
   int32_t value = 0;
   auto [end, ec] = std::from_chars(body.data(), body.data() + body.size(), value);
   if (ec != std::errc() || end != body.data() + body.size()) return false;
@@ -85,7 +87,11 @@ void AdsInappManager::Destroyed() {
   if (instance != this) return;
   instance = nullptr;
   alive.reset();  // every bound handler now does nothing
-  if (adnet::NetworkB* b = B()) b->RemoveListener(this);
+  if (adnet::NetworkB* b = B()) {  // each listener as it was handed over
+    b->RemoveListener(static_cast<const adnet::InitializationListener*>(this));
+    b->RemoveListener(static_cast<const adnet::LoadListener*>(this));
+    b->RemoveListener(static_cast<const adnet::ShowListener*>(this));
+  }
 }
 
 void AdsInappManager::Started() {

@@ -133,7 +133,19 @@ int main(int argc, char** argv) {
   std::string platform;
   app.add_option("--platform", platform, "Developer: the platform the links and store pages follow")
       ->check(CLI::IsMember({"android", "iphone", "desktop"}));
-  CLI11_PARSE(app, argc, argv);
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::Success& done) {  // --help
+    return app.exit(done);
+  } catch (const CLI::ParseError& refused) {
+    // One line naming the switch and what it wants; 2, as for a bad script.
+    std::cerr << refused.what() << "\n";
+    return 2;
+  }
+  if (services.url == "none" && !servicesRoot.empty()) {
+    std::cerr << "--services-root: our own host is not started with --services none; give one of the two\n";
+    return 2;
+  }
   if (platform == "android") runtime::SetPlatform(runtime::PlatformChoice::Android);
   if (platform == "iphone") runtime::SetPlatform(runtime::PlatformChoice::IPhone);
   if (platform == "desktop") runtime::SetPlatform(runtime::PlatformChoice::Desktop);

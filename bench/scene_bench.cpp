@@ -1,16 +1,16 @@
 // Scene costs: loading and starting the gameplay scene, one running frame
-// of it, and the same bodies stepped in a bare Bullet world, so the
-// engine's share of a frame can be read off against Bullet's own.
+// of it, and that frame against the same world stepped by Bullet alone
+// (bench/bare_world.h), so the engine's share of a frame can be read off.
 #include <benchmark/benchmark.h>
 #include <btBulletDynamicsCommon.h>
 
 #include <algorithm>
-#include <cmath>
+#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "engine/collider.h"
+#include "bench/bare_world.h"
 #include "engine/engine.h"
 #include "engine/log.h"
 #include "engine/physics_world.h"
@@ -19,6 +19,7 @@
 #include "gameplay/game_manager.h"
 #include "gameplay/level_manager.h"
 #include "scenes/scenes.h"
+#include "vehicle/vehicle_controller.h"
 
 namespace {
 
@@ -54,124 +55,6 @@ std::string CheckResting() {
   const float speed = glm::length(truck->Velocity());
   if (speed > 0.05f) return "the truck is still moving at " + std::to_string(speed) + " m/s";
   return {};
-}
-
-btVector3 ToBt(const glm::vec3& v) { return btVector3(v.x, v.y, v.z); }
-btTransform ToBt(const engine::Pose& p) {
-  return btTransform(btQuaternion(p.rotation.x, p.rotation.y, p.rotation.z, p.rotation.w), ToBt(p.position));
-}
-
-// Same conversion as the engine's drag, so both worlds damp alike.
-btScalar DampingFor(float drag, double step) {
-  if (!(drag > 0.0f)) return 0;
-  const double keep = std::pow(1.0 / (1.0 + drag * step), 1.0 / step);
-  return static_cast<btScalar>(std::clamp(1.0 - keep, 0.0, 1.0));
-}
-
-// Bullet alone, with the configuration classes engine/physics_world.cpp uses.
-struct BareWorld {
-  btDefaultCollisionConfiguration config;
-  btCollisionDispatcher dispatcher{&config};
-  btDbvtBroadphase broadphase;
-  btSequentialImpulseConstraintSolver solver;
-  btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
-  std::vector<std::unique_ptr<btCollisionShape>> shapes;
-  std::vector<std::unique_ptr<btCollisionObject>> objects;  // bodies too
-  int bodies = 0;
-  int statics = 0;
-
-  BareWorld() {
-    world.setGravity(btVector3(0, -9.81f, 0));
-    world.setForceUpdateAllAabbs(false);  // statics keep their bounds until moved
-  }
-  ~BareWorld() {
-    for (auto& o : objects) world.removeCollisionObject(o.get());
-  }
-  BareWorld(const BareWorld&) = delete;
-  BareWorld& operator=(const BareWorld&) = delete;
-
-  btCompoundShape& NewCompound(int children) {
-    auto compound = std::make_unique<btCompoundShape>(false, children);
-    btCompoundShape& ref = *compound;
-    shapes.push_back(std::move(compound));
-    return ref;
-  }
-  // The collider's own shape, as the engine makes it.
-  void AddChild(btCompoundShape& compound, const engine::Collider& c, const engine::Pose& at) {
-    shapes.emplace_back(c.CreateShape());
-    compound.addChildShape(ToBt(at), shapes.back().get());
-  }
-};
-
-// Rebuilds in a bare world what the engine's physics holds for the scene:
-// every live collider without a body as a static object in a one-child
-// compound (triggers with CF_NO_CONTACT_RESPONSE), every live body as one
-// compound of its solid colliders around its mass centre, placed at
-// `bodyPose`. Empty when the copy matches the engine's counts.
-std::string MirrorScene(engine::Engine& e, const engine::Pose& bodyPose, BareWorld& bare) {
-  const auto colliders = e.FindComponents<engine::Collider>();
-  for (engine::Collider* c : colliders) {
-    if (!c->IsActiveAndEnabled() || c->AttachedRigidbody()) continue;
-    btCompoundShape& compound = bare.NewCompound(1);
-    bare.AddChild(compound, *c, engine::Pose{c->center, {}});
-    auto object = std::make_unique<btCollisionObject>();
-    object->setCollisionShape(&compound);
-    int flags = btCollisionObject::CF_STATIC_OBJECT;
-    if (c->isTrigger) flags |= btCollisionObject::CF_NO_CONTACT_RESPONSE;
-    object->setCollisionFlags(flags);
-    object->setWorldTransform(ToBt(c->gameObject().WorldPose()));
-    object->setActivationState(ISLAND_SLEEPING);  // as a well-built Bullet world keeps its statics
-    bare.world.addCollisionObject(object.get(), btBroadphaseProxy::StaticFilter,
-                                  btBroadphaseProxy::AllFilter ^ btBroadphaseProxy::StaticFilter);
-    bare.objects.push_back(std::move(object));
-    ++bare.statics;
-  }
-  for (engine::RigidBody* rb : e.FindComponents<engine::RigidBody>()) {
-    if (!rb->IsActiveAndEnabled()) continue;
-    const engine::Pose now = rb->gameObject().WorldPose();
-    const engine::Pose toMassFrame = (now * engine::Pose{rb->centerOfMass, {}}).Inverse();
-    std::vector<engine::Collider*> mine;
-    for (engine::Collider* c : colliders)
-      if (c->IsActiveAndEnabled() && c->AttachedRigidbody() == rb) mine.push_back(c);
-    btCompoundShape& compound = bare.NewCompound(static_cast<int>(mine.size()));
-    for (engine::Collider* c : mine) {
-      if (c->isTrigger) return "a trigger rides on a body; the bare world has no copy of that";
-      bare.AddChild(compound, *c, toMassFrame * c->gameObject().WorldPose() * engine::Pose{c->center, {}});
-    }
-    const btScalar mass = std::max(rb->mass, 0.001f);
-    btVector3 inertia(0, 0, 0);
-    compound.calculateLocalInertia(mass, inertia);
-    btRigidBody::btRigidBodyConstructionInfo info(mass, nullptr, &compound, inertia);
-    info.m_startWorldTransform = ToBt(bodyPose * engine::Pose{rb->centerOfMass, {}});
-    auto body = std::make_unique<btRigidBody>(info);
-    // As the engine keeps them: awake for good, or asleep until touched.
-    body->setActivationState(rb->startAsleep ? ISLAND_SLEEPING : DISABLE_DEACTIVATION);
-    body->setDamping(DampingFor(rb->drag, kFrame), DampingFor(rb->angularDrag, kFrame));
-    bare.world.addRigidBody(body.get());
-    bare.objects.push_back(std::move(body));
-    ++bare.bodies;
-  }
-  if (bare.bodies != e.physics().BodyCount() || bare.statics != e.physics().StaticCount())
-    return "bare world has " + std::to_string(bare.bodies) + " bodies and " + std::to_string(bare.statics) +
-           " statics; the engine has " + std::to_string(e.physics().BodyCount()) + " and " +
-           std::to_string(e.physics().StaticCount());
-  return {};
-}
-
-// The contacts the engine's event pass would look at: every manifold's
-// points, their child indices and distances, nothing delivered.
-int TouchingContacts(btCollisionDispatcher& dispatcher) {
-  int touching = 0;
-  const int manifolds = dispatcher.getNumManifolds();
-  for (int i = 0; i < manifolds; ++i) {
-    const btPersistentManifold* m = dispatcher.getManifoldByIndexInternal(i);
-    for (int j = 0; j < m->getNumContacts(); ++j) {
-      const btManifoldPoint& pt = m->getContactPoint(j);
-      benchmark::DoNotOptimize(pt.m_index0 + pt.m_index1);
-      if (pt.getDistance() <= 0.01f) ++touching;
-    }
-  }
-  return touching;
 }
 
 // Load and start: the previous gameplay scene is torn down, the new one
@@ -222,61 +105,81 @@ void BM_HeadlessGameMinute(benchmark::State& state) {
     for (int i = 0; i < 3600; ++i) e->Frame(kFrame);
   state.counters["game_s_per_core_s"] =
       benchmark::Counter(60.0 * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+  // Not the game's speed: the README's `wait 600` figure is the whole process.
+  state.SetLabel("running level only: process start-up, scene build and services left out");
 }
 BENCHMARK(BM_HeadlessGameMinute)->Arg(0)->Arg(19)->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(true);
 
-// The gameplay frame's bodies in Bullet alone, copied from the running
-// scene (the argument's level, truck 0 from a fresh store):
-//   - static, asleep: the ground, the played level's terrain and scenery
-//     colliders, with CF_NO_CONTACT_RESPONSE for triggers (the other
-//     levels are inactive and not in the world);
-//   - dynamic, DISABLE_DEACTIVATION: the truck, one compound of its chassis
-//     and cabin boxes around its lowered mass centre, with its mass;
-//   - dynamic, asleep until touched: the obstacle's stand and crate.
-// Warmed up like the gameplay frame. Timed per iteration: one
-// stepSimulation(1/60, 0, 1/60) and a walk over the dispatcher's manifolds
-// reading each point's child indices and distance. Not timed: the
-// engine's pose push and pull, damping updates, event pairing and
-// delivery, and the component walks.
-void BM_BareBulletSameBodies(benchmark::State& state) {
-  auto e = NewEngine();
-  e->store().SetInt("SelectedLevel", static_cast<int32_t>(state.range(0)));
-  e->LoadSceneNow("Gameplay");
-  e->Frame(kFrame);  // the start hooks activate the level and place the truck
-  auto* gm = gameplay::GameManager::instance;
-  auto* level = gm && gm->levelClone ? gm->levelClone->GetComponent<gameplay::LevelManager>() : nullptr;
-  if (!level || !level->playerSpawnPoint) {
-    state.SkipWithError("no level started in the gameplay scene");
-    return;
-  }
-  BareWorld bare;
-  if (const std::string wrong = MirrorScene(*e, level->playerSpawnPoint->WorldPose(), bare); !wrong.empty()) {
+// The gameplay frame against the honest bare world: after the warm-up
+// the engine's Bullet world is copied object by object and the truck
+// rigged on the copied chassis (bench/bare_world.h); then both are stepped
+// alternately, frame by frame, the bare truck taking the commands the
+// engine's truck used. After a second of that both must still hold the
+// same world (chassis height, springs, manifolds, sleepers), or the
+// benchmark fails. Timed per frame: the engine's whole frame, and the bare
+// world's vehicle work, step and contact walk. Reported: the engine frame
+// (the benchmark's time), `bare_us`, both medians and `ratio` (engine /
+// bare, of the medians, which the machine's other work moves least).
+// Out of line, so that a profiler counts each world's timed frames apart:
+//   valgrind --tool=callgrind --toggle-collect='*TimedEngineFrame*' --toggle-collect='*TimedBareFrame*'
+[[gnu::noinline]] void TimedEngineFrame(engine::Engine& e) { e.Frame(kFrame); }
+[[gnu::noinline]] void TimedBareFrame(bench::BareWorld& bare, bench::BareVehicle& truck, const vehicle::VehicleController& from) {
+  truck.Step(from, static_cast<float>(kFrame));
+  bare.Step(kFrame);
+}
+
+void BM_GameplayFrameVsBareBullet(benchmark::State& state) {
+  auto e = RunningGameplay(static_cast<int>(state.range(0)));
+  if (const std::string wrong = CheckResting(); !wrong.empty()) {
     state.SkipWithError(wrong.c_str());
     return;
   }
-  e.reset();
-
-  const auto step = static_cast<btScalar>(kFrame);
-  for (int i = 0; i < kWarmUpFrames; ++i) {
-    bare.world.stepSimulation(step, 0, step);
-    TouchingContacts(bare.dispatcher);
+  auto* truck = Truck() ? Truck()->gameObject().GetComponent<vehicle::VehicleController>() : nullptr;
+  bench::BareWorld bare;
+  bench::BareVehicle bareTruck;
+  std::string wrong = truck ? bare.CopyFrom(e->physics().World()) : "the truck has no controller";
+  if (wrong.empty()) wrong = bareTruck.Rig(bare, *truck);
+  const auto frameBoth = [&] {
+    e->Frame(kFrame);
+    bareTruck.Step(*truck, static_cast<float>(kFrame));
+    bare.Step(kFrame);
+  };
+  if (wrong.empty()) {
+    for (int i = 0; i < 60; ++i) frameBoth();
+    wrong = bench::Disagreement(e->physics().World(), *truck, bare, bareTruck);
   }
-  for (auto& o : bare.objects)
-    if (auto* body = btRigidBody::upcast(o.get()); body && body->getLinearVelocity().length() > 0.05f) {
-      state.SkipWithError("the bare truck is still moving");
-      return;
-    }
-  int touching = 0;
+  if (!wrong.empty()) {
+    state.SkipWithError(("the bare world is not the same work: " + wrong).c_str());
+    return;
+  }
+  using Clock = std::chrono::steady_clock;
+  std::vector<double> ours, theirs;
   for (auto _ : state) {
-    bare.world.stepSimulation(step, 0, step);
-    touching = TouchingContacts(bare.dispatcher);
-    benchmark::DoNotOptimize(touching);
+    const auto t0 = Clock::now();
+    TimedEngineFrame(*e);
+    const auto t1 = Clock::now();
+    TimedBareFrame(bare, bareTruck, *truck);
+    const auto t2 = Clock::now();
+    ours.push_back(std::chrono::duration<double, std::micro>(t1 - t0).count());
+    theirs.push_back(std::chrono::duration<double, std::micro>(t2 - t1).count());
+    state.SetIterationTime(ours.back() * 1e-6);
   }
-  state.counters["bodies"] = bare.bodies;
-  state.counters["statics"] = bare.statics;
-  state.counters["manifolds"] = bare.dispatcher.getNumManifolds();
-  state.counters["contacts"] = touching;
+  if (const std::string drifted = bench::Disagreement(e->physics().World(), *truck, bare, bareTruck); !drifted.empty()) {
+    state.SkipWithError(("the worlds drifted apart: " + drifted).c_str());
+    return;
+  }
+  const auto median = [](std::vector<double> v) {
+    std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2), v.end());
+    return v[v.size() / 2];
+  };
+  const double engineUs = median(ours), bareUs = median(theirs);
+  state.counters["engine_us"] = engineUs;
+  state.counters["bare_us"] = bareUs;
+  state.counters["ratio"] = bareUs > 0.0 ? engineUs / bareUs : 0.0;
+  state.counters["objects"] = bare.World().getNumCollisionObjects();
+  state.counters["manifolds"] = bare.Dispatcher().getNumManifolds();
 }
-BENCHMARK(BM_BareBulletSameBodies)->Arg(0)->Arg(19)->Unit(benchmark::kMicrosecond)->MinTime(0.2)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_GameplayFrameVsBareBullet)->Arg(0)->Arg(9)->Arg(19)->UseManualTime()->Iterations(20000)
+    ->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
 }  // namespace

@@ -1,5 +1,6 @@
-// Settings store costs: a write-through SetInt (commit and sync included),
-// against the same upsert in SQLite alone, and a GetInt served from memory.
+// Settings store costs: a write-through SetInt (commit and sync included)
+// against the same upsert in SQLite alone, write by write in turn, and a
+// GetInt served from memory.
 #include <sqlite3.h>
 #include <stdlib.h>
 
@@ -8,7 +9,6 @@
 #include <chrono>
 #include <cmath>
 #include <filesystem>
-#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -57,65 +57,92 @@ struct TempFolder {
   }
 };
 
-// Times every write on its own (wall time: the sync of each commit waits on
-// the disk, not the CPU) and reports the median and 99th percentile per write.
-void TimeWrites(benchmark::State& state, const std::function<void(int32_t)>& write) {
-  std::vector<double> micros;
-  int32_t value = 0;
-  for (auto _ : state) {
-    const auto begin = std::chrono::steady_clock::now();
-    write(++value);
-    const std::chrono::duration<double, std::micro> took = std::chrono::steady_clock::now() - begin;
-    state.SetIterationTime(took.count() * 1e-6);
-    micros.push_back(took.count());
+// The bare SQLite write: the store's table, WAL, synchronous=FULL, one
+// prepared INSERT OR REPLACE committed on its own.
+class BareSqlite {
+ public:
+  explicit BareSqlite(const fs::path& file) {
+    ok = sqlite3_open(file.c_str(), &db) == SQLITE_OK &&
+         sqlite3_exec(db,
+                      "PRAGMA journal_mode = WAL; PRAGMA synchronous = FULL;"
+                      "CREATE TABLE settings(key TEXT PRIMARY KEY NOT NULL, kind INTEGER NOT NULL, int_value INTEGER,"
+                      " text_value TEXT);",
+                      nullptr, nullptr, nullptr) == SQLITE_OK &&
+         sqlite3_prepare_v2(db, "INSERT OR REPLACE INTO settings(key, kind, int_value, text_value) VALUES(?1, ?2, ?3, ?4)",
+                            -1, &upsert, nullptr) == SQLITE_OK;
   }
-  std::sort(micros.begin(), micros.end());
-  if (micros.empty()) return;
-  state.counters["median_us"] = micros[micros.size() / 2];
-  state.counters["p99_us"] = micros[std::min(micros.size() - 1, static_cast<size_t>(std::ceil(micros.size() * 0.99)) - 1)];
-}
-
-void BM_StoreWriteInt(benchmark::State& state) {
-  TempStore temp;
-  engine::SettingsStore* store = temp.Get();
-  if (!store) {
-    state.SkipWithError("the store did not open its file");
-    return;
+  ~BareSqlite() {
+    sqlite3_finalize(upsert);
+    sqlite3_close(db);
   }
-  TimeWrites(state, [&](int32_t value) { store->SetInt("Money", value); });
-}
-BENCHMARK(BM_StoreWriteInt)->UseManualTime()->MinTime(1.0)->Repetitions(3)->ReportAggregatesOnly(true);
+  BareSqlite(const BareSqlite&) = delete;
+  BareSqlite& operator=(const BareSqlite&) = delete;
 
-// The same write in SQLite alone: the store's table, WAL, synchronous=FULL,
-// one prepared INSERT OR REPLACE committed on its own.
-void BM_BareSqliteUpsert(benchmark::State& state) {
-  TempFolder folder;
+  bool Ok() const { return ok; }
+  bool Write(int32_t value) {
+    sqlite3_bind_text(upsert, 1, "Money", -1, SQLITE_STATIC);
+    sqlite3_bind_int(upsert, 2, 0);
+    sqlite3_bind_int(upsert, 3, value);
+    sqlite3_bind_null(upsert, 4);
+    const bool done = sqlite3_step(upsert) == SQLITE_DONE;
+    sqlite3_reset(upsert);
+    return done;
+  }
+
+ private:
   sqlite3* db = nullptr;
   sqlite3_stmt* upsert = nullptr;
-  const bool ok =
-      !folder.path.empty() && sqlite3_open((folder.path / "bare.db").c_str(), &db) == SQLITE_OK &&
-      sqlite3_exec(db,
-                   "PRAGMA journal_mode = WAL; PRAGMA synchronous = FULL;"
-                   "CREATE TABLE settings(key TEXT PRIMARY KEY NOT NULL, kind INTEGER NOT NULL, int_value INTEGER,"
-                   " text_value TEXT);",
-                   nullptr, nullptr, nullptr) == SQLITE_OK &&
-      sqlite3_prepare_v2(db, "INSERT OR REPLACE INTO settings(key, kind, int_value, text_value) VALUES(?1, ?2, ?3, ?4)",
-                         -1, &upsert, nullptr) == SQLITE_OK;
-  if (ok)
-    TimeWrites(state, [&](int32_t value) {
-      sqlite3_bind_text(upsert, 1, "Money", -1, SQLITE_STATIC);
-      sqlite3_bind_int(upsert, 2, 0);
-      sqlite3_bind_int(upsert, 3, value);
-      sqlite3_bind_null(upsert, 4);
-      sqlite3_step(upsert);
-      sqlite3_reset(upsert);
-    });
-  else
-    state.SkipWithError("SQLite did not open its file");
-  sqlite3_finalize(upsert);
-  sqlite3_close(db);
+  bool ok = false;
+};
+
+double Percentile(std::vector<double> v, double share) {
+  std::sort(v.begin(), v.end());
+  return v[std::min(v.size() - 1, static_cast<size_t>(std::ceil(static_cast<double>(v.size()) * share)) - 1)];
 }
-BENCHMARK(BM_BareSqliteUpsert)->UseManualTime()->MinTime(1.0)->Repetitions(3)->ReportAggregatesOnly(true);
+
+// A write-through SetInt (commit and sync included) against the same
+// upsert in SQLite alone, on the same disk, write by write in turn, so a
+// slow moment of the disk falls on both alike. Wall time: the sync waits
+// on the disk, not the CPU. The benchmark's time is the store's write;
+// the counters give both medians and 99th percentiles and `ratio`, store
+// over bare, of the medians.
+void BM_StoreWriteVsBareSqlite(benchmark::State& state) {
+  TempStore temp;
+  TempFolder folder;
+  engine::SettingsStore* store = temp.Get();
+  std::optional<BareSqlite> bare;
+  if (!folder.path.empty()) bare.emplace(folder.path / "bare.db");
+  if (!store || !bare || !bare->Ok()) {
+    state.SkipWithError("the store or SQLite did not open its file");
+    return;
+  }
+  using Clock = std::chrono::steady_clock;
+  std::vector<double> ours, theirs;
+  int32_t value = 0;
+  for (auto _ : state) {
+    ++value;
+    const auto t0 = Clock::now();
+    store->SetInt("Money", value);
+    const auto t1 = Clock::now();
+    const bool written = bare->Write(value);
+    const auto t2 = Clock::now();
+    if (!written) {
+      state.SkipWithError("SQLite refused a write");
+      return;
+    }
+    ours.push_back(std::chrono::duration<double, std::micro>(t1 - t0).count());
+    theirs.push_back(std::chrono::duration<double, std::micro>(t2 - t1).count());
+    state.SetIterationTime(ours.back() * 1e-6);
+  }
+  if (ours.empty()) return;
+  const double median = Percentile(ours, 0.5), bareMedian = Percentile(theirs, 0.5);
+  state.counters["median_us"] = median;
+  state.counters["p99_us"] = Percentile(ours, 0.99);
+  state.counters["bare_median_us"] = bareMedian;
+  state.counters["bare_p99_us"] = Percentile(theirs, 0.99);
+  state.counters["ratio"] = bareMedian > 0.0 ? median / bareMedian : 0.0;
+}
+BENCHMARK(BM_StoreWriteVsBareSqlite)->UseManualTime()->MinTime(1.0)->Repetitions(5)->ReportAggregatesOnly(true);
 
 // A store the size of a long career, so the lookup walks a real map.
 void BM_StoreReadInt(benchmark::State& state) {
@@ -125,5 +152,23 @@ void BM_StoreReadInt(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(store.GetInt(key));
 }
 BENCHMARK(BM_StoreReadInt)->Repetitions(5)->ReportAggregatesOnly(true);
+
+// The same read from a store with a file behind it: the read also asks
+// whether another game on the same folder has committed since.
+void BM_StoreReadIntWithFile(benchmark::State& state) {
+  TempStore temp;
+  engine::SettingsStore* store = temp.Get();
+  if (!store) {
+    state.SkipWithError("the store did not open its file");
+    return;
+  }
+  {
+    const engine::SettingsStore::Batch batch(*store);
+    for (int i = 0; i < 500; ++i) store->SetInt("VehicleLock" + std::to_string(i), i);
+  }
+  const std::string key = "VehicleLock250";
+  for (auto _ : state) benchmark::DoNotOptimize(store->GetInt(key));
+}
+BENCHMARK(BM_StoreReadIntWithFile)->Repetitions(5)->ReportAggregatesOnly(true);
 
 }  // namespace

@@ -1,31 +1,24 @@
 // Cost of one truck's physics step on a terrain height field: one engine
 // frame with only the terrain and the truck (vehicle package, physics
-// world, the truck's components) against a bare Bullet world holding the
-// same raycast vehicle and height field, stepped alone. Both run side by
-// side, the bare vehicle copying each wheel's drive, brake and steering
-// from ours, so both drive like circles over the same hills; each
-// benchmark times one of them and both report engine / bare as `ratio`.
+// world, the truck's components) against the same world and raycast
+// vehicle in Bullet alone, both driving circles over the same hills.
 #include <benchmark/benchmark.h>
 
-#include <BulletCollision/CollisionShapes/btHeightfieldTerrainShape.h>
-#include <BulletDynamics/Vehicle/btRaycastVehicle.h>
-#include <btBulletDynamicsCommon.h>
-
+#include <algorithm>
 #include <chrono>
 #include <cmath>
-#include <memory>
+#include <string>
 #include <vector>
 
-#include "engine/box_collider.h"
+#include "bench/bare_world.h"
 #include "engine/engine.h"
 #include "engine/log.h"
-#include "engine/rigid_body.h"
+#include "engine/physics_world.h"
 #include "engine/terrain.h"
 #include "engine/terrain_collider.h"
 #include "scenes/scene_parts.h"
 #include "scenes/trucks.h"
 #include "vehicle/vehicle_controller.h"
-#include "vehicle/wheel_collider.h"
 
 namespace {
 
@@ -78,107 +71,56 @@ struct EngineTruck {
   vehicle::VehicleController* vehicle = nullptr;
 };
 
-// The same truck built straight on Bullet: chassis boxes, mass centre,
-// wheels and springs copied from the engine's truck, Bullet's own ray
-// caster, and Bullet's default roll influence, which keeps it upright
-// without our anti-roll bars.
-struct BareTruck {
-  explicit BareTruck(const EngineTruck& from) : heights(Heights()) {
-    world.setGravity(btVector3(0, -9.81f, 0));
-    float extent = 1.0f;
-    for (float h : heights) extent = std::max(extent, std::abs(h) + 1.0f);
-    terrain = std::make_unique<btHeightfieldTerrainShape>(kResolution, kResolution, heights.data(), -extent, extent, 1, false);
-    terrain->setLocalScaling(btVector3(kSize / (kResolution - 1), 1, kSize / (kResolution - 1)));
-    ground = std::make_unique<btRigidBody>(0.0f, nullptr, terrain.get());
-    world.addRigidBody(ground.get());
-
-    const auto* rb = from.truck->GetComponent<engine::RigidBody>();
-    const glm::vec3 com = rb->centerOfMass;
-    chassisShape = std::make_unique<btCompoundShape>();
-    for (const char* name : {"Chassis", "Cabin"}) {
-      const engine::GameObject* part = from.truck->FindChild(name);
-      const glm::vec3 half = part->GetComponent<engine::BoxCollider>()->size * 0.5f;
-      boxes.push_back(std::make_unique<btBoxShape>(btVector3(half.x, half.y, half.z)));
-      const glm::vec3 at = part->LocalPose().position - com;
-      chassisShape->addChildShape(btTransform(btQuaternion::getIdentity(), btVector3(at.x, at.y, at.z)), boxes.back().get());
-    }
-    btVector3 inertia;
-    chassisShape->calculateLocalInertia(rb->mass, inertia);
-    btRigidBody::btRigidBodyConstructionInfo info(rb->mass, nullptr, chassisShape.get(), inertia);
-    const glm::vec3 p = from.truck->Position() + com;
-    info.m_startWorldTransform = btTransform(btQuaternion::getIdentity(), btVector3(p.x, p.y, p.z));
-    chassis = std::make_unique<btRigidBody>(info);
-    chassis->setActivationState(DISABLE_DEACTIVATION);
-    world.addRigidBody(chassis.get());
-
-    raycaster = std::make_unique<btDefaultVehicleRaycaster>(&world);
-    btRaycastVehicle::btVehicleTuning tuning;
-    vehicle = std::make_unique<btRaycastVehicle>(tuning, chassis.get(), raycaster.get());
-    vehicle->setCoordinateSystem(0, 1, 2);
-    for (const vehicle::WheelCollider* w : from.vehicle->Wheels()) {
-      const glm::vec3 mount = w->gameObject().LocalPose().position - com;
-      btWheelInfo& wheel = vehicle->addWheel(btVector3(mount.x, mount.y, mount.z), btVector3(0, -1, 0), btVector3(-1, 0, 0),
-                                             w->suspensionDistance, w->radius, tuning, w->steer);
-      wheel.m_suspensionStiffness = w->spring / rb->mass;
-      wheel.m_wheelsDampingCompression = w->damper / rb->mass;
-      wheel.m_wheelsDampingRelaxation = w->reboundDamper / rb->mass;
-      wheel.m_frictionSlip = w->friction;
-      wheel.m_maxSuspensionForce = rb->mass * 100.0f;
-    }
-    world.addAction(vehicle.get());
-  }
-  ~BareTruck() {
-    world.removeAction(vehicle.get());
-    world.removeRigidBody(chassis.get());
-    world.removeRigidBody(ground.get());
-  }
-  // One step with the wheels doing what the engine's truck asked of its own.
-  void Step(const EngineTruck& from) {
-    const auto& wheels = from.vehicle->Wheels();
-    for (int i = 0; i < vehicle->getNumWheels(); ++i) {
-      const vehicle::WheelCollider& w = *wheels[static_cast<size_t>(i)];
-      vehicle->applyEngineForce(w.MotorForce(), i);
-      vehicle->setBrake(w.BrakeForce() * static_cast<btScalar>(kStep), i);
-      vehicle->setSteeringValue(glm::radians(w.SteerAngle()), i);
-    }
-    world.stepSimulation(static_cast<btScalar>(kStep), 0, static_cast<btScalar>(kStep));
-  }
-
-  std::vector<float> heights;
-  btDefaultCollisionConfiguration config;
-  btCollisionDispatcher dispatcher{&config};
-  btDbvtBroadphase broadphase;
-  btSequentialImpulseConstraintSolver solver;
-  btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
-  std::unique_ptr<btHeightfieldTerrainShape> terrain;
-  std::unique_ptr<btRigidBody> ground;
-  std::vector<std::unique_ptr<btBoxShape>> boxes;
-  std::unique_ptr<btCompoundShape> chassisShape;
-  std::unique_ptr<btRigidBody> chassis;
-  std::unique_ptr<btDefaultVehicleRaycaster> raycaster;
-  std::unique_ptr<btRaycastVehicle> vehicle;
-};
-
-// Steps both trucks in turn; `timeBare` picks which one the benchmark times.
-void BM_VehicleStep(benchmark::State& state, bool timeBare) {
+// Steps the engine's truck and its bare copy (bench/bare_world.h: the
+// world copied once the truck has settled, the raycast vehicle rigged as
+// the vehicle package rigs it) alternately, step by step, the copy taking
+// the drive, brake and steering the engine's truck used. A second into the
+// drive both must still agree, or the benchmark fails. Timed: the engine's
+// frame (the benchmark's time) and the bare vehicle work and step
+// (`bare_us`), both medians; `ratio` is engine / bare of the medians.
+void BM_VehicleStepVsBareBullet(benchmark::State& state) {
   EngineTruck ours;
-  BareTruck bare(ours);
+  bench::BareWorld bare;
+  bench::BareVehicle bareTruck;
+  std::string wrong = bare.CopyFrom(ours.e.physics().World());
+  if (wrong.empty()) wrong = bareTruck.Rig(bare, *ours.vehicle);
+  const auto stepBare = [&] {
+    bareTruck.Step(*ours.vehicle, static_cast<float>(kStep));
+    bare.Step(kStep);
+  };
+  if (wrong.empty()) {
+    for (int i = 0; i < 60; ++i) {
+      ours.Step();
+      stepBare();
+    }
+    wrong = bench::Disagreement(ours.e.physics().World(), *ours.vehicle, bare, bareTruck);
+  }
+  if (!wrong.empty()) {
+    state.SkipWithError(("the bare truck is not the same work: " + wrong).c_str());
+    return;
+  }
   using Clock = std::chrono::steady_clock;
-  double oursTotal = 0.0, bareTotal = 0.0;
+  std::vector<double> engineUs, bareUs;
   for (auto _ : state) {
     const auto t0 = Clock::now();
     ours.Step();
     const auto t1 = Clock::now();
-    bare.Step(ours);
+    stepBare();
     const auto t2 = Clock::now();
-    const double a = std::chrono::duration<double>(t1 - t0).count(), b = std::chrono::duration<double>(t2 - t1).count();
-    oursTotal += a;
-    bareTotal += b;
-    state.SetIterationTime(timeBare ? b : a);
+    engineUs.push_back(std::chrono::duration<double, std::micro>(t1 - t0).count());
+    bareUs.push_back(std::chrono::duration<double, std::micro>(t2 - t1).count());
+    state.SetIterationTime(engineUs.back() * 1e-6);
   }
-  state.counters["ratio"] = bareTotal > 0.0 ? oursTotal / bareTotal : 0.0;
+  const auto median = [](std::vector<double> v) {
+    std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2), v.end());
+    return v[v.size() / 2];
+  };
+  const double a = median(engineUs), b = median(bareUs);
+  state.counters["engine_us"] = a;
+  state.counters["bare_us"] = b;
+  state.counters["ratio"] = b > 0.0 ? a / b : 0.0;
 }
-BENCHMARK_CAPTURE(BM_VehicleStep, engine, false)->UseManualTime()->Repetitions(5)->ReportAggregatesOnly(true);
-BENCHMARK_CAPTURE(BM_VehicleStep, bare_bullet, true)->UseManualTime()->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_VehicleStepVsBareBullet)->UseManualTime()->Iterations(20000)->Unit(benchmark::kMicrosecond)->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 
 }  // namespace

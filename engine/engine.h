@@ -54,7 +54,9 @@ class Engine {
   // Something over the whole game (a full-screen ad) that holds it still
   // while up, as a phone app is held: the runtimes then run frames of no
   // game time, give the real time to `advance` and every press let go (at
-  // a point in reference pixels) to `press`, none to the game's buttons.
+  // a point in reference pixels) to `press`, none to the game's buttons;
+  // while it is not up, `press` still sees every press let go (a banner's
+  // click), beside the game's buttons.
   // Set by what shows it; unset, nothing ever covers the game.
   struct Cover {
     std::function<bool()> up;
@@ -62,6 +64,9 @@ class Engine {
     std::function<void(glm::vec2 point)> press;
     bool Up() const { return up && up(); }
   } cover;
+  // Strips of the canvas, in reference pixels at its top and bottom, that
+  // the UI keeps clear of (a banner ad's, while one is shown).
+  float uiTopFree = 0.0f, uiBottomFree = 0.0f;
 
   SettingsStore& store() { return *settings; }
   PhysicsWorld& physics() { return *physicsWorld; }

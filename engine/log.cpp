@@ -23,6 +23,22 @@ LogCapture*& TopCapture() {
 
 }  // namespace
 
+std::string ForLog(std::string_view text) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string out;
+  out.reserve(text.size());
+  for (const unsigned char c : text) {
+    if (c < 0x20 || c == 0x7f) {
+      out += "\\x";
+      out += kHex[c >> 4];
+      out += kHex[c & 15];
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  return out;
+}
+
 void Log(std::string_view text) {
   // One call, one line: a message from outside (SQLite's, say) may hold line breaks.
   std::string flat;

@@ -15,6 +15,9 @@ namespace engine {
 using LogSink = std::function<void(double time, std::string_view text)>;
 
 void Log(std::string_view text);
+// Outside text as a log line may show it: control characters written as
+// \xNN, so the text can never start a line of its own or steer a terminal.
+std::string ForLog(std::string_view text);
 void LogError(std::string_view category, std::string_view subject, std::string_view what);
 
 // The clock that stamps lines; the engine installs its game clock.

@@ -1,12 +1,16 @@
 // PhysicsWorld on Bullet. Every collision object carries a compound shape,
 // even with one box, so a contact's child index always names the collider
-// it came from.
+// it came from. Static solid boxes are gathered by region into one compound
+// per region square: Bullet walks every collision object several times a
+// step, and a level's scenery is thousands of boxes that never move.
 #include "engine/physics_world.h"
 
 #include <btBulletDynamicsCommon.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -71,6 +75,21 @@ struct SoloRec {
   Pose lastPose;
 };
 
+// The static solid boxes of one region square, as the children of one
+// compound; `parts` names each child's collider, null once it has gone
+// until the compound is made again.
+struct GroupRec {
+  Parts parts;
+  std::vector<std::unique_ptr<btCollisionShape>> shapes;  // one per child
+  std::vector<Pose> lastPoses;                            // of each child's object
+  std::unique_ptr<btCompoundShape> compound;
+  std::unique_ptr<btCollisionObject> object;
+  bool dirty = false;  // members came or went: made again before the next step or ray
+};
+
+// Region squares of this many metres a side; a box larger than half of one stays on its own.
+constexpr float kRegion = 64.0f;
+
 struct PairKey {
   const Collider* a;
   const Collider* b;
@@ -88,6 +107,31 @@ struct Pair {
   glm::vec3 point;
 };
 
+// The objects whose bounds a segment crosses, from Bullet's broadphase.
+struct RayCandidates : btBroadphaseRayCallback {
+  void Aim(const btVector3& from, const btVector3& to) {
+    objects.clear();
+    btVector3 direction = to - from;
+    m_lambda_max = direction.length();
+    if (m_lambda_max > 0) direction /= m_lambda_max;
+    for (int i = 0; i < 3; ++i) {
+      m_rayDirectionInverse[i] = direction[i] == 0 ? BT_LARGE_FLOAT : 1 / direction[i];
+      m_signs[i] = m_rayDirectionInverse[i] < 0;
+    }
+  }
+  bool process(const btBroadphaseProxy* proxy) override {
+    objects.push_back(static_cast<btCollisionObject*>(proxy->m_clientObject));
+    return true;
+  }
+  std::vector<btCollisionObject*> objects;
+};
+
+// The children of a compound whose bounds a segment (in the compound's axes) crosses.
+struct ChildCandidates : btDbvt::ICollide {
+  void Process(const btDbvtNode* leaf) override { children.push_back(leaf->dataAsInt); }
+  std::vector<int> children;
+};
+
 }  // namespace
 
 struct PhysicsWorld::Impl {
@@ -100,6 +144,9 @@ struct PhysicsWorld::Impl {
   std::vector<std::unique_ptr<BodyRec>> bodies;
   std::vector<std::unique_ptr<SoloRec>> solos;
   std::vector<SoloRec*> riders;  // the solos on bodies (parts.body set): triggers moved with them every step
+  std::unordered_map<uint64_t, std::unique_ptr<GroupRec>> groups;  // by region square
+  std::unordered_map<const Collider*, GroupRec*> grouped;
+  bool groupsDirty = false;
   bool staticsMoved = false;
   std::vector<Pair> previous;
   std::unordered_set<PairKey, PairHash> previousKeys;
@@ -107,6 +154,9 @@ struct PhysicsWorld::Impl {
   std::unordered_set<PairKey, PairHash> spareKeys;
   uint64_t steps = 0;
   double lastStep = 1.0 / 60.0;
+  // Kept from ray to ray: a frame casts several, and their lists are short.
+  RayCandidates rayObjects;
+  ChildCandidates rayChildren;
 
   explicit Impl(Engine& e) : engine(e) {
     world.setGravity(btVector3(0, -9.81f, 0));
@@ -117,6 +167,8 @@ struct PhysicsWorld::Impl {
     for (auto& b : bodies)
       if (b->body) world.removeRigidBody(b->body.get());
     for (auto& s : solos) world.removeCollisionObject(s->object.get());
+    for (auto& [key, g] : groups)
+      if (g->object) world.removeCollisionObject(g->object.get());
   }
 
   BodyRec* FindBody(const RigidBody* rb) {
@@ -131,6 +183,14 @@ struct PhysicsWorld::Impl {
   }
 
   void RemoveSolo(Collider* c) {
+    if (auto member = grouped.find(c); member != grouped.end()) {
+      GroupRec& g = *member->second;
+      std::replace(g.parts.colliders.begin(), g.parts.colliders.end(), c, static_cast<Collider*>(nullptr));
+      g.dirty = groupsDirty = true;
+      grouped.erase(member);
+      --c->gameObject().staticColliders;
+      return;
+    }
     auto it = std::find_if(solos.begin(), solos.end(), [&](const auto& s) { return s->collider == c; });
     if (it == solos.end()) return;
     world.removeCollisionObject((*it)->object.get());
@@ -141,12 +201,29 @@ struct PhysicsWorld::Impl {
     solos.erase(it);
   }
 
+  // A static solid box joins its region's compound; anything else is an object of its own.
   void AddSolo(Collider& c, RigidBody* rb) {
+    std::unique_ptr<btCollisionShape> shape(c.CreateShape());
+    if (!rb && !c.isTrigger && shape->getShapeType() == BOX_SHAPE_PROXYTYPE &&
+        static_cast<const btBoxShape&>(*shape).getHalfExtentsWithMargin().length() <= kRegion * 0.5f) {
+      const Pose pose = c.gameObject().WorldPose();
+      const glm::vec3 at = pose.Apply(c.center);
+      const auto square = [](float v) { return static_cast<uint32_t>(static_cast<int32_t>(std::floor(v / kRegion))); };
+      auto& g = groups[static_cast<uint64_t>(square(at.x)) << 32 | square(at.z)];
+      if (!g) g = std::make_unique<GroupRec>();
+      g->parts.colliders.push_back(&c);
+      g->shapes.push_back(std::move(shape));
+      g->lastPoses.push_back(pose);
+      g->dirty = groupsDirty = true;
+      grouped[&c] = g.get();
+      ++c.gameObject().staticColliders;
+      return;
+    }
     auto rec = std::make_unique<SoloRec>();
     rec->collider = &c;
     rec->parts.colliders = {&c};
     rec->parts.body = rb;
-    rec->shape.reset(c.CreateShape());
+    rec->shape = std::move(shape);
     rec->compound = std::make_unique<btCompoundShape>(false, 1);
     rec->compound->addChildShape(ToBt(Pose{c.center, {}}), rec->shape.get());
     rec->object = std::make_unique<btCollisionObject>();
@@ -171,6 +248,67 @@ struct PhysicsWorld::Impl {
                                btBroadphaseProxy::AllFilter ^ btBroadphaseProxy::StaticFilter);
     }
     solos.push_back(std::move(rec));
+  }
+
+  // Makes the changed regions' compounds again from their members now.
+  void FlushGroups() {
+    if (!groupsDirty) return;
+    groupsDirty = false;
+    for (auto it = groups.begin(); it != groups.end();) {
+      GroupRec& g = *it->second;
+      if (g.dirty) Rebuild(g);
+      if (g.parts.colliders.empty())
+        it = groups.erase(it);
+      else
+        ++it;
+    }
+  }
+
+  void Rebuild(GroupRec& g) {
+    g.dirty = false;
+    if (g.object) world.removeCollisionObject(g.object.get());
+    g.object.reset();
+    g.compound.reset();
+    size_t kept = 0;
+    for (size_t i = 0; i < g.parts.colliders.size(); ++i) {
+      Collider* c = g.parts.colliders[i];
+      if (!c) continue;
+      g.parts.colliders[kept] = c;
+      g.shapes[kept] = std::move(g.shapes[i]);
+      g.lastPoses[kept] = c->gameObject().WorldPose();
+      ++kept;
+    }
+    g.parts.colliders.resize(kept);
+    g.shapes.resize(kept);
+    g.lastPoses.resize(kept);
+    if (kept == 0) return;
+    // With its own bounds tree, so contacts and rays look only at the children they near.
+    g.compound = std::make_unique<btCompoundShape>(true, static_cast<int>(kept));
+    for (size_t i = 0; i < kept; ++i)
+      g.compound->addChildShape(ToBt(g.lastPoses[i] * Pose{g.parts.colliders[i]->center, {}}), g.shapes[i].get());
+    g.object = std::make_unique<btCollisionObject>();
+    g.object->setCollisionShape(g.compound.get());
+    g.object->setUserPointer(&g.parts);
+    g.object->setCollisionFlags(btCollisionObject::CF_STATIC_OBJECT);
+    g.object->setActivationState(ISLAND_SLEEPING);
+    world.addCollisionObject(g.object.get(), btBroadphaseProxy::StaticFilter,
+                             btBroadphaseProxy::AllFilter ^ btBroadphaseProxy::StaticFilter);
+  }
+
+  // A member moved by code: its child follows, and the region's bounds with it.
+  void Follow(GroupRec& g) {
+    bool moved = false;
+    for (size_t i = 0; i < g.parts.colliders.size(); ++i) {
+      const Collider& c = *g.parts.colliders[i];
+      const Pose pose = c.gameObject().WorldPose();
+      if (pose == g.lastPoses[i]) continue;
+      g.compound->updateChildTransform(static_cast<int>(i), ToBt(pose * Pose{c.center, {}}), false);
+      g.lastPoses[i] = pose;
+      moved = true;
+    }
+    if (!moved) return;
+    g.compound->recalculateLocalAabb();
+    world.updateSingleAabb(g.object.get());
   }
 
   // (Re)builds a body's compound from its live solid colliders, keeping its motion.
@@ -255,10 +393,12 @@ struct PhysicsWorld::Impl {
       rec.velocityBefore = ToGlm(rec.body->getLinearVelocity());
     }
     for (SoloRec* s : riders) Follow(*s);
+    FlushGroups();
     if (!staticsMoved) return;
     staticsMoved = false;
     for (auto& s : solos)
       if (!s->parts.body) Follow(*s);
+    for (auto& [key, g] : groups) Follow(*g);
   }
 
   void Follow(SoloRec& s) {
@@ -379,24 +519,6 @@ btDiscreteDynamicsWorld& PhysicsWorld::World() { return impl->world; }
 
 namespace {
 
-// The objects whose bounds a segment crosses, from Bullet's broadphase.
-struct RayCandidates : btBroadphaseRayCallback {
-  RayCandidates(const btVector3& from, const btVector3& to) {
-    btVector3 direction = to - from;
-    m_lambda_max = direction.length();
-    if (m_lambda_max > 0) direction /= m_lambda_max;
-    for (int i = 0; i < 3; ++i) {
-      m_rayDirectionInverse[i] = direction[i] == 0 ? BT_LARGE_FLOAT : 1 / direction[i];
-      m_signs[i] = m_rayDirectionInverse[i] < 0;
-    }
-  }
-  bool process(const btBroadphaseProxy* proxy) override {
-    objects.push_back(static_cast<btCollisionObject*>(proxy->m_clientObject));
-    return true;
-  }
-  std::vector<btCollisionObject*> objects;
-};
-
 // Where the segment from `from` to `to` enters a box of half extents `h`
 // (all in the box's axes), as a fraction of the segment; false when it
 // misses or starts inside.
@@ -433,8 +555,11 @@ bool RayBox(const btVector3& from, const btVector3& to, const btVector3& h, btSc
 }  // namespace
 
 bool PhysicsWorld::Raycast(const glm::vec3& from, const glm::vec3& to, RaycastHit& hit, const RigidBody* ignore) {
+  impl->FlushGroups();  // colliders added since the last step stop rays at once
   const btVector3 a = ToBt(from), b = ToBt(to);
-  RayCandidates candidates(a, b);
+  RayCandidates& candidates = impl->rayObjects;
+  ChildCandidates& near = impl->rayChildren;
+  candidates.Aim(a, b);
   impl->world.getBroadphase()->rayTest(a, b, candidates);
   btScalar best = 2;  // fractions run 0 to 1
   for (btCollisionObject* o : candidates.objects) {
@@ -442,7 +567,15 @@ bool PhysicsWorld::Raycast(const glm::vec3& from, const glm::vec3& to, RaycastHi
     if (!parts || !o->hasContactResponse()) continue;  // triggers never stop a ray
     if (ignore && parts->body == ignore) continue;
     const auto* compound = static_cast<const btCompoundShape*>(o->getCollisionShape());  // every object has one
-    for (int i = 0; i < compound->getNumChildShapes(); ++i) {
+    near.children.clear();
+    if (const btDbvt* tree = compound->getDynamicAabbTree()) {
+      const btTransform& t = o->getWorldTransform();
+      btDbvt::rayTest(tree->m_root, t.invXform(a), t.invXform(b), near);
+    } else {
+      for (int i = 0; i < compound->getNumChildShapes(); ++i) near.children.push_back(i);
+    }
+    for (int i : near.children) {
+      if (!parts->At(i)) continue;  // gone, or a body's filler
       const btTransform at = o->getWorldTransform() * compound->getChildTransform(i);
       const btCollisionShape* shape = compound->getChildShape(i);
       btScalar fraction = 0;
@@ -475,7 +608,8 @@ bool PhysicsWorld::Raycast(const glm::vec3& from, const glm::vec3& to, RaycastHi
 int PhysicsWorld::BodyCount() const { return static_cast<int>(impl->bodies.size()); }
 void PhysicsWorld::StaticMoved() { impl->staticsMoved = true; }
 
-int PhysicsWorld::StaticCount() const { return static_cast<int>(impl->solos.size()); }
+int PhysicsWorld::StaticCount() const { return static_cast<int>(impl->solos.size() + impl->grouped.size()); }
+int PhysicsWorld::ObjectCount() const { return impl->world.getNumCollisionObjects(); }
 uint64_t PhysicsWorld::StepCount() const { return impl->steps; }
 
 void PhysicsWorld::Step(double step) {

@@ -4,7 +4,9 @@
 // objects, then trigger enter/stay/exit and collision-enter events go to
 // the components of both objects, in a stable order. An event is dropped
 // when either collider was switched off by an earlier event of the same
-// step. Depends on Bullet.
+// step. Static solid boxes are held by region, many to one Bullet object,
+// so a level's scenery costs Bullet's per-object walks little; each still
+// acts as itself in events, rays and moves. Depends on Bullet.
 #pragma once
 
 #include <glm/glm.hpp>
@@ -53,7 +55,8 @@ class PhysicsWorld {
   bool Raycast(const glm::vec3& from, const glm::vec3& to, RaycastHit& hit, const RigidBody* ignore = nullptr);
 
   int BodyCount() const;
-  int StaticCount() const;
+  int StaticCount() const;   // static colliders (and triggers riding on bodies)
+  int ObjectCount() const;   // Bullet's collision objects: a region's static boxes are one
   uint64_t StepCount() const;
 
  private:

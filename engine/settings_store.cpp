@@ -10,6 +10,7 @@
 #include <system_error>
 #include <thread>
 #include <type_traits>
+#include <utility>
 
 #include <fmt/format.h>
 #include <sqlite3.h>
@@ -116,6 +117,7 @@ SettingsStore::~SettingsStore() {
 }
 
 int32_t SettingsStore::GetInt(std::string_view key) const {
+  CatchUp();
   const auto it = values.find(key);
   if (it == values.end()) return 0;
   const auto* number = std::get_if<int32_t>(&it->second);
@@ -128,6 +130,7 @@ void SettingsStore::SetInt(std::string_view key, int32_t value) {
 
 std::string SettingsStore::GetString(std::string_view key) const {
   return Guarded(path, [&] {
+    CatchUp();
     const auto it = values.find(key);
     if (it == values.end()) return std::string();
     const auto* text = std::get_if<std::string>(&it->second);
@@ -139,9 +142,13 @@ void SettingsStore::SetString(std::string_view key, std::string_view value) {
   Guarded(path, [&] { Write(key, std::string(value)); });
 }
 
-bool SettingsStore::HasKey(std::string_view key) const { return values.find(key) != values.end(); }
+bool SettingsStore::HasKey(std::string_view key) const {
+  CatchUp();
+  return values.find(key) != values.end();
+}
 
 bool SettingsStore::IsText(std::string_view key) const {
+  CatchUp();
   auto it = values.find(key);
   return it != values.end() && std::holds_alternative<std::string>(it->second);
 }
@@ -150,6 +157,7 @@ void SettingsStore::DeleteAll() {
   Guarded(path, [&] {
     values.clear();
     batched.clear();
+    unsaved.clear();
     if (!db) return;
     int rc = sqlite3_step(eraseAll);
     const std::string error = rc == SQLITE_DONE ? std::string() : Describe(db, rc);
@@ -161,6 +169,7 @@ void SettingsStore::DeleteAll() {
 }
 
 void SettingsStore::Write(std::string_view key, Value value) {
+  CatchUp();
   // Memory first: a write the file refuses still holds for this session.
   auto it = values.find(key);
   if (it == values.end())
@@ -173,6 +182,11 @@ void SettingsStore::Write(std::string_view key, Value value) {
     return;
   }
   const std::string error = Upsert(key, it->second);
+  if (error.empty()) {
+    if (!unsaved.empty()) unsaved.erase(it->first);
+  } else {
+    unsaved.emplace(key);
+  }
   if (!error.empty())
     LogError("store", path.string(),
              fmt::format("could not save \"{}\": {}; the new value holds for this session only", key, error));
@@ -194,7 +208,9 @@ std::string SettingsStore::Upsert(std::string_view key, const Value& value) {
 }
 
 SettingsStore::Batch::~Batch() {
-  if (--store.batchDepth == 0) Guarded(store.path, [&] { store.CommitBatch(); });
+  if (--store.batchDepth > 0) return;
+  store.batchCaughtUp = false;
+  Guarded(store.path, [&] { store.CommitBatch(); });
 }
 
 void SettingsStore::CommitBatch() {
@@ -213,6 +229,9 @@ void SettingsStore::CommitBatch() {
     for (const std::string& key : batched) keys += fmt::format("{}\"{}\"", keys.empty() ? "" : ", ", key);
     LogError("store", path.string(),
              fmt::format("could not save {}: {}; the new values hold for this session only", keys, error));
+    unsaved.merge(batched);
+  } else {
+    for (const std::string& key : batched) unsaved.erase(key);
   }
   batched.clear();
 }
@@ -451,7 +470,8 @@ SettingsStore::Opened SettingsStore::TryOpen(std::string& detail) {
     return outcome;
   }
 
-  // Prepared once for the whole session.
+  // Prepared once for the whole session. The data version is first read
+  // at the first look, which reloads once: nothing slips in between.
   rc = sqlite3_prepare_v3(db,
                           "INSERT OR REPLACE INTO settings(key, kind, int_value, text_value) "
                           "VALUES(?1, ?2, ?3, ?4)",
@@ -459,10 +479,12 @@ SettingsStore::Opened SettingsStore::TryOpen(std::string& detail) {
   if (rc != SQLITE_OK) return failed(rc, "preparing writes");
   rc = sqlite3_prepare_v3(db, "DELETE FROM settings", -1, SQLITE_PREPARE_PERSISTENT, &eraseAll, nullptr);
   if (rc != SQLITE_OK) return failed(rc, "preparing writes");
+  rc = sqlite3_prepare_v3(db, "PRAGMA data_version", -1, SQLITE_PREPARE_PERSISTENT, &dataVersion, nullptr);
+  if (rc != SQLITE_OK) return failed(rc, "preparing reads");
   return Opened::kReady;
 }
 
-int SettingsStore::Load() {
+int SettingsStore::Load() const {
   sqlite3_stmt* raw = nullptr;
   int rc = sqlite3_prepare_v2(db, "SELECT key, kind, int_value, text_value FROM settings", -1, &raw, nullptr);
   Statement rows(raw);
@@ -483,6 +505,45 @@ int SettingsStore::Load() {
   if (rc != SQLITE_DONE) return rc;
   if (skipped > 0) LogError("store", path.string(), fmt::format("skipped {} settings it could not read", skipped));
   return SQLITE_OK;
+}
+
+int64_t SettingsStore::DataVersion() const {
+  const int rc = sqlite3_step(dataVersion);
+  const int64_t version = rc == SQLITE_ROW ? sqlite3_column_int64(dataVersion, 0) : -1;
+  sqlite3_reset(dataVersion);  // repeats the step's code, handled by the -1
+  return version;
+}
+
+void SettingsStore::CatchUp() const {
+  // Inside a batch's own commit the connection holds the write lock: nobody else committed.
+  if (!dataVersion || !sqlite3_get_autocommit(db)) return;
+  if (batchDepth > 0 && std::exchange(batchCaughtUp, true)) return;
+  const int64_t version = DataVersion();
+  if (version < 0 || version == seenVersion) return;
+  Guarded(path, [&] {
+    // Loaded beside the old copy: a load that fails keeps what we had.
+    std::map<std::string, Value, std::less<>> kept;
+    kept.swap(values);
+    const int rc = sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr) == SQLITE_OK ? Load() : sqlite3_errcode(db);
+    // The version is read inside the same read transaction as the rows, so
+    // a commit landing in between is caught by the next look.
+    const int64_t loadedAt = rc == SQLITE_OK ? DataVersion() : -1;
+    if (!sqlite3_get_autocommit(db)) sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK || loadedAt < 0) {
+      values.swap(kept);
+      seenVersion = version;  // tried again at the next change, not at every read
+      LogError("store", path.string(),
+               fmt::format("could not reload what another game saved: {}; going on with this game's copy",
+                           Describe(db, rc != SQLITE_OK ? rc : sqlite3_errcode(db))));
+      return;
+    }
+    // Writes the file refused never got there: they stay on top of the
+    // reload, as they hold for this session. (A batch looks before its
+    // first write, so it holds nothing back yet.)
+    for (const std::string& key : unsaved)
+      if (const auto it = kept.find(key); it != kept.end()) values.insert_or_assign(key, std::move(it->second));
+    seenVersion = loadedAt;
+  });
 }
 
 bool SettingsStore::MoveAside(std::string_view reason) {
@@ -525,8 +586,10 @@ void SettingsStore::Close() {
   // finalize repeats the last step's code, which was handled there.
   sqlite3_finalize(upsert);
   sqlite3_finalize(eraseAll);
+  sqlite3_finalize(dataVersion);
   upsert = nullptr;
   eraseAll = nullptr;
+  dataVersion = nullptr;
   if (!db) return;
   // The last connection to close folds the WAL back into the file.
   const int rc = sqlite3_close_v2(db);

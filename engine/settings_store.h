@@ -5,7 +5,11 @@
 // its writes together when it ends. A file that is not a readable store is
 // moved aside (unwritten) and the game starts with an empty store; a file
 // that cannot be written is loaded read-only; a failing write is logged and
-// the value stays in memory.
+// the value stays in memory. Another game on the same file is seen at once:
+// every read and every write first asks SQLite whether another connection
+// has committed since (PRAGMA data_version, no file read when nothing
+// changed) and reloads the in-memory copy when one has, so one game never
+// writes back the other's values from a stale copy.
 // Depends on SQLite and engine/log.
 #pragma once
 
@@ -74,7 +78,11 @@ class SettingsStore {
   // Loads what a file that cannot be written holds: kReadOnly when loaded,
   // kNewer, or kFailed when it cannot be read either.
   Opened LoadReadOnly(std::string& detail);
-  int Load();
+  int Load() const;
+  // Reloads the in-memory copy when another connection has committed since
+  // this one last looked; writes the file refused stay on top.
+  void CatchUp() const;
+  int64_t DataVersion() const;
   bool MoveAside(std::string_view reason);
   void Close();
   void Write(std::string_view key, Value value);
@@ -83,14 +91,20 @@ class SettingsStore {
   // Commits the writes a batch held back, in one transaction.
   void CommitBatch();
 
-  std::map<std::string, Value, std::less<>> values;
+  // The file's rows as last seen, plus this session's writes; mutable so
+  // that a read can first catch up with another game's commits.
+  mutable std::map<std::string, Value, std::less<>> values;
+  mutable int64_t seenVersion = -1;  // none yet: the first look reloads once
   std::filesystem::path path;
   std::string trouble;
   sqlite3* db = nullptr;
   sqlite3_stmt* upsert = nullptr;
   sqlite3_stmt* eraseAll = nullptr;
+  sqlite3_stmt* dataVersion = nullptr;
   int batchDepth = 0;
+  mutable bool batchCaughtUp = false;  // this batch has looked once already
   std::set<std::string, std::less<>> batched;  // keys written since the batch began
+  std::set<std::string, std::less<>> unsaved;  // keys whose latest value the file refused
 };
 
 }  // namespace engine

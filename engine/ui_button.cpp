@@ -1,7 +1,12 @@
 // UIButton.
 #include "engine/ui_button.h"
 
+#include "engine/engine.h"
+
 namespace engine {
+
+void UIButton::Enabled() { engine().Enlist(*this); }
+void UIButton::Disabled() { engine().Delist(*this); }
 
 bool UIButton::Click() {
   if (!interactable || !IsActiveAndEnabled()) return false;

@@ -17,6 +17,10 @@ class UIButton : public ComponentOf<UIButton> {
   void AddListener(std::function<void()> listener) { onClick.push_back(std::move(listener)); }
   // Returns false when the press is not taken (inactive or not interactable).
   bool Click();
+
+  // Live buttons are on the engine's list, so a frame's look for one walks only them.
+  void Enabled() override;
+  void Disabled() override;
 };
 
 }  // namespace engine

@@ -17,8 +17,9 @@ glm::vec2 CanvasFor(glm::vec2 windowSize) {
 }
 
 ScreenRect LayoutRect(const GameObject& object) {
-  const ScreenRect parent =
-      object.Parent() ? LayoutRect(*object.Parent()) : ScreenRect{{0.0f, 0.0f}, object.engine().uiCanvas};
+  const Engine& e = object.engine();
+  const ScreenRect parent = object.Parent() ? LayoutRect(*object.Parent())
+                                            : ScreenRect{{0.0f, e.uiTopFree}, e.uiCanvas - glm::vec2(0.0f, e.uiBottomFree)};
   const UIRect* rect = object.GetComponent<UIRect>();
   if (!rect) return parent;
   if (rect->stretch) return parent;

@@ -27,7 +27,8 @@ struct ScreenRect {
 };
 
 // The rectangle of `object` from its UIRect and its parents'; an object
-// without a UIRect takes its parent's rectangle (the canvas at the top).
+// without a UIRect takes its parent's rectangle (at the top: the canvas
+// less the engine's free strips, uiTopFree and uiBottomFree).
 ScreenRect LayoutRect(const GameObject& object);
 
 }  // namespace engine

@@ -1,4 +1,7 @@
-// Web requests on libcurl's multi interface. Poll() drives every transfer
+// Web requests. Two layers: the request layer (queues per host, the cap on
+// transfers in flight, owners, completions, the log) and the transfer
+// layer on libcurl's multi interface (everything that names curl), which
+// only begins, ends and drives transfers. Poll() drives every transfer
 // without blocking and delivers what has finished in that same frame:
 // routine wake-ups, owned callbacks, one log line per request. Bodies are
 // capped while they arrive; pictures are decoded with stb_image after a
@@ -12,8 +15,10 @@
 
 #include <algorithm>
 #include <chrono>
+#include <deque>
 #include <fmt/format.h>
 #include <future>
+#include <unordered_map>
 #include <utility>
 
 #include "engine/log.h"
@@ -27,17 +32,14 @@ constexpr long kMaxRedirects = 5;
 
 bool IsWebUrl(std::string_view url) { return url.starts_with("http://") || url.starts_with("https://"); }
 
-// The URL as the log shows it: control characters escaped, so a URL made
-// from outside text can never start a log line of its own.
-std::string ForLog(std::string_view url) {
-  std::string out;
-  for (unsigned char c : url) {
-    if (c < 0x20 || c == 0x7f)
-      out += fmt::format("\\x{:02x}", c);
-    else
-      out += static_cast<char>(c);
-  }
-  return out;
+// The queue a request waits in: its scheme and authority ("http://host:port").
+std::string HostOf(std::string_view url) {
+  const size_t authority = url.find("://");
+  if (authority == std::string_view::npos) return {};
+  const size_t end = url.find_first_of("/?#", authority + 3);
+  std::string host(url.substr(0, end));
+  std::transform(host.begin(), host.end(), host.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return host;
 }
 
 }  // namespace
@@ -79,8 +81,13 @@ struct WebRequest::State {
   bool done = false;
   WebResponse response;
   Routine::Handle waiter;
-  // Transfer side, owned by the service while the request is in flight.
-  WebServiceImpl* service = nullptr;  // cleared when the request ends or the service goes
+  // Request side, owned by the service until the request ends.
+  WebServiceImpl* service = nullptr;  // cleared when the request ends or is cancelled, or the service goes
+  const Component* owner = nullptr;   // the callback form's owner
+  std::function<void(const WebResponse&)> onDone;
+  std::string host;
+  bool waiting = false;  // in its host's queue, no transfer yet
+  // Transfer side (libcurl).
   CURL* easy = nullptr;
   std::size_t cap = 0;
   bool overCap = false;
@@ -90,25 +97,41 @@ struct WebRequest::State {
 };
 
 struct WebServiceImpl {
-  struct Owned {
-    const Component* owner;
-    std::shared_ptr<WebRequest::State> state;
-    std::function<void(const WebResponse&)> done;
+  using StatePtr = std::shared_ptr<WebRequest::State>;
+  // A host's transfers: how many run, and the requests waiting their turn
+  // (first come, first served). A cancelled request stays in the queue
+  // until its turn comes and is passed over then, so cancelling thousands
+  // at once costs nothing per request.
+  struct Host {
+    int running = 0;
+    std::deque<StatePtr> waiting;
   };
   WebService* outer = nullptr;
   CURLM* multi = nullptr;
-  std::vector<std::shared_ptr<WebRequest::State>> inFlight;
-  std::vector<std::shared_ptr<WebRequest::State>> decoding;  // transfers done, pictures on the worker
-  std::vector<Owned> owned;
+  std::unordered_map<std::string, Host> hosts;
+  std::unordered_map<const WebRequest::State*, StatePtr> running;  // by the pointer a finished transfer names
+  std::vector<StatePtr> unstartable;  // fail as connection errors in the next Poll
+  std::vector<StatePtr> decoding;     // transfers done, pictures on the worker
+  std::unordered_multimap<const Component*, StatePtr> owned;
+  std::vector<StatePtr> toDeliver;    // owned requests completed, callbacks not yet run
+  int waitingCount = 0;
   bool added = false;  // a transfer was added since the last Poll
 
-  void Start(const std::shared_ptr<WebRequest::State>& s);
+  // Request layer.
+  void Submit(const StatePtr& s);
   void Cancel(WebRequest::State* s);
-  void Release(WebRequest::State& s);
-  // Ends a transfer; false while its picture is still being decoded on the worker.
-  bool Finish(WebRequest::State& s, CURLcode code);
+  void Promote(const std::string& host);
+  void Ended(WebRequest::State& s);  // a transfer ended: its host has room for the next
   void TakeIn(WebRequest::State& s, Decoded decoded);
-  void Complete(WebRequest::State& s);
+  void Complete(const StatePtr& s);
+  void Disown(WebRequest::State& s);
+  // Transfer layer.
+  bool BeginTransfer(const StatePtr& s);
+  void Release(WebRequest::State& s);
+  void DriveTransfers(double pollWait);
+  // Ends a transfer and sorts its outcome into a result class; false while
+  // its picture is still being decoded on the worker.
+  bool Finish(const StatePtr& s, CURLcode code);
 };
 
 namespace {
@@ -128,12 +151,82 @@ size_t OnBody(char* data, size_t size, size_t count, void* user) {
 
 }  // namespace
 
-void WebServiceImpl::Start(const std::shared_ptr<WebRequest::State>& s) {
+void WebServiceImpl::Submit(const StatePtr& s) {
   s->service = this;
-  inFlight.push_back(s);
-  if (!IsWebUrl(s->url)) return;  // fails in the next Poll, like any other connection error
+  if (!IsWebUrl(s->url)) {
+    unstartable.push_back(s);  // fails in the next Poll, like any other connection error
+    return;
+  }
+  s->host = HostOf(s->url);
+  Host& host = hosts[s->host];
+  if (host.running >= std::max(1, outer->transfersPerHost)) {
+    s->waiting = true;
+    host.waiting.push_back(s);
+    ++waitingCount;
+    return;
+  }
+  if (BeginTransfer(s))
+    ++host.running;
+  else
+    unstartable.push_back(s);
+}
+
+void WebServiceImpl::Promote(const std::string& name) {
+  const auto found = hosts.find(name);
+  if (found == hosts.end()) return;
+  Host& host = found->second;
+  while (host.running < std::max(1, outer->transfersPerHost) && !host.waiting.empty()) {
+    StatePtr next = std::move(host.waiting.front());
+    host.waiting.pop_front();
+    if (!next->waiting) continue;  // cancelled while it waited
+    next->waiting = false;
+    --waitingCount;
+    if (BeginTransfer(next))
+      ++host.running;
+    else
+      unstartable.push_back(std::move(next));
+  }
+  if (host.running == 0 && host.waiting.empty()) hosts.erase(found);
+}
+
+void WebServiceImpl::Ended(WebRequest::State& s) {
+  if (auto host = hosts.find(s.host); host != hosts.end()) --host->second.running;
+  Promote(s.host);
+}
+
+void WebServiceImpl::Cancel(WebRequest::State* s) {
+  s->service = nullptr;
+  s->onDone = nullptr;
+  if (s->waiting) {
+    s->waiting = false;  // passed over when its turn comes
+    --waitingCount;
+    return;
+  }
+  if (const auto it = running.find(s); it != running.end()) {
+    const StatePtr keep = it->second;
+    running.erase(it);
+    Release(*keep);
+    Ended(*keep);
+    return;
+  }
+  std::erase_if(unstartable, [&](const auto& p) { return p.get() == s; });
+  std::erase_if(decoding, [&](const auto& p) { return p.get() == s; });  // waits for its worker, if any
+}
+
+void WebServiceImpl::Disown(WebRequest::State& s) {
+  for (auto [it, end] = owned.equal_range(s.owner); it != end; ++it)
+    if (it->second.get() == &s) {
+      owned.erase(it);
+      return;
+    }
+}
+
+// The transfer layer: libcurl's easy handles on one multi handle.
+
+bool WebServiceImpl::BeginTransfer(const StatePtr& s) {
+  if (!multi) return false;
   CURL* easy = curl_easy_init();
-  if (!easy) return;
+  if (!easy) return false;
   s->easy = easy;
   s->cap = s->kind == WebKind::Text ? outer->textCap : outer->pictureCap;
   curl_easy_setopt(easy, CURLOPT_URL, s->url.c_str());
@@ -154,11 +247,14 @@ void WebServiceImpl::Start(const std::shared_ptr<WebRequest::State>& s) {
   // A declared length over the cap stops the transfer before the body comes.
   curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(s->cap));
   curl_easy_setopt(easy, CURLOPT_USERAGENT, "Haulway/1.0");
-  added = true;
   if (curl_multi_add_handle(multi, easy) != CURLM_OK) {
     curl_easy_cleanup(easy);
     s->easy = nullptr;
+    return false;
   }
+  added = true;
+  running.emplace(s.get(), s);
+  return true;
 }
 
 void WebServiceImpl::Release(WebRequest::State& s) {
@@ -167,13 +263,6 @@ void WebServiceImpl::Release(WebRequest::State& s) {
     curl_easy_cleanup(s.easy);
     s.easy = nullptr;
   }
-  s.service = nullptr;
-}
-
-void WebServiceImpl::Cancel(WebRequest::State* s) {
-  Release(*s);
-  std::erase_if(inFlight, [&](const auto& p) { return p.get() == s; });
-  std::erase_if(decoding, [&](const auto& p) { return p.get() == s; });  // waits for its worker, if any
 }
 
 void WebServiceImpl::TakeIn(WebRequest::State& s, Decoded decoded) {
@@ -185,7 +274,8 @@ void WebServiceImpl::TakeIn(WebRequest::State& s, Decoded decoded) {
   s.response.error = std::move(decoded.error);
 }
 
-bool WebServiceImpl::Finish(WebRequest::State& s, CURLcode code) {
+bool WebServiceImpl::Finish(const StatePtr& request, CURLcode code) {
+  WebRequest::State& s = *request;
   WebResponse& r = s.response;
   if (s.easy) curl_easy_getinfo(s.easy, CURLINFO_RESPONSE_CODE, &r.status);
   if (!s.easy) {
@@ -221,13 +311,16 @@ bool WebServiceImpl::Finish(WebRequest::State& s, CURLcode code) {
   }
   s.received = {};
   Release(s);
-  Complete(s);
+  Complete(request);
   return true;
 }
 
-void WebServiceImpl::Complete(WebRequest::State& s) {
+void WebServiceImpl::Complete(const StatePtr& request) {
+  WebRequest::State& s = *request;
   const WebResponse& r = s.response;
   s.done = true;
+  s.service = nullptr;
+  if (s.onDone) toDeliver.push_back(request);
   if (r.result == WebResult::Success)
     Log(fmt::format("[web] GET {}: {}", ForLog(s.url), WebResultName(r.result)));
   else
@@ -249,7 +342,7 @@ WebRequest::WebRequest(WebService& service, WebKind kind, std::string url)
     : state(std::make_shared<State>()) {
   state->kind = kind;
   state->url = std::move(url);
-  service.impl->Start(state);
+  service.impl->Submit(state);
   impl = service.impl.get();
 }
 
@@ -285,8 +378,16 @@ WebService::WebService() : impl(std::make_unique<Impl>()) {
 }
 
 WebService::~WebService() {
-  for (auto& s : impl->inFlight) impl->Release(*s);
-  impl->inFlight.clear();
+  // Requests that outlive the service must not reach back into it.
+  for (auto& [state, s] : impl->running) {
+    impl->Release(*s);
+    s->service = nullptr;
+  }
+  for (auto& [name, host] : impl->hosts)
+    for (auto& s : host.waiting) s->service = nullptr;
+  for (auto* list : {&impl->unstartable, &impl->decoding})
+    for (auto& s : *list) s->service = nullptr;
+  impl->running.clear();
   impl->decoding.clear();  // waits for the workers
   if (impl->multi) curl_multi_cleanup(impl->multi);
 }
@@ -296,18 +397,22 @@ void WebService::Get(Component& owner, WebKind kind, std::string url,
   auto s = std::make_shared<WebRequest::State>();
   s->kind = kind;
   s->url = std::move(url);
-  impl->Start(s);
-  impl->owned.push_back({&owner, s, std::move(done)});
+  s->owner = &owner;
+  s->onDone = std::move(done);
+  impl->owned.emplace(&owner, s);
+  impl->Submit(s);
 }
 
 void WebService::CancelOwnedBy(const Component* owner) {
-  for (auto it = impl->owned.begin(); it != impl->owned.end();) {
-    if (it->owner != owner) {
-      ++it;
-      continue;
-    }
-    impl->Cancel(it->state.get());
-    it = impl->owned.erase(it);
+  auto [it, end] = impl->owned.equal_range(owner);
+  if (it == end) return;
+  // Taken out first: cancelling frees a host's turn, which starts others.
+  std::vector<std::shared_ptr<WebRequest::State>> gone;
+  for (; it != end; ++it) gone.push_back(std::move(it->second));
+  impl->owned.erase(owner);
+  for (auto& s : gone) {
+    s->onDone = nullptr;  // also a completed one whose callback has not run yet
+    if (!s->done) impl->Cancel(s.get());
   }
 }
 
@@ -316,10 +421,52 @@ std::string WebService::ServiceUrl(std::string_view path) const {
   return baseUrl + "/" + std::string(path);
 }
 
-int WebService::InFlight() const { return static_cast<int>(impl->inFlight.size() + impl->decoding.size()); }
+int WebService::InFlight() const {
+  return static_cast<int>(impl->running.size() + impl->decoding.size() + impl->unstartable.size()) + impl->waitingCount;
+}
+
+int WebService::Transfers() const { return static_cast<int>(impl->running.size()); }
+
+int WebService::Waiting() const { return impl->waitingCount; }
+
+void WebServiceImpl::DriveTransfers(double pollWait) {
+  if (!multi || running.empty()) return;
+  // Transfers only move when a socket is ready or a timer ran out: one
+  // poll over every socket tells, which costs far less than a pass
+  // through every transfer each frame.
+  bool due = std::exchange(added, false);
+  if (!due && pollWait > 0) {
+    int ready = 0;
+    curl_multi_poll(multi, nullptr, 0, static_cast<int>(pollWait * 1000.0 + 0.5), &ready);
+    due = true;
+  }
+  if (!due) {
+    long timerMs = -1;
+    curl_multi_timeout(multi, &timerMs);
+    int ready = 0;
+    due = timerMs == 0 || (curl_multi_wait(multi, nullptr, 0, 0, &ready) == CURLM_OK && ready > 0);
+  }
+  int stillRunning = 0;
+  if (due) curl_multi_perform(multi, &stillRunning);
+  // Finished transfers, found by the request each one names.
+  int left = 0;
+  while (CURLMsg* msg = curl_multi_info_read(multi, &left)) {
+    if (msg->msg != CURLMSG_DONE) continue;
+    WebRequest::State* s = nullptr;
+    curl_easy_getinfo(msg->easy_handle, CURLINFO_PRIVATE, &s);
+    const CURLcode code = msg->data.result;
+    const auto it = running.find(s);
+    if (it == running.end()) continue;
+    const StatePtr keep = std::move(it->second);
+    running.erase(it);
+    // Releases the handle: msg is not read after this.
+    if (!Finish(keep, code)) decoding.push_back(keep);
+    Ended(*keep);
+  }
+}
 
 void WebService::Poll() {
-  if (impl->inFlight.empty() && impl->decoding.empty()) return;
+  if (InFlight() == 0 && impl->toDeliver.empty()) return;
   // Pictures the worker has finished.
   for (auto it = impl->decoding.begin(); it != impl->decoding.end();) {
     if ((*it)->decoding.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
@@ -329,66 +476,20 @@ void WebService::Poll() {
     auto keep = *it;
     it = impl->decoding.erase(it);
     impl->TakeIn(*keep, keep->decoding.get());
-    impl->Complete(*keep);
+    impl->Complete(keep);
   }
-  if (impl->multi && !impl->inFlight.empty()) {
-    // Transfers only move when a socket is ready or a timer ran out: one
-    // poll over every socket tells, which costs far less than a pass
-    // through every transfer each frame.
-    bool due = std::exchange(impl->added, false);
-    if (!due && pollWait > 0) {
-      int ready = 0;
-      curl_multi_poll(impl->multi, nullptr, 0, static_cast<int>(pollWait * 1000.0 + 0.5), &ready);
-      due = true;
-    }
-    if (!due) {
-      long timerMs = -1;
-      curl_multi_timeout(impl->multi, &timerMs);
-      int ready = 0;
-      due = timerMs == 0 || (curl_multi_wait(impl->multi, nullptr, 0, 0, &ready) == CURLM_OK && ready > 0);
-    }
-    int running = 0;
-    if (due) curl_multi_perform(impl->multi, &running);
-  }
-  // Finished transfers, then requests that never had one (no client, not a web address).
-  std::vector<std::shared_ptr<WebRequest::State>> finished;
-  if (impl->multi) {
-    int left = 0;
-    while (CURLMsg* msg = curl_multi_info_read(impl->multi, &left)) {
-      if (msg->msg != CURLMSG_DONE) continue;
-      WebRequest::State* s = nullptr;
-      curl_easy_getinfo(msg->easy_handle, CURLINFO_PRIVATE, &s);
-      const CURLcode code = msg->data.result;
-      auto it = std::find_if(impl->inFlight.begin(), impl->inFlight.end(), [&](const auto& p) { return p.get() == s; });
-      if (it == impl->inFlight.end()) continue;
-      auto keep = *it;
-      impl->inFlight.erase(it);
-      // Releases the handle: msg is not read after this.
-      if (!impl->Finish(*keep, code)) impl->decoding.push_back(keep);
-      finished.push_back(std::move(keep));
-    }
-  }
-  for (auto it = impl->inFlight.begin(); it != impl->inFlight.end();) {
-    if ((*it)->easy) {
-      ++it;
-      continue;
-    }
-    auto keep = *it;
-    it = impl->inFlight.erase(it);
-    impl->Finish(*keep, CURLE_COULDNT_CONNECT);
-  }
+  impl->DriveTransfers(pollWait);
+  // Requests that never had a transfer (no client, not a web address).
+  for (auto& s : std::exchange(impl->unstartable, {})) impl->Finish(s, CURLE_COULDNT_CONNECT);
   // Owned callbacks last, each taken out first: a callback may start or cancel requests.
-  for (size_t i = 0; i < impl->owned.size();) {
-    if (!impl->owned[i].state->done) {
-      ++i;
-      continue;
-    }
-    WebServiceImpl::Owned entry = std::move(impl->owned[i]);
-    impl->owned.erase(impl->owned.begin() + static_cast<long>(i));
+  for (auto& s : std::exchange(impl->toDeliver, {})) {
+    if (!s->onDone) continue;  // its owner went meanwhile
+    const auto done = std::exchange(s->onDone, nullptr);
+    impl->Disown(*s);
     try {
-      entry.done(entry.state->response);
+      done(s->response);
     } catch (const std::exception& e) {
-      LogError("web", entry.state->url, e.what());
+      LogError("web", s->url, e.what());
     }
   }
 }

@@ -92,6 +92,10 @@ class WebService {
   std::size_t textCap = 4u << 20;
   std::size_t pictureCap = 16u << 20;
   int maxPictureSide = 4096;
+  // Transfers running at once per host (scheme and authority); the rest
+  // wait in that host's queue, first come first served, and start as
+  // running ones end. A cancelled request leaves its queue.
+  int transfersPerHost = 4;
   // Transport time-outs in seconds; running out is a connection error.
   long connectTimeout = 10;
   long transferTimeout = 30;
@@ -115,7 +119,9 @@ class WebService {
 
   // baseUrl + "/" + path, where path's outside text is already percent-encoded.
   std::string ServiceUrl(std::string_view path) const;
-  int InFlight() const;
+  int InFlight() const;   // requests not yet completed: waiting, running or decoding
+  int Transfers() const;  // transfers running now
+  int Waiting() const;    // requests waiting for their host's turn
 
   // Drives the transfers and delivers what completed; once per frame.
   void Poll();

@@ -159,6 +159,7 @@ const char* GameManager::FailText(FailCause cause) {
   switch (cause) {
     case FailCause::OutOfFuel: return "You ran out of fuel.";
     case FailCause::CargoFell: return "The cargo fell to the ground.";
+    case FailCause::ObstacleFell: return "The roadside load fell to the ground.";
     case FailCause::RolledOver: return "The truck rolled over.";
     case FailCause::Unknown: break;
   }
@@ -390,7 +391,7 @@ void GameManager::ObstacleTouchGroundFailed() {
   if (!canFail) return;
   if (Sound()) Sound()->Loss();
   canFail = false;
-  failCause = FailCause::CargoFell;
+  failCause = FailCause::ObstacleFell;  // the roadside stand's load, whatever the truck carries
   FuelRefillButtonHide();
   StartRoutine(ObstacleLevelFail());
   engine().platform.Vibrate();

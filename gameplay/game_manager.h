@@ -74,7 +74,7 @@ class GameManager : public engine::ComponentOf<GameManager>, public vehicle::Fue
   engine::UIText* fuelCountdownText = nullptr;
 
   // Why a run failed, for the failed panel.
-  enum class FailCause { Unknown, OutOfFuel, CargoFell, RolledOver };
+  enum class FailCause { Unknown, OutOfFuel, CargoFell, ObstacleFell, RolledOver };
   static const char* FailText(FailCause cause);
   // The fuel gauge's colour for a tank `share` full (0 to 1): green, amber when low, red when nearly dry.
   static glm::vec4 GaugeColor(float share);

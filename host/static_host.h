@@ -3,9 +3,14 @@
 // HTTP, on cpp-httplib. The game runs it in-process on loopback when no
 // other server is named; haulway-services runs the same code on its own.
 // Only regular files under the root are served: no "..", no symlinks that
-// lead out, no directory listings. Depends on cpp-httplib.
+// lead out, no directory listings. A Range asks for one piece of a file
+// (206) or gets the whole file; no multi-range answers. Each request has
+// a deadline for its whole head and one for its whole answer, so slow
+// clients cannot hold the workers. A port that is in use is refused, not
+// shared. Depends on cpp-httplib.
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -45,16 +50,25 @@ class StaticHost {
   // One line per request ("GET /path 200"); called on the server's threads.
   // Set it before Start().
   std::function<void(const std::string&)> requestLog;
-  // How long an idle connection is kept for the next request. Stop() waits
-  // for idle connections to run out, so a host that stops while its client
-  // lives on (the game's own) keeps this at 0.
+  // How long an idle connection is kept for the next request (Stop()
+  // closes idle connections within a tenth of a second).
   int keepAliveSeconds = 1;
-  // Each connection answers one request and closes: nothing is left idle
-  // for Stop() to wait on, while a request still has keepAliveSeconds to
-  // arrive on its new connection (the game's own host uses this).
+  // Each connection answers one request and closes, while a request still
+  // has keepAliveSeconds to arrive on its new connection (the game's own
+  // host uses this).
   bool oneRequestPerConnection = false;
-  // Threads that answer requests; 0: cpp-httplib's default (one a core).
-  int workerThreads = 0;
+  // Threads that answer requests. A slow client holds one for at most
+  // the keep-alive wait plus requestSeconds, so enough of them keep the
+  // host answering others while a few dozen clients trickle their headers.
+  int workerThreads = 64;
+  // Whole-request time-outs: the request line, headers and body must all
+  // arrive within requestSeconds of their first byte, and the whole answer
+  // must be taken within answerSeconds. Past either the connection closes.
+  int requestSeconds = 5;
+  int answerSeconds = 30;
+  // Connections waiting to be accepted (cpp-httplib's own is 5, which makes
+  // a burst of clients retry their connects).
+  int listenBacklog = 1024;
 
   Resolution Resolve(std::string_view target) const;
 
@@ -68,5 +82,16 @@ class StaticHost {
 
 // The Content-Type a file is served with, by its extension.
 std::string ContentType(const std::filesystem::path& file);
+
+// What a Range header asks of a file of `size` bytes: the whole file (no
+// header, another unit, a form we do not serve such as several ranges,
+// or one that does not parse), one piece of it, or a piece that lies
+// wholly past its end (416).
+struct ByteRange {
+  enum class Kind { Whole, Part, Unsatisfiable } kind = Kind::Whole;
+  std::size_t offset = 0;
+  std::size_t length = 0;
+};
+ByteRange ParseRange(std::string_view header, std::size_t size);
 
 }  // namespace host

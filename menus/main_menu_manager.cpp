@@ -17,6 +17,7 @@
 #include "engine/ui_button.h"
 #include "engine/ui_image.h"
 #include "engine/ui_text.h"
+#include "engine/web.h"
 
 namespace menus {
 
@@ -206,7 +207,8 @@ void MainMenuManager::PrivacyPolicy() {
 
 void MainMenuManager::RateUs() {
   ButtonClick();
-  engine().platform.OpenURL(storeDetailsUrl + engine().platform.packageId);
+  // Encoded: the package id cannot change where the address leads.
+  engine().platform.OpenURL(storeDetailsUrl + engine::PercentEncode(engine().platform.packageId));
 }
 
 void MainMenuManager::MoreGames() {

@@ -27,6 +27,25 @@ std::vector<std::string> SplitLines(std::string_view body) {
   return {lines.begin(), lines.end()};
 }
 
+std::string WithoutLongLines(std::string_view body, size_t maxBytes, std::vector<size_t>& leftOut) {
+  leftOut.clear();
+  std::string kept;
+  kept.reserve(body.size());
+  bool first = true;
+  size_t number = 0;
+  for (const std::string_view line : SplitAt(body, '\n')) {
+    ++number;
+    if (line.size() > maxBytes) {
+      leftOut.push_back(number);
+      continue;
+    }
+    if (!first) kept += '\n';
+    kept += line;
+    first = false;
+  }
+  return kept;
+}
+
 std::vector<std::string_view> Fields(std::string_view line) { return SplitAt(line, '_'); }
 
 std::optional<int32_t> ParseWholeInt(std::string_view text) {

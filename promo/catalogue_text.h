@@ -4,6 +4,7 @@
 // Depends on nothing but the standard library.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -15,6 +16,15 @@ namespace promo::text {
 // Every line-feed separated line, empty ones included (a final line feed
 // gives an empty last line); a carriage return stays part of its line.
 std::vector<std::string> SplitLines(std::string_view body);
+
+// The longest catalogue line taken (id, category and anything after it):
+// a line is a store key, a picture URL and log lines, so an over-long one
+// is left out whole.
+inline constexpr size_t kMaxLineBytes = 256;
+
+// The body without its lines over `maxBytes` (the rest joined by line
+// feeds as they were); the 1-based numbers of the lines left out.
+std::string WithoutLongLines(std::string_view body, size_t maxBytes, std::vector<size_t>& leftOut);
 
 // The underscore-separated fields of a line (at least one, maybe empty).
 std::vector<std::string_view> Fields(std::string_view line);

@@ -3,6 +3,8 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
+
 #include "core/settings_keys.h"
 #include "engine/animator.h"
 #include "engine/engine.h"
@@ -85,7 +87,12 @@ engine::Routine CrossPromo::FetchCatalogue(std::string url) {
     LogFailure(r);
     co_return;
   }
-  downloadedString = r.body;
+  std::vector<size_t> leftOut;
+  downloadedString = text::WithoutLongLines(r.body, text::kMaxLineBytes, leftOut);
+  if (!leftOut.empty())
+    engine::LogError("promo", url,
+                     fmt::format("{} catalogue line{} over the {}-byte limit left out (the first: line {})",
+                                 leftOut.size(), leftOut.size() == 1 ? "" : "s", text::kMaxLineBytes, leftOut.front()));
   if (repeatRate > 0) {
     InvokeRepeating([this] { ProcessTextData(); }, 0.0, repeatRate);
   } else {
@@ -102,9 +109,13 @@ void CrossPromo::ProcessTextData() {
   const engine::SettingsStore::Batch batch(store);
   const std::string& appId = engine().platform.packageId;
 
-  // 1. The catalogue's lines.
-  const std::vector<std::string> lines = text::SplitLines(downloadedString);
-  appsText = lines;
+  // 1. The catalogue's lines. They become appsText as they are unless the
+  // filter below replaces them (moved, not copied: a catalogue may be long).
+  std::vector<std::string> lines = text::SplitLines(downloadedString);
+  const auto failAt = [&](size_t lineNumber, std::string_view what) {
+    appsText = std::move(lines);
+    CatalogueError(lineNumber, what);
+  };
 
   // 2. This app's own line names the category to promote; the last one wins.
   std::vector<std::string> ownLineLog;
@@ -113,14 +124,14 @@ void CrossPromo::ProcessTextData() {
     if (text::FirstField(line) != appId) continue;
     const size_t underscore = line.rfind('_');
     if (underscore == std::string::npos || underscore + 1 >= line.size()) {
-      CatalogueError(n + 1, "this app's own line has nothing after its last underscore");
+      failAt(n + 1, "this app's own line has nothing after its last underscore");
       return;
     }
     const char digit = line[underscore + 1];
-    ownLineLog.push_back(fmt::format("games to show: {}", digit));
+    ownLineLog.push_back(engine::ForLog(fmt::format("games to show: {}", digit)));
     engine::Log(ownLineLog.back());
     if (digit < '0' || digit > '9') {
-      CatalogueError(n + 1, "this app's own line has no category digit after its last underscore");
+      failAt(n + 1, "this app's own line has no category digit after its last underscore");
       return;
     }
     selectCategory = static_cast<Category>(digit - '0');
@@ -128,21 +139,29 @@ void CrossPromo::ProcessTextData() {
 
   // 3. The games of that category, this app left out; category 0 takes the whole catalogue.
   if (selectCategory != Category::Uncategorized) {
-    std::vector<std::string> working;
+    std::vector<size_t> kept;
     for (size_t n = 0; n < lines.size(); ++n) {
-      const std::vector<std::string_view> fields = text::Fields(lines[n]);
-      if (fields.size() < 2) {
-        CatalogueError(n + 1, "no category field");
+      const std::string_view line = lines[n];
+      const size_t first = line.find('_');
+      if (first == std::string_view::npos) {
+        failAt(n + 1, "no category field");
         return;
       }
-      const std::optional<int32_t> c = text::ParseWholeInt(fields[1]);
+      const size_t second = line.find('_', first + 1);
+      const std::optional<int32_t> c = text::ParseWholeInt(
+          line.substr(first + 1, second == std::string_view::npos ? std::string_view::npos : second - first - 1));
       if (!c) {
-        CatalogueError(n + 1, "the category field is not a whole number");
+        failAt(n + 1, "the category field is not a whole number");
         return;
       }
-      if (*c == static_cast<int32_t>(selectCategory) && fields[0] != appId) working.push_back(lines[n]);
+      if (*c == static_cast<int32_t>(selectCategory) && line.substr(0, first) != appId) kept.push_back(n);
     }
+    std::vector<std::string> working;
+    working.reserve(kept.size());
+    for (size_t n : kept) working.push_back(std::move(lines[n]));
     appsText = std::move(working);
+  } else {
+    appsText = std::move(lines);
   }
 
   // 4. Nothing of this category: the icon stays as it is.
@@ -180,7 +199,7 @@ void CrossPromo::ProcessTextData() {
     if (allAppPackages.empty()) {
       for (const std::string& entry : appsText) {
         allAppPackages.push_back(entry);
-        engine::Log(entry);
+        engine::Log(engine::ForLog(entry));
       }
       if (!DownloadAllImages()) {
         store.SetInt(core::keys::GameToShow, index);
@@ -189,8 +208,8 @@ void CrossPromo::ProcessTextData() {
     }
 
     // 7., 8. The game's mark.
-    engine::Log("Random App: " + appPackage);
-    engine::Log("App Category: " + category);
+    engine::Log("Random App: " + engine::ForLog(appPackage));
+    engine::Log("App Category: " + engine::ForLog(category));
     const std::string markKey = core::keys::CrossPromoMark(appPackage);
     const int32_t mark = store.GetInt(markKey);
 
@@ -204,6 +223,7 @@ void CrossPromo::ProcessTextData() {
           button->onClick.clear();
           button->AddListener([this] { OnClickListener(); });
         }
+      KeepPicturesFrom(static_cast<size_t>(index));
       if (!GetImage()) {
         store.SetInt(core::keys::GameToShow, index);
         return;
@@ -214,7 +234,7 @@ void CrossPromo::ProcessTextData() {
     }
 
     // 10. Shown already: on to the next; past the end the cycle is complete.
-    engine::Log("Stopped Showing Game: " + appPackage);
+    engine::Log("Stopped Showing Game: " + engine::ForLog(appPackage));
     ++index;
     if (index >= count) {
       for (const std::string& entry : appsText) {
@@ -228,10 +248,10 @@ void CrossPromo::ProcessTextData() {
 }
 
 bool CrossPromo::GetImage() {
-  engine::Log("Image Link: " + imageLink);
+  engine::Log("Image Link: " + engine::ForLog(imageLink));
   const auto holder = imagesDictionary.find(imageLink);
   if (holder == imagesDictionary.end()) {
-    engine::LogError("promo", imageLink, "no picture holder for this game; rotation pass ends");
+    engine::LogError("promo", engine::ForLog(imageLink), "no picture holder for this game; rotation pass ends");
     return false;
   }
   if (cpIcon) cpIcon->picture = holder->second ? holder->second->picture : nullptr;
@@ -242,26 +262,65 @@ bool CrossPromo::DownloadAllImages() {
   // Holders without a parent of their own hang under the catalogue object, so they live as long as it does.
   engine::GameObject* parent = downloadedImagesParent ? downloadedImagesParent : &gameObject();
   downloadedSprites.assign(allAppPackages.size(), nullptr);
+  picturesWanted.clear();
   for (size_t k = 0; k < allAppPackages.size(); ++k) {
     const std::string& entry = allAppPackages[k];
     // Hidden from the start: a holder only ever receives its picture.
     engine::GameObject& holder = engine().CreateObject(fmt::format("Sprite {}", k), parent);
     holder.SetActive(false);
-    engine::UIImage& image = holder.AddComponent<engine::UIImage>();
-    downloadedSprites[k] = &image;
-
-    const std::string url = storeImagesFolderLink + engine::PercentEncode(entry);
-    imageloader::ImageLoader::Create().SetURL(url).SetTarget(image).Start();
-    engine::Log(url);
-
-    if (!imagesDictionary.emplace(std::string(text::FirstField(entry)), &image).second) {
+    downloadedSprites[k] = &holder.AddComponent<engine::UIImage>();
+    if (!imagesDictionary.emplace(std::string(text::FirstField(entry)), downloadedSprites[k]).second) {
       engine::LogError("promo", fmt::format("game {}", k + 1),
                        fmt::format("the id \"{}\" is repeated; this and later games get no picture",
-                                   text::FirstField(entry)));
+                                   engine::ForLog(text::FirstField(entry))));
       return false;
     }
   }
   return true;
+}
+
+void CrossPromo::KeepPicturesFrom(size_t index) {
+  const size_t count = downloadedSprites.size();
+  if (count == 0) return;
+  std::vector<size_t> wanted;
+  for (size_t k = 0; k <= static_cast<size_t>(std::max(0, picturesAhead)) && k < count; ++k)
+    wanted.push_back((index + k) % count);
+  const auto among = [](const std::vector<size_t>& list, size_t k) {
+    return std::find(list.begin(), list.end(), k) != list.end();
+  };
+  for (size_t k : picturesWanted) {
+    engine::UIImage* holder = downloadedSprites[k];
+    if (among(wanted, k) || !holder) continue;
+    engine().web.CancelOwnedBy(holder);  // a download still under way is called off
+    holder->picture = nullptr;
+  }
+  for (size_t k : wanted) {
+    engine::UIImage* holder = downloadedSprites[k];
+    // Holders after a repeated id were never made.
+    if (among(picturesWanted, k) || !holder || holder->picture) continue;
+    const std::string url = storeImagesFolderLink + engine::PercentEncode(allAppPackages[k]);
+    imageloader::ImageLoader::Create().SetURL(url).SetTarget(*holder).Start();
+    engine::Log(url);
+  }
+  picturesWanted = std::move(wanted);
+}
+
+void CrossPromo::Update(float) {
+  // The current game's picture first: past the budget, the furthest ones go.
+  std::size_t kept = 0;
+  for (size_t k : picturesWanted) {
+    engine::UIImage* holder = downloadedSprites[k];
+    if (!holder || !holder->picture || !holder->picture->texture) continue;
+    const std::size_t bytes = holder->picture->texture->rgba.size();
+    if (kept + bytes <= pictureBudget) {
+      kept += bytes;
+      continue;
+    }
+    engine::LogError("promo", engine::ForLog(text::FirstField(allAppPackages[k])),
+                     fmt::format("a picture of {}x{} does not fit the {} MiB picture budget; let go",
+                                 holder->picture->texture->width, holder->picture->texture->height, pictureBudget >> 20));
+    holder->picture = nullptr;
+  }
 }
 
 void CrossPromo::ShowCrossPromotionIcon() {
@@ -282,7 +341,7 @@ void CrossPromo::HideCrossPromotionIcon() {
 
 void CrossPromo::OnClickListener() {
   engine().platform.OpenURL(appPlayStoreLink);
-  engine::Log("Opening: " + appPlayStoreLink);
+  engine::Log("Opening: " + engine::ForLog(appPlayStoreLink));
   engine().store().SetInt(core::keys::CrossPromoMark(appPackage), 1);
   ProcessTextData();
 }

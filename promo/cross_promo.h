@@ -6,11 +6,16 @@
 // marks of the games shown so far persist in the settings store, each
 // under a key of its own (core::keys::CrossPromoMark), so a cycle goes on
 // across runs and no catalogue line can reach one of the game's own keys.
-// The icon's pictures are downloaded once per run into hidden holders;
-// panels show and hide the icon through the two class-wide operations.
+// Every game has a hidden picture holder, but pictures are fetched only
+// for the game on the icon and the next few of the rotation, and kept
+// only while they are among those and within a memory budget, so a long
+// catalogue costs a few downloads and pictures, not one per line.
+// Catalogue lines over text::kMaxLineBytes are left out with one log line.
+// Panels show and hide the icon through the two class-wide operations.
 // Depends on engine/, imageloader/ and core/.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -64,17 +69,26 @@ class CrossPromo : public engine::ComponentOf<CrossPromo> {
   std::map<std::string, engine::UIImage*, std::less<>> imagesDictionary;
   engine::GameObject* downloadedImagesParent = nullptr;  // scene
   std::string downloadedString;
+  // Pictures fetched beyond the current game's, in rotation order, and the
+  // decoded bytes the kept ones may take; a picture past it is let go.
+  int picturesAhead = 2;
+  std::size_t pictureBudget = 32u << 20;
 
   void Created() override;
   void Destroyed() override;
   void RemapReferences(const engine::CloneMap& map) override;
+  void Update(float deltaTime) override;  // keeps the kept pictures within the budget
 
   // The rotation pass: scheduled every repeatRate seconds once the catalogue is in.
   void ProcessTextData();
   // Puts the current game's picture on the icon; false (logged) when it has no holder.
   bool GetImage();
-  // The hidden picture holders and their downloads; false (logged) at a repeated game id.
+  // The hidden picture holders; false (logged) at a repeated game id.
+  // Their downloads start as their games come near the icon.
   bool DownloadAllImages();
+  // Holders of the games from the rotation's entry `index` on that hold a
+  // picture or have its download under way; the current game's first.
+  const std::vector<size_t>& PicturesWanted() const { return picturesWanted; }
   static void ShowCrossPromotionIcon();
   static void HideCrossPromotionIcon();
   // The icon's click: the current game's store page, then on to the next game.
@@ -90,6 +104,10 @@ class CrossPromo : public engine::ComponentOf<CrossPromo> {
  private:
   engine::Routine FetchSettings();
   engine::Routine FetchCatalogue(std::string url);
+  // Moves the pictures kept to the game at `index` and the next ones:
+  // downloads for those that come, the picture let go for those that leave.
+  void KeepPicturesFrom(size_t index);
+  std::vector<size_t> picturesWanted;
 };
 
 }  // namespace promo

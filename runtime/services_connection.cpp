@@ -12,9 +12,12 @@ namespace runtime {
 
 std::string CheckServicesOption(const std::string& value) {
   if (value == "none") return {};
-  if (!value.starts_with("http://") && !value.starts_with("https://"))
-    return "--services takes an http:// or https:// base URL, or none";
-  if (value.find_first_of(" \t\r\n?#") != std::string::npos) return "--services: a base URL without spaces, query or fragment";
+  const size_t scheme = value.starts_with("http://") ? 7 : value.starts_with("https://") ? 8 : 0;
+  if (scheme == 0) return "an http:// or https:// base URL is wanted, or none";
+  if (value.find_first_of(" \t\r\n?#") != std::string::npos) return "a base URL without spaces, query or fragment is wanted";
+  // The host comes straight after the scheme: "http://" or "http:///x" name none.
+  if (value.size() == scheme || value[scheme] == '/' || value[scheme] == ':' || value[scheme] == '@')
+    return "a base URL with a host is wanted, e.g. http://127.0.0.1:8080";
   return {};
 }
 

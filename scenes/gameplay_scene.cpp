@@ -18,6 +18,7 @@
 #include "minimap/minimap.h"
 #include "promo/interstitial_on_enable.h"
 #include "scenes/pause_settings.h"
+#include "scenes/levels.h"
 #include "scenes/scene_parts.h"
 #include "scenes/scenes.h"
 #include "scenes/trucks.h"
@@ -47,8 +48,7 @@ void BuildGameplay(Engine& e) {
   // its landscape and pays its rewards.
   const int32_t selected = e.store().GetInt(core::keys::SelectedLevel);
   const int played = selected >= 0 && selected < kLevelCount ? selected : 0;
-  std::vector<LevelFile> files;
-  for (int i = 0; i < kLevelCount; ++i) files.push_back(LoadLevel(i));
+  const std::vector<LevelFile>& files = Levels();
 
   auto& controller = e.CreateObject("GameManager");
   auto& gm = controller.AddComponent<gameplay::GameManager>();
@@ -99,6 +99,9 @@ void BuildGameplay(Engine& e) {
   auto& hud = ui::FullPanel(e, "HUD", canvas, kClear, true);
   auto& gaugeBack = ui::Panel(e, "FuelGauge", hud, {{0.12f, 0.92f}, {0, 0}, {240, 28}}, {0.1f, 0.1f, 0.1f, 0.8f}, true);
   gm.fuelGuage = &ui::Image(e, "fuelGuage", gaugeBack, {{0.5f, 0.5f}, {0, 0}, {232, 20}}, {0.2f, 0.85f, 0.25f, 1.0f});
+  // What the bar measures, on a backing of its own beside it.
+  auto& fuelTag = ui::Panel(e, "FuelGaugeTag", gaugeBack, {{1.0f, 0.5f}, {38, 0}, {64, 28}}, {0.1f, 0.1f, 0.1f, 0.8f}, true);
+  ui::Text(e, "FuelGaugeLabel", fuelTag, {{0.5f, 0.5f}, {0, 0}, {64, 28}}, "FUEL", 18.0f);
   Button(e, "LevelPause", hud, {0.95f, 0.92f}, "II", [&gm] { gm.LevelPause(); }, {72, 72});
   auto& radio = Button(e, "ToggleMusic", hud, {0.88f, 0.92f}, "Radio", [&gm] { gm.ToggleMusic(); }, {96, 72});
   radio.gameObject().FindChild("ToggleMusicLabel")->GetComponent<engine::UIText>()->fontSize = 22.0f;  // a margin inside the button
@@ -137,13 +140,14 @@ void BuildGameplay(Engine& e) {
   gm.fadePanel->AddComponent<engine::Animator>();
 
   gm.container = &ui::Panel(e, "container", canvas, {{0.5f, 0.45f}, {0, 0}, {560, 200}}, kPanel);
-  gm.popupHeading = &ui::Text(e, "popupHeading", *gm.container, {{0.5f, 0.18f}, {0, 0}, {520, 40}}, "", 30.0f);
-  gm.popupMessage = &ui::Text(e, "popupMessage", *gm.container, {{0.5f, 0.45f}, {0, 0}, {520, 60}}, "", 24.0f);
+  // Anchors count up from the bottom: the heading on top, the OK button at the foot.
+  gm.popupHeading = &ui::Text(e, "popupHeading", *gm.container, {{0.5f, 0.82f}, {0, 0}, {520, 40}}, "", 30.0f);
+  gm.popupMessage = &ui::Text(e, "popupMessage", *gm.container, {{0.5f, 0.52f}, {0, 0}, {520, 60}}, "", 24.0f);
   auto& popup = gm.container->AddComponent<core::PopUpManager>();
   popup.container = gm.container;
   popup.heading = gm.popupHeading;
   popup.message = gm.popupMessage;
-  Button(e, "ClosePopup", *gm.container, {0.5f, 0.8f}, "OK", [&popup] { popup.HideContainer(); }, {140, 52});
+  Button(e, "ClosePopup", *gm.container, {0.5f, 0.2f}, "OK", [&popup] { popup.HideContainer(); }, {140, 52});
 
   gm.notEnoughMoneyToRefill = &ui::Panel(e, "notEnoughMoneyToRefill", canvas, {{0.5f, 0.5f}, {0, 0}, {560, 200}}, kPanel);
   ui::Text(e, "NotEnoughText", *gm.notEnoughMoneyToRefill, {{0.5f, 0.35f}, {0, 0}, {520, 60}}, "Not enough coins", 32.0f);
@@ -186,7 +190,8 @@ void BuildGameplay(Engine& e) {
   Button(e, "LevelRestart", complete, {0.5f, 0.15f}, "Restart", [&gm] { gm.LevelRestart(); });
   Button(e, "LevelNext", complete, {0.7f, 0.15f}, "Next", [&gm] { gm.LevelNext(); });
 
-  gm.failPanel = &ui::FullPanel(e, "failPanel", canvas, kPanel);
+  // Opaque: the cargo alert stays on under it, and its words must not show through.
+  gm.failPanel = &ui::FullPanel(e, "failPanel", canvas, {kPanel.r, kPanel.g, kPanel.b, 1.0f});
   auto& fail = *gm.failPanel;
   fail.AddComponent<promo::InterstitialOnEnable>();
   ui::Text(e, "FailHeading", fail, {{0.5f, 0.8f}, {0, 0}, {700, 70}}, "Level Failed", 52.0f);

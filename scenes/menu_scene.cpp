@@ -6,6 +6,7 @@
 // controller field they are.
 #include <fmt/format.h>
 
+#include "ads/ads_inapp_manager.h"
 #include "ads/loading_ad_panel.h"
 #include "ads/no_ad_panel.h"
 #include "engine/audio_source.h"
@@ -20,6 +21,7 @@
 #include "promo/interstitial_on_enable.h"
 #include "scenes/pause_settings.h"
 #include "scenes/level_file.h"
+#include "scenes/levels.h"
 #include "scenes/rate_prompt.h"
 #include "scenes/reward_calendars.h"
 #include "scenes/scene_parts.h"
@@ -95,8 +97,7 @@ void BuildLevelPanel(Engine& e, GameObject& canvas, MainMenuManager& menu) {
   menu.levelSelectionPanel = &panel;
   menu.currentUnlockedColor = kNewestLevelColor;
   ui::Text(e, "Heading", panel, {{0.5f, 0.9f}, {0, 0}, {600, 60}}, "Select Level", 44.0f);
-  std::vector<LevelFile> files;
-  for (int i = 0; i < kLevelCount; ++i) files.push_back(LoadLevel(i));
+  const std::vector<LevelFile>& files = Levels();
   for (int i = 0; i < kLevelCount; ++i) {
     const int col = i % 5, row = i / 5;
     const ui::Place place{{0.5f, 0.72f}, {(col - 2) * 190.0f, -row * 120.0f}, {160, 96}};
@@ -116,6 +117,10 @@ void BuildLevelPanel(Engine& e, GameObject& canvas, MainMenuManager& menu) {
     ui::Text(e, "levelLength", level, {{0.5f, 0.5f}, {0.0f, -30.0f}, {place.size.x - 8.0f, 24.0f}},
              fmt::format("{:.1f} km", file.road->Length() / 1000.0f), 16.0f);
     auto& shade = ui::Image(e, "Lock", level, {{0.5f, 0.5f}, {0, 0}, place.size}, kShade);
+    // A mark on the shade, so a locked tile reads as locked and not only as dim (it hides the length).
+    auto& lockMark = ui::Panel(e, "LockMark", shade.gameObject(), {{0.5f, 0.5f}, {0.0f, -30.0f}, {104, 26}},
+                               {0.08f, 0.08f, 0.1f, 0.95f}, true);
+    ui::Text(e, "LockMarkText", lockMark, {{0.5f, 0.5f}, {0, 0}, {104, 26}}, "LOCKED", 17.0f);
     auto& lockLook = level.AddComponent<menus::LockShade>();
     lockLook.button = &button;
     lockLook.shade = &shade.gameObject();
@@ -184,12 +189,30 @@ void BuildCoinBar(Engine& e, GameObject& canvas, MainMenuManager& menu) {
 }
 
 void BuildSettingsPanel(Engine& e, GameObject& canvas, MainMenuManager& menu, engine::AudioSource& music) {
-  auto& box = Dialog(e, "settingsPanel", canvas, {620, 600}, menu.settingsPanel);
+  auto& box = Dialog(e, "settingsPanel", canvas, {1200, 600}, menu.settingsPanel);
   ui::Text(e, "SettingsHeading", box, {{0.5f, 0.93f}, {0, 0}, {500, 56}}, "Settings", 40.0f);
   AddPauseSettings(e, *menu.settingsPanel, {{0.5f, 0.5f}, {0, 0}, {560, 400}}, &music);
+  // Beside the controls: the publisher's links of the ad manager (the
+  // account's privacy page and other games, the platform's rating page),
+  // and the banner shown or hidden. The menu's own fixed links stay on it.
+  const auto adLink = [&menu](void (ads::AdsInappManager::*call)()) {
+    return [&menu, call] {
+      menu.ButtonClick();
+      if (ads::AdsInappManager* manager = ads::AdsInappManager::instance) (manager->*call)();
+    };
+  };
+  constexpr glm::vec2 kLink{260, 60};
+  ui::Text(e, "LinksHeading", box, {{0.125f, 0.78f}, {0, 0}, {220, 40}}, "About", 28.0f);
+  Button(e, "SettingsPrivacyPolicy", box, {0.125f, 0.66f}, "Privacy policy", adLink(&ads::AdsInappManager::PrivacyPolicy), kLink);
+  Button(e, "SettingsMoreGames", box, {0.125f, 0.52f}, "More games", adLink(&ads::AdsInappManager::MoreGames), kLink);
+  Button(e, "SettingsRateUs", box, {0.125f, 0.38f}, "Rate the game", adLink(&ads::AdsInappManager::RateUs), kLink);
+  ui::Text(e, "BannerHeading", box, {{0.875f, 0.78f}, {0, 0}, {220, 40}}, "Banner ad", 28.0f);
+  Button(e, "ShowBanner", box, {0.875f, 0.66f}, "Show", adLink(&ads::AdsInappManager::ShowBanner), kLink);
+  Button(e, "HideBanner", box, {0.875f, 0.52f}, "Hide", adLink(&ads::AdsInappManager::HideBanner), kLink);
   Button(e, "GotoMainMenu", box, {0.5f, 0.08f}, "Close", [&menu] { menu.GotoMainMenu(); }, {220, 60});
   // A small promotion picture beside the Close button, fetched when the panel first opens.
   auto& picture = ui::Image(e, "promoPicture", box, {{0.11f, 0.08f}, {0, 0}, {76, 76}}, glm::vec4(1.0f));
+  ui::Text(e, "promoPictureLabel", box, {{0.11f, 0.165f}, {0, 0}, {200, 28}}, "Our other games", 20.0f);
   picture.gameObject().AddComponent<promo::CrossPromotionReloaded>().CPIcon = &picture;
 }
 

@@ -17,6 +17,7 @@ using engine::Engine;
 using engine::GameObject;
 
 constexpr glm::vec4 kCoin{0.98f, 0.8f, 0.15f, 1.0f};
+constexpr glm::vec4 kAmountBacking{0.08f, 0.08f, 0.1f, 0.85f};
 
 constexpr int kDays = 7;
 constexpr const char* kOwnRewards[kDays] = {"50", "100", "150", "200", "250", "300", "Truck"};
@@ -54,6 +55,8 @@ void BuildOwnCalendar(Engine& e, GameObject& canvas, GameObject& mainPanel, menu
     GameObject& tile = button.gameObject();
     tile.GetComponent<engine::UIRect>()->color = {0, 0, 0, 0};  // the image carries the look
     tile.AddComponent<engine::UIImage>().color = daily.lockedColor;
+    // A dark backing under the yellow amount: readable on every day colour (green included).
+    ui::Panel(e, "DayRewardBacking", tile, {{0.5f, 0.22f}, {0, 0}, {116, 34}}, kAmountBacking, true);
     auto& amount = ui::Text(e, "DayReward", tile, {{0.5f, 0.22f}, {0, 0}, {120, 36}}, kOwnRewards[d], 26.0f);
     amount.color = kCoin;
     daily.rewardButtons.push_back(&button);
@@ -103,6 +106,7 @@ void BuildPackagedWindow(Engine& e, GameObject& canvas, GameObject& mainPanel, m
     tile.sprite = r.picture;
     ui::Text(e, "RewardsDayName", tile.gameObject(), {{0.5f, 0.75f}, {0, 0}, {120, 34}}, fmt::format("Day {}", d + 1),
              24.0f);
+    ui::Panel(e, "RewardsDayRewardBacking", tile.gameObject(), {{0.5f, 0.3f}, {0, 0}, {116, 32}}, kAmountBacking, true);
     auto& what = ui::Text(e, "RewardsDayReward", tile.gameObject(), {{0.5f, 0.3f}, {0, 0}, {124, 34}},
                           r.amount > 0 ? std::to_string(r.amount) : r.unit, 22.0f);
     what.color = kCoin;

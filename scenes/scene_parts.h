@@ -13,6 +13,8 @@ engine::GameObject& BuildWorld(engine::Engine& e, const LevelFile& played);
 // point and checkpoints; with its landscape (terrain, road furniture, scenery)
 // when it is the level being played.
 engine::GameObject& BuildLevel(engine::Engine& e, int index, const LevelFile& file, bool withLandscape);
+// The landscape of the level being played (terrain, road furniture, scenery), under `level`.
+void BuildLandscape(engine::Engine& e, engine::GameObject& level, const LevelFile& file);
 // What the level asks of the player: each checkpoint's task and message,
 // fuel stations, obstacles that must stay off the ground, animals.
 void AddLevelGameplay(engine::Engine& e, engine::GameObject& level, const LevelFile& file);

@@ -308,11 +308,9 @@ bool Clock(runtime::ScriptDriver& d, const std::string& rest) {
   // `clock` prints the wall clock; `clock +S` / `clock -S` moves it S seconds.
   if (!rest.empty()) {
     int64_t seconds = 0;
-    const char* end = rest.data() + rest.size();
-    const bool signedNumber = rest.size() > 1 && (rest[0] == '+' || rest[0] == '-');
-    const char* from = rest.data() + (rest[0] == '+' ? 1 : 0);
-    auto [ptr, ec] = std::from_chars(from, end, seconds);
-    if (!signedNumber || ec != std::errc() || ptr != end) return d.Fail("clock takes +S or -S, a whole number of seconds");
+    const bool signedNumber = rest[0] == '+' || rest[0] == '-';
+    if (!signedNumber || !runtime::ParseInt(rest, seconds, true))
+      return d.Fail("clock takes +S or -S, a whole number of seconds");
     d.engine.clock.Move(seconds);
   }
   engine::Log(fmt::format("clock {}", d.engine.clock.Now()));

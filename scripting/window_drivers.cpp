@@ -3,6 +3,7 @@
 
 #include <optional>
 
+#include "ads/adnet/house_ads.h"
 #include "gameplay/autopilot.h"
 #include "scripting/demo_drive.h"
 
@@ -17,7 +18,12 @@ class Drivers : public runtime::WindowDriver {
   }
   void BeforeFrame(double step) override {
     if (demo) demo->Apply(engine, step);
-    if (pilot) pilot->Apply();
+    if (pilot) {
+      pilot->Apply();
+      // The demo goes on past ads: as a player would, it closes each one once its close button shows.
+      if (adnet::HouseAds* up = adnet::HouseAds::instance; up && up->FullScreenUp() && up->fullScreen.back().CanClose())
+        up->CloseTop();
+    }
   }
   void Finished() override {
     if (demo) demo->Report();

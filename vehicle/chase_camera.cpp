@@ -18,6 +18,8 @@ namespace vehicle {
 namespace {
 
 constexpr float kPi = 3.14159265f;
+constexpr float kSquare = 16.0f;  // metres a side of the scenery grid's squares: a line of sight spans one to four
+constexpr float kRoofAbove = 2.5f;  // metres between the ground and a box's underside that make it a roof
 
 float HeadingOf(const glm::quat& rotation) {
   const glm::vec3 forward = rotation * glm::vec3(0.0f, 0.0f, 1.0f);
@@ -50,6 +52,7 @@ float EntersEllipsoid(const glm::vec3& p, const glm::vec3& d, const glm::vec3& c
 void ChaseCamera::GatherScenery() {
   *sceneryOf = *terrain;
   scenery->clear();
+  roofs->clear();
   if (!*terrain) return;
   // The scenery of the terrain's level: fixed objects that stand solid
   // (a collider of their own, no body), drawn with rounded shapes.
@@ -59,15 +62,49 @@ void ChaseCamera::GatherScenery() {
   level->GetComponentsInChildren(shapes);
   for (const engine::MeshRenderer* shape : shapes) {
     const engine::GameObject& o = shape->gameObject();
+    if (shape->shape == engine::MeshRenderer::Shape::Box && !shape->glow && !o.GetComponent<engine::BoxCollider>() &&
+        !o.GetComponent<engine::RigidBody>()) {
+      // A drawn box with nothing solid to it, hanging well above the ground: a roof over the road.
+      const engine::Pose pose = o.WorldPose();
+      const glm::vec3 center = pose.Apply(shape->center), half = shape->size * 0.5f;
+      if (center.y - half.y > (*terrain)->WorldHeightAt(center.x, center.z) + kRoofAbove)
+        roofs->push_back({center, pose.rotation, half});
+      continue;
+    }
     if (shape->shape != engine::MeshRenderer::Shape::Sphere || shape->glow) continue;
     const auto* solid = o.GetComponent<engine::BoxCollider>();
     if (!solid || solid->isTrigger || o.GetComponent<engine::RigidBody>()) continue;
     const engine::Pose pose = o.WorldPose();
     scenery->push_back({pose.Apply(shape->center), pose.rotation, shape->size * 0.5f});
   }
-  std::sort(scenery->begin(), scenery->end(), [](const Round& a, const Round& b) { return a.center.x < b.center.x; });
-  *sceneryReach = 0.0f;
-  for (const Round& r : *scenery) *sceneryReach = std::max({*sceneryReach, r.half.x, r.half.y, r.half.z});
+  // Each shape goes into every square its bounds (a sphere of its largest half extent) touch.
+  SceneryGrid& g = *grid;
+  g = SceneryGrid{};
+  if (scenery->empty()) return;
+  glm::vec2 lo(scenery->front().center.x, scenery->front().center.z), hi = lo;
+  for (const Round& r : *scenery) {
+    const float reach = std::max({r.half.x, r.half.y, r.half.z});
+    lo = glm::min(lo, glm::vec2(r.center.x, r.center.z) - reach);
+    hi = glm::max(hi, glm::vec2(r.center.x, r.center.z) + reach);
+  }
+  g.origin = lo;
+  g.columns = static_cast<int>((hi.x - lo.x) / kSquare) + 1;
+  g.rows = static_cast<int>((hi.y - lo.y) / kSquare) + 1;
+  g.squares.assign(static_cast<size_t>(g.columns) * static_cast<size_t>(g.rows), {});
+  g.seen.assign(scenery->size(), 0);
+  for (size_t i = 0; i < scenery->size(); ++i) {
+    const Round& r = (*scenery)[i];
+    const float reach = std::max({r.half.x, r.half.y, r.half.z});
+    const glm::ivec2 a = SquareOf(g, glm::vec2(r.center.x, r.center.z) - reach);
+    const glm::ivec2 b = SquareOf(g, glm::vec2(r.center.x, r.center.z) + reach);
+    for (int z = a.y; z <= b.y; ++z)
+      for (int x = a.x; x <= b.x; ++x) g.squares[static_cast<size_t>(z) * static_cast<size_t>(g.columns) + static_cast<size_t>(x)].push_back(static_cast<uint32_t>(i));
+  }
+}
+
+glm::ivec2 ChaseCamera::SquareOf(const SceneryGrid& g, glm::vec2 p) {
+  const glm::vec2 at = (p - g.origin) / kSquare;
+  return glm::clamp(glm::ivec2(glm::floor(at)), glm::ivec2(0), glm::ivec2(g.columns - 1, g.rows - 1));
 }
 
 glm::vec3 ChaseCamera::ClearLine(const glm::vec3& from, const glm::vec3& to, const VehicleController& truck) {
@@ -78,15 +115,39 @@ glm::vec3 ChaseCamera::ClearLine(const glm::vec3& from, const glm::vec3& to, con
   engine::RaycastHit hit;
   if (engine().physics().Raycast(from, to, hit, truck.Body())) t = hit.distance / length;
   if (*terrain != *sceneryOf) GatherScenery();
-  // Only shapes whose centre lies within reach of the line's span along X can touch it.
-  const float lo = std::min(from.x, to.x) - *sceneryReach, hi = std::max(from.x, to.x) + *sceneryReach;
-  const auto first = std::lower_bound(scenery->begin(), scenery->end(), lo,
-                                      [](const Round& r, float x) { return r.center.x < x; });
-  for (auto r = first; r != scenery->end() && r->center.x <= hi; ++r)
-    t = std::min(t, EntersEllipsoid(from, line, r->center, r->rotation, r->half));
+  // Only shapes in the squares under the line's bounds can touch it; each is tried once.
+  SceneryGrid& g = *grid;
+  if (!g.squares.empty()) {
+    if (++g.query == 0) {
+      std::fill(g.seen.begin(), g.seen.end(), 0u);
+      g.query = 1;
+    }
+    const glm::vec2 a(from.x, from.z), b(to.x, to.z);
+    const glm::ivec2 first = SquareOf(g, glm::min(a, b)), last = SquareOf(g, glm::max(a, b));
+    for (int z = first.y; z <= last.y; ++z)
+      for (int x = first.x; x <= last.x; ++x)
+        for (uint32_t i : g.squares[static_cast<size_t>(z) * static_cast<size_t>(g.columns) + static_cast<size_t>(x)]) {
+          if (g.seen[i] == g.query) continue;
+          g.seen[i] = g.query;
+          const Round& r = (*scenery)[i];
+          t = std::min(t, EntersEllipsoid(from, line, r.center, r.rotation, r.half));
+        }
+  }
   if (t >= 1.0f) return to;
   const float keep = std::max(t * length - margin, std::min(nearest, length));
   return from + line * (keep / length);
+}
+
+glm::vec3 ChaseCamera::BelowRoofs(glm::vec3 position, const glm::vec3& lookAt) {
+  for (const Round& roof : *roofs) {
+    const glm::vec3 local = glm::inverse(roof.rotation) * (position - roof.center);
+    const glm::vec3 reach = roof.half + glm::vec3(margin);
+    if (std::abs(local.x) > reach.x || std::abs(local.z) > reach.z || std::abs(local.y) > reach.y) continue;
+    // Roofs lie flat: their underside is the centre's height less the half height.
+    const float underside = roof.center.y - roof.half.y;
+    if (lookAt.y < underside) position.y = std::min(position.y, underside - margin);
+  }
+  return position;
 }
 
 glm::vec3 ChaseCamera::Desired(const glm::vec3& target, float yaw) const {
@@ -138,6 +199,7 @@ void ChaseCamera::Update(float deltaTime) {
 
   const glm::vec3 lookAt = truck.position + glm::vec3(0.0f, lookHeight, 0.0f);
   position = ClearLine(lookAt, position, *vehicle);
+  position = BelowRoofs(position, lookAt);
   glm::vec3 forward = lookAt - position;
   if (glm::length(forward) < 1e-3f) forward = glm::vec3(0.0f, 0.0f, 1.0f);
   // quatLookAtLH gives a rotation whose +Z points along `forward`.

@@ -5,11 +5,14 @@
 // setting the truck down elsewhere), and stays above the terrain. Nothing
 // comes between it and the truck: along the line of sight it is pulled in
 // in front of solid things (hills, trunks, sheds) and of the rounded
-// shapes of the scenery (tree crowns, rocks). Depends on engine/ and the
+// shapes of the scenery (tree crowns, rocks); and it stays out from under
+// and inside the roofs that hang over the road with nothing solid to them
+// (a fuel station's canopy), keeping below them. Depends on engine/ and the
 // vehicle package's scene manager.
 #pragma once
 
 #include <glm/glm.hpp>
+#include <cstdint>
 #include <glm/gtc/quaternion.hpp>
 #include <vector>
 
@@ -45,7 +48,8 @@ class ChaseCamera : public engine::ComponentOf<ChaseCamera> {
   // `to` pulled in towards `from` in front of anything in between.
   glm::vec3 ClearLine(const glm::vec3& from, const glm::vec3& to, const VehicleController& truck);
   // The scenery's rounded shapes of the running level, gathered when it
-  // changes, in order along X so a frame looks only at those near the line.
+  // changes into a grid of squares on the ground, so a frame looks only at
+  // those in the squares the line of sight crosses.
   void GatherScenery();
 
   struct Round {
@@ -53,6 +57,16 @@ class ChaseCamera : public engine::ComponentOf<ChaseCamera> {
     glm::quat rotation;
     glm::vec3 half;  // half extents of the ellipsoid
   };
+  struct SceneryGrid {
+    glm::vec2 origin{0.0f};   // the corner of square (0, 0)
+    int columns = 0, rows = 0;
+    std::vector<std::vector<uint32_t>> squares;  // indices into `scenery`, row by row
+    std::vector<uint32_t> seen;                  // the query each shape was last looked at in
+    uint32_t query = 0;
+  };
+  static glm::ivec2 SquareOf(const SceneryGrid& grid, glm::vec2 p);  // clamped into the grid
+  // `position` kept out of the overhead roofs, below any the truck is under.
+  glm::vec3 BelowRoofs(glm::vec3 position, const glm::vec3& lookAt);
 
   engine::Fresh<bool> hasTarget;
   engine::Fresh<float> heading;
@@ -60,7 +74,8 @@ class ChaseCamera : public engine::ComponentOf<ChaseCamera> {
   engine::Fresh<engine::Terrain*> terrain;
   engine::Fresh<engine::Terrain*> sceneryOf;  // the terrain whose level `scenery` was gathered from
   engine::Fresh<std::vector<Round>> scenery;
-  engine::Fresh<float> sceneryReach;  // the largest half extent among them
+  engine::Fresh<SceneryGrid> grid;
+  engine::Fresh<std::vector<Round>> roofs;  // boxes: `half` is the box's half extents
 };
 
 }  // namespace vehicle

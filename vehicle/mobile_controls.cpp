@@ -22,6 +22,7 @@ constexpr glm::vec4 kGas{0.12f, 0.42f, 0.18f, 0.65f};
 constexpr glm::vec4 kBrake{0.55f, 0.12f, 0.1f, 0.65f};
 constexpr glm::vec4 kPressed{0.95f, 0.62f, 0.1f, 0.9f};
 constexpr glm::vec4 kRim{0.92f, 0.92f, 0.9f, 0.8f};
+constexpr glm::vec4 kRimEdge{0.05f, 0.06f, 0.08f, 0.7f};
 constexpr glm::vec4 kHub{0.08f, 0.09f, 0.11f, 0.75f};
 
 engine::GameObject& Layer(engine::Engine& e, const char* name, engine::GameObject& parent) {
@@ -94,6 +95,8 @@ void MobileControls::Build(engine::GameObject& parent) {
     u.wheelParts.push_back(WheelPart{&r, angle, radius});
   };
   part("WheelHub", 0.0f, 0.0f, 56.0f, kHub);
+  // A dark edge round each light dot, so the ring stands out on snow as on grass.
+  for (int i = 0; i < 20; ++i) part(fmt::format("WheelRimEdge{}", i), static_cast<float>(i) * 18.0f, 108.0f, 24.0f, kRimEdge);
   for (int i = 0; i < 20; ++i) part(fmt::format("WheelRim{}", i), static_cast<float>(i) * 18.0f, 108.0f, 18.0f, kRim);
   for (float spoke : {90.0f, 180.0f, 270.0f})
     for (int i = 1; i <= 3; ++i) part(fmt::format("WheelSpoke{}", i), spoke, 28.0f + 20.0f * static_cast<float>(i), 12.0f, kRim);
@@ -126,7 +129,7 @@ void MobileControls::ShowMode() {
 }
 
 bool MobileControls::Held(const Control& c) const {
-  if (!c.object || !c.object->ActiveInHierarchy()) return false;
+  if (engine().input.pointers.empty() || !c.object || !c.object->ActiveInHierarchy()) return false;
   const engine::ScreenRect rect = engine::LayoutRect(*c.object);
   for (const engine::Pointer& p : engine().input.pointers)
     if (!p.released && rect.Contains(p.position)) return true;
@@ -136,7 +139,8 @@ bool MobileControls::Held(const Control& c) const {
 float MobileControls::TurnWheel(float deltaTime) {
   Ui& u = *ui;
   const auto& pointers = engine().input.pointers;
-  const engine::ScreenRect rect = engine::LayoutRect(*u.wheel.object);
+  // Laid out only while something touches the screen.
+  const engine::ScreenRect rect = pointers.empty() ? engine::ScreenRect{} : engine::LayoutRect(*u.wheel.object);
   const glm::vec2 centre = rect.Center();
   const engine::Pointer* finger = u.wheelPointer >= 0 ? FindPointer(pointers, u.wheelPointer) : nullptr;
   if (!finger) {
@@ -161,9 +165,17 @@ float MobileControls::TurnWheel(float deltaTime) {
     const float back = wheelReturnSpeed * deltaTime;
     u.wheelAngle -= std::clamp(u.wheelAngle, -back, back);
   }
-  for (const WheelPart& part : u.wheelParts) {
-    const float a = glm::radians(part.angle + u.wheelAngle);
-    part.rect->offset = part.radius * glm::vec2(std::sin(a), std::cos(a));  // UI offsets count upwards
+  // The ring shows the steering the truck is given: the finger's, or the
+  // keyboard's or a controller's while no finger holds the wheel.
+  const float keys = std::clamp(engine().input.steer, -1.0f, 1.0f);
+  const float shownAngle = finger || keys == 0.0f ? u.wheelAngle : keys * wheelLockAngle;
+  if (!u.partsPlaced || u.placedAngle != shownAngle) {
+    for (const WheelPart& part : u.wheelParts) {
+      const float a = glm::radians(part.angle + shownAngle);
+      part.rect->offset = part.radius * glm::vec2(std::sin(a), std::cos(a));  // UI offsets count upwards
+    }
+    u.partsPlaced = true;
+    u.placedAngle = shownAngle;
   }
   return wheelLockAngle > 0.0f ? u.wheelAngle / wheelLockAngle : 0.0f;
 }
@@ -175,7 +187,7 @@ bool MobileControls::MouseOnControl() const {
   for (const Control* c : {&u.tiltGas, &u.tiltBrake})
     if (c->object && c->object->ActiveInHierarchy() && engine::LayoutRect(*c->object).Contains(mouse->position)) return true;
   // Any other button on screen (the message box's OK, the refill button) is a control too.
-  for (const engine::UIButton* button : engine().FindComponents<engine::UIButton>())
+  for (const engine::UIButton* button : engine().Enlisted<engine::UIButton>())
     if (button->IsActiveAndEnabled() && engine::LayoutRect(button->gameObject()).Contains(mouse->position)) return true;
   return false;
 }

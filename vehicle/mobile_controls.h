@@ -66,6 +66,8 @@ class MobileControls : public engine::ComponentOf<MobileControls> {
     std::vector<WheelPart> wheelParts;
     int wheelPointer = -1;  // the pointer turning the wheel, -1 none
     float wheelAngle = 0.0f;
+    bool partsPlaced = false;  // the wheel's parts stand at `placedAngle`
+    float placedAngle = 0.0f;
     float grabAngle = 0.0f;
     DriveInput output;
   };

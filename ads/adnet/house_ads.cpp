@@ -178,8 +178,30 @@ void HouseAds::Destroyed() {
   if (instance != this) return;
   instance = nullptr;
   alive.reset();
-  if (Installed().a == this) Installed() = {};
+  if (Installed().a == this) Installed().a = nullptr;
+  if (Installed().b == this) Installed().b = nullptr;
   if (FullScreenUp()) engine().audioPaused = audioWasPaused;
+  engine().uiTopFree = engine().uiBottomFree = 0.0f;
+}
+
+void HouseAds::Update(float) {
+  // A banner at the top or bottom edge takes its height there from the
+  // game's own UI, so no button sits under it; one in the centre floats.
+  float top = 0.0f, bottom = 0.0f;
+  for (const BannerState* b : Banners()) {
+    const float height = static_cast<float>(std::max(0, b->size.height));
+    switch (b->position) {
+      case AdPosition::Top:
+      case AdPosition::TopLeft:
+      case AdPosition::TopRight: top = std::max(top, height); break;
+      case AdPosition::Bottom:
+      case AdPosition::BottomLeft:
+      case AdPosition::BottomRight: bottom = std::max(bottom, height); break;
+      case AdPosition::Center: break;
+    }
+  }
+  engine().uiTopFree = top;
+  engine().uiBottomFree = bottom;
 }
 
 std::vector<const BannerState*> HouseAds::Banners() const {
@@ -278,6 +300,10 @@ void HouseAds::ClickTop() {
   if (!ad.fill.click.empty()) engine().platform.OpenURL(ad.fill.click);
 }
 
+void HouseAds::ClickBanner(const BannerState& banner) {
+  if (!banner.fill.click.empty()) engine().platform.OpenURL(banner.fill.click);
+}
+
 // ---- network A ----
 
 void HouseAds::Initialize(std::function<void(const InitializationStatus&)> onComplete) {
@@ -325,43 +351,52 @@ void HouseAds::LoadAppOpenAd(const std::string& adUnitId, ScreenOrientation, con
 
 // ---- network B ----
 
+uint64_t HouseAds::Hold(const void* listener) {
+  if (!listener) return 0;
+  auto [it, added] = listeners.try_emplace(listener, lastToken + 1);
+  if (added) ++lastToken;
+  return it->second;
+}
+
 void HouseAds::Initialize(const std::string& gameId, bool testMode, InitializationListener* listener) {
   engine::Log(fmt::format("ads: network B starts for game {}{}", gameId, testMode ? " in test mode" : ""));
   Invoke(
-      [this, listener] {
+      [this, listener, token = Hold(listener)] {
         bInitialized = true;
-        if (Live(listener)) listener->OnInitializationComplete();
+        if (auto* l = Reach(listener, token)) l->OnInitializationComplete();
       },
       0.0);
 }
 
 void HouseAds::Load(const std::string& placementId, LoadListener* listener) {
-  FetchFill('B', "placement", placementId, [this, placementId, listener](std::optional<Fill> fill) {
+  FetchFill('B', "placement", placementId, [this, placementId, listener, token = Hold(listener)](std::optional<Fill> fill) {
     if (fill) placements[placementId] = std::move(*fill);
-    if (!Live(listener)) return;
-    if (fill) listener->OnPlacementLoaded(placementId);
-    else listener->OnPlacementFailedToLoad(placementId, LoadError::NoFill, "no fill");
+    LoadListener* l = Reach(listener, token);
+    if (!l) return;
+    if (fill) l->OnPlacementLoaded(placementId);
+    else l->OnPlacementFailedToLoad(placementId, LoadError::NoFill, "no fill");
   });
 }
 
 void HouseAds::Show(const std::string& placementId, ShowListener* listener) {
+  const uint64_t token = Hold(listener);
   auto it = placements.find(placementId);
   if (it == placements.end()) {
-    if (Live(listener)) listener->OnShowFailure(placementId, ShowError::NotReady, "placement not loaded");
+    if (auto* l = Reach(listener, token)) l->OnShowFailure(placementId, ShowError::NotReady, "placement not loaded");
     return;
   }
   FullScreenAd ad{it->second.rewarded ? AdKind::Rewarded : AdKind::Interstitial, 'B', nullptr, placementId,
                   std::move(it->second)};
   placements.erase(it);
-  ad.closed = [this, placementId, listener](bool watched) {
-    if (Live(listener))
-      listener->OnShowComplete(placementId, watched ? ShowCompletionState::Completed : ShowCompletionState::Skipped);
+  ad.closed = [this, placementId, listener, token](bool watched) {
+    if (auto* l = Reach(listener, token))
+      l->OnShowComplete(placementId, watched ? ShowCompletionState::Completed : ShowCompletionState::Skipped);
   };
-  ad.clicked = [this, placementId, listener] {
-    if (Live(listener)) listener->OnShowClick(placementId);
+  ad.clicked = [this, placementId, listener, token] {
+    if (auto* l = Reach(listener, token)) l->OnShowClick(placementId);
   };
   Present(std::move(ad));
-  if (Live(listener)) listener->OnShowStart(placementId);
+  if (auto* l = Reach(listener, token)) l->OnShowStart(placementId);
 }
 
 }  // namespace adnet

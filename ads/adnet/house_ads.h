@@ -14,11 +14,11 @@
 // Depends on engine/ (web, scheduled calls, platform) and nlohmann-json.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <optional>
 #include <memory>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -85,8 +85,11 @@ class HouseAds : public engine::ComponentOf<HouseAds>, public NetworkA, public N
   bool CloseTop();
   // A click on the creative: its URL goes to the platform opener.
   void ClickTop();
+  // A click on a banner: its URL too (a web page, or nothing).
+  void ClickBanner(const BannerState& banner);
 
   void Created() override;
+  void Update(float deltaTime) override;  // keeps the UI clear of the banners' strips
   void Destroyed() override;
 
   // NetworkA
@@ -101,7 +104,9 @@ class HouseAds : public engine::ComponentOf<HouseAds>, public NetworkA, public N
   bool IsInitialized() const override { return bInitialized; }
   void Load(const std::string& placementId, LoadListener* listener) override;
   void Show(const std::string& placementId, ShowListener* listener) override;
-  void RemoveListener(const void* listener) override { goneListeners.insert(listener); }
+  void RemoveListener(const InitializationListener* listener) override { listeners.erase(listener); }
+  void RemoveListener(const LoadListener* listener) override { listeners.erase(listener); }
+  void RemoveListener(const ShowListener* listener) override { listeners.erase(listener); }
 
   // Used by the ad objects.
   void FetchFill(char network, const char* kindFolder, const std::string& id,
@@ -113,10 +118,20 @@ class HouseAds : public engine::ComponentOf<HouseAds>, public NetworkA, public N
   std::shared_ptr<HouseAds*> alive;  // ad objects hold it weakly
 
  private:
-  bool Live(const void* listener) const { return listener && !goneListeners.contains(listener); }
+  // Network B's listeners handed over and not removed, each with the token
+  // its pending callbacks carry. A removed listener's entry goes, so a new
+  // listener that reuses its address gets a new token: it hears its own
+  // callbacks and never the ones meant for the listener that went.
+  uint64_t Hold(const void* listener);
+  template <class Listener>
+  Listener* Reach(Listener* listener, uint64_t token) const {
+    auto it = listeners.find(listener);
+    return it != listeners.end() && it->second == token ? listener : nullptr;
+  }
+  std::map<const void*, uint64_t> listeners;
+  uint64_t lastToken = 0;
   bool bInitialized = false;
   bool audioWasPaused = false;
-  std::set<const void*> goneListeners;
   std::map<std::string, Fill> placements;  // network B's loaded placements
 };
 

@@ -25,9 +25,10 @@ class HouseAdsOverlay : public engine::ComponentOf<HouseAdsOverlay, engine::UIDr
   void Destroyed() override;
   void Describe(const engine::UIDrawContext& context, engine::UIDrawList& out) override;
 
-  // A press let go at `point` (reference pixels) while a full-screen ad is
+  // A press let go at `point` (reference pixels). While a full-screen ad is
   // up: its close button (once it shows) closes it, anywhere else on the
-  // creative opens the ad's page.
+  // creative opens the ad's page. With none up, a press on a banner opens
+  // the banner's page.
   static void Press(HouseAds& house, glm::vec2 point);
 };
 

@@ -7,7 +7,8 @@
 //
 // Every callback and event runs on the main thread. An SDK object never
 // calls into a handler that was cleared, so an owner that goes away clears
-// its handlers (Event::Clear) and removes its network B listener.
+// its handlers (Event::Clear) and removes each network B listener it
+// handed over.
 // Depends on nothing but the standard library.
 #pragma once
 
@@ -170,8 +171,12 @@ class NetworkB {
   virtual bool IsInitialized() const = 0;
   virtual void Load(const std::string& placementId, LoadListener* listener) = 0;
   virtual void Show(const std::string& placementId, ShowListener* listener) = 0;
-  // A listener that goes away is never called again.
-  virtual void RemoveListener(const void* listener) = 0;
+  // A listener that goes away is never called again. Each kind is removed
+  // on its own: an object that is several listeners hands over several
+  // addresses, and removes each of them.
+  virtual void RemoveListener(const InitializationListener* listener) = 0;
+  virtual void RemoveListener(const LoadListener* listener) = 0;
+  virtual void RemoveListener(const ShowListener* listener) = 0;
 };
 
 // The networks the running program has: whichever implementation is live

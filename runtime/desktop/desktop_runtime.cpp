@@ -7,9 +7,13 @@
 #include <link.h>
 #include <stb/stb_image_write.h>
 
+#include <time.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <fmt/format.h>
 #include <map>
 #include <memory>
@@ -39,8 +43,31 @@ namespace {
 using Clock = std::chrono::steady_clock;
 constexpr double kFixedFrame = 1.0 / 60.0;
 constexpr long kWarmUpFrames = 60;  // left out of the frame-time figures: the level's first second
+// Drawn after the run, pass by pass, for the report's shares: waiting for
+// each pass slows a frame, so none of the run's own frames is drawn so.
+constexpr long kPassFrames = 16;
 
 double Milliseconds(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+
+// How long ago the kernel started this process (its exec, before any
+// library was loaded), in ms; to the kernel's clock tick (10 ms), so a
+// little long rather than short. Negative when it cannot be read.
+double ProcessAgeMs() {
+  std::FILE* f = std::fopen("/proc/self/stat", "r");
+  if (!f) return -1.0;
+  char text[1024] = {};
+  const size_t n = std::fread(text, 1, sizeof text - 1, f);
+  std::fclose(f);
+  // Field 22 (start time in clock ticks since boot) counts from after the command name's ')'.
+  const char* at = std::strrchr(text, ')');
+  unsigned long long ticks = 0;
+  for (int field = 2; at && field < 22; ++field) at = std::strchr(at + 1, ' ');
+  if (!at || n == 0 || std::sscanf(at + 1, "%llu", &ticks) != 1) return -1.0;
+  timespec now{};
+  if (clock_gettime(CLOCK_BOOTTIME, &now) != 0) return -1.0;
+  const double sinceBoot = static_cast<double>(now.tv_sec) * 1000.0 + static_cast<double>(now.tv_nsec) * 1e-6;
+  return sinceBoot - static_cast<double>(ticks) * 1000.0 / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
 
 #ifdef HAULWAY_SANITIZE
 // The leak check runs at exit, after SDL has unloaded the GL driver: pinned,
@@ -201,7 +228,12 @@ void HandleWindowEvent(const SDL_Event& e, SDL_Window* window, WindowState& stat
 // Frame times of a run, for --report-frame-times.
 class FrameTimes {
  public:
-  void Started(double ms) { startMs = ms; }
+  void LoadingShown(double ms) { loadingMs = ms; }
+  void WorldShown(double processMs, double loopMs, const std::string& scene) {
+    worldProcessMs = processMs;
+    worldLoopMs = loopMs;
+    worldScene = scene;
+  }
   void Add(long frame, double totalMs, double gameMs) {
     if (frame < kWarmUpFrames) {
       warmUp.push_back(totalMs);
@@ -230,13 +262,16 @@ class FrameTimes {
       slowest += fmt::format("{}frame {} {:.2f} ms (game {:.2f})", k ? ", " : "", frames[order[k]], total[order[k]],
                              game[order[k]]);
     if (shown) std::printf("  slowest: %s\n", slowest.c_str());
-    std::printf("  start: first frame (the loading screen) drawn %.0f ms after the window was asked for\n", startMs);
+    if (worldProcessMs >= 0.0)
+      std::printf("  start: first frame of the world (%s) drawn %.0f ms after the process started (%.0f ms after the window was asked for; the loading screen at %.0f ms)\n",
+                  worldScene.c_str(), worldProcessMs, worldLoopMs, loadingMs);
     if (!warmUp.empty())
       std::printf("  warm-up: first frame %.2f ms (the level's meshes and map are built in it), worst after it %.2f ms\n",
                   warmUp.front(), warmUp.size() > 1 ? *std::max_element(warmUp.begin() + 1, warmUp.end()) : 0.0);
     std::printf("  last frame: %d draw calls for the world, %d for the UI; %d instances drawn, %d culled; %d terrain chunks; %ld triangles\n",
                 world.drawCalls, uiDrawCalls, world.instances, world.culled, world.terrainChunks, world.triangles);
-    std::printf("  drawing by pass: %s\n", passes.Shares().c_str());
+    std::printf("  drawing by pass (%ld more frames of the last one, each pass waited for): %s\n", kPassFrames,
+                passes.Shares().c_str());
     std::printf("  renderer: %s\n", reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
     std::fflush(stdout);
   }
@@ -244,7 +279,9 @@ class FrameTimes {
  private:
   std::vector<double> warmUp, total, game, drawing;
   std::vector<long> frames;
-  double startMs = 0.0;
+  double loadingMs = 0.0;
+  double worldProcessMs = -1.0, worldLoopMs = 0.0;
+  std::string worldScene;
 };
 
 }  // namespace
@@ -273,7 +310,7 @@ std::optional<int> RunDesktop(const DesktopOptions& options) {
   ui.RenderLoading(DrawableSize(window.window));
   SDL_GL_SwapWindow(window.window);
   if (options.reportFrameTimes) glFinish();
-  times.Started(Milliseconds(Clock::now() - started));
+  times.LoadingShown(Milliseconds(Clock::now() - started));
   if (!renderer.Init()) return std::nullopt;
 
   engine::EngineConfig config;
@@ -295,6 +332,7 @@ std::optional<int> RunDesktop(const DesktopOptions& options) {
   std::unique_ptr<WindowDriver> driver = options.makeDriver ? options.makeDriver(engine) : nullptr;
   WindowState state;
   bool appPaused = false;
+  bool worldShown = false;  // the first frame the loop draws: the scene's world, past the loading screen
   auto last = Clock::now();
   for (long frame = 0; state.open && !engine.platform.quitRequested; ++frame) {
     const auto begin = Clock::now();
@@ -323,12 +361,12 @@ std::optional<int> RunDesktop(const DesktopOptions& options) {
     input.Fill(engine.input, windowSize);
     if (driver) driver->BeforeFrame(delta);
     // A full-screen ad takes every press; the game's buttons are behind it.
-    if (engine.cover.Up()) {
-      for (const auto& e : input.PointerEvents())
-        if (!e.down && engine.cover.press && engine.cover.Up()) engine.cover.press(e.position);
-    } else {
-      buttons.Dispatch(engine, input.PointerEvents());
-    }
+    // Without one, the cover still sees each press (a banner's click) beside
+    // the buttons: the layout keeps those clear of the banner.
+    const bool covered = engine.cover.Up();  // a close click presses nothing behind the ad
+    for (const auto& e : input.PointerEvents())
+      if (!e.down && engine.cover.press && (!covered || engine.cover.Up())) engine.cover.press(e.position);
+    if (!covered) buttons.Dispatch(engine, input.PointerEvents());
     const int loadsBefore = engine.scenes.LoadCount();
     StepFrame(engine, delta);
     audio->Sync(engine);
@@ -339,9 +377,6 @@ std::optional<int> RunDesktop(const DesktopOptions& options) {
     // next frame, and until then the old loading screen stays up.
     const bool lastFrame = !state.open || engine.platform.quitRequested || (fixedFrames && frame + 1 >= options.frames);
     const bool justLoaded = engine.scenes.LoadCount() != loadsBefore;
-    // One frame in eight is drawn pass by pass for the report's shares; waiting for each
-    // pass slows it, so it stays out of the frame times.
-    renderer.passes.enabled = options.reportFrameTimes && frame % 8 == 7;
     Clock::duration excluded{};  // writing a screenshot is not part of the frame
     if (!state.minimized && (!justLoaded || lastFrame)) {
       const glm::ivec2 drawable = DrawableSize(window.window);
@@ -358,9 +393,12 @@ std::optional<int> RunDesktop(const DesktopOptions& options) {
       }
       SDL_GL_SwapWindow(window.window);
       if (options.reportFrameTimes) glFinish();  // the frame is only done once the (software) GPU has drawn it
+      if (!worldShown) {
+        worldShown = true;
+        times.WorldShown(ProcessAgeMs(), Milliseconds(Clock::now() - started), engine.scenes.ActiveName());
+      }
     }
-    if (!renderer.passes.enabled)
-      times.Add(frame, Milliseconds(Clock::now() - begin - excluded), Milliseconds(simulated - begin));
+    times.Add(frame, Milliseconds(Clock::now() - begin - excluded), Milliseconds(simulated - begin));
     input.EndFrame();
     if (lastFrame) break;
     // The loop keeps to the display's pace by itself too: vsync may be refused, or
@@ -369,6 +407,18 @@ std::optional<int> RunDesktop(const DesktopOptions& options) {
   }
 
   if (driver) driver->Finished();
+  if (options.reportFrameTimes && !state.minimized) {
+    // The drawing's shares by pass, from a few more draws of the last frame.
+    renderer.passes.enabled = true;
+    const glm::ivec2 drawable = DrawableSize(window.window);
+    for (long k = 0; k < kPassFrames; ++k) {
+      renderer.Render(engine, drawable, 0.0f);
+      ui.Render(engine, drawable, UiRenderer::PointerState{}, renderer.ActiveTerrain(), 0.0f);
+      renderer.passes.Done("ui");
+      glFinish();
+    }
+    renderer.passes.enabled = false;
+  }
   if (options.reportFrameTimes) times.Print(DrawableSize(window.window), renderer.Stats(), ui.DrawCalls(), renderer.passes);
   return 0;
 }

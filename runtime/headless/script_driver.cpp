@@ -24,12 +24,6 @@ std::string Trim(const std::string& s) {
   return s.substr(b, e - b + 1);
 }
 
-bool ParseInt(const std::string& text, int32_t& out) {
-  const char* end = text.data() + text.size();
-  auto [ptr, ec] = std::from_chars(text.data(), end, out);
-  return ec == std::errc() && ptr == end;
-}
-
 bool ParseSeconds(const std::string& text, double& out) {
   const auto digit = [](char c) { return c >= '0' && c <= '9'; };
   const size_t point = text.find('.');

@@ -6,6 +6,9 @@
 // standard library.
 #pragma once
 
+#include <charconv>
+#include <string_view>
+
 #include <functional>
 #include <string>
 #include <string_view>
@@ -47,7 +50,18 @@ void AddGenericCommands(ScriptTable& table);
 
 // Argument parsing shared by the commands.
 std::string Trim(const std::string& s);
-bool ParseInt(const std::string& text, int32_t& out);
+// A whole number with at most one sign: a minus, or a plus where `plus`
+// allows it (from_chars takes a minus itself, never a plus).
+template <class Int>
+bool ParseInt(std::string_view text, Int& out, bool plus = false) {
+  if (plus && text.starts_with('+')) {
+    text.remove_prefix(1);
+    if (text.starts_with('-')) return false;
+  }
+  const char* end = text.data() + text.size();
+  auto [ptr, ec] = std::from_chars(text.data(), end, out);
+  return ec == std::errc() && ptr == end;
+}
 // Plain decimal only ("2", "0.5", ".25"): no sign, exponent, hex, inf or nan.
 bool ParseSeconds(const std::string& text, double& out);
 

@@ -5,14 +5,18 @@
 // reward hand-off to the handlers the game registers.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <climits>
 #include <cmath>
+#include <thread>
 
+#include "ads/adnet/house_ads.h"
 #include "ads/ads_inapp_manager.h"
 #include "engine/engine.h"
 #include "engine/log.h"
 #include "engine/settings_store.h"
 #include "tests/ads/fake_sdk.h"
+#include "tests/engine/loopback_server.h"
 
 namespace {
 
@@ -85,6 +89,7 @@ TEST(RefreshRate, OnlyAWholeSigned32BitNumberParses) {
       {"+12", true, 12},      {"0", true, 0},         {"2147483647", true, INT_MAX},
       {"4.5", false, 0},      {"", false, 0},         {"\n", false, 0},        {"45s", false, 0},
       {"2147483648", false, 0}, {"<html><body>502 Bad Gateway</body></html>", false, 0}, {"4 5", false, 0},
+      {"+-3", false, 0},        {"-+3", false, 0},      {"++3", false, 0},       {"--3", false, 0},
   };
   for (const Case& c : cases) {
     int32_t value = 99;
@@ -469,24 +474,170 @@ TEST_F(AdManager, ALaterCopyRemovesItselfAndFetchesNothing) {
   EXPECT_EQ(first.interRefreshRate, 77);
 }
 
+// Whichever tier's interstitial closed, app-open ads are permitted again
+// 3 s later (the shipped game has no tier 1 fill, so tier 2 is the one it
+// shows), and so they are after network B's show ends.
+TEST_F(AdManager, EveryInterstitialCloseGivesTheAppOpenPermitBackAfter3s) {
+  for (int tier : {1, 2, 3}) {
+    SCOPED_TRACE(tier);
+    Fresh();
+    Make();
+    StartNetworks();
+    Inter(tier).Load();
+    auto shown = std::static_pointer_cast<adfake::FakeInterstitial>(Field(tier));
+    m->ShowInterstitial();
+    ASSERT_EQ(shown->shows, 1);
+    EXPECT_FALSE(m->showAppOpenAd);
+    shown->Close();
+    Run(2.9);
+    EXPECT_FALSE(m->showAppOpenAd);
+    Run(0.2);
+    EXPECT_TRUE(m->showAppOpenAd);
+  }
+}
+
+// A rewarded ad that closes (network A) or completes (network B) asks
+// network A for a new one only when no tier holds one still.
+TEST_F(AdManager, ARewardedCloseRequestsANewAdOnlyWhenNoTierIsLoaded) {
+  struct Case {
+    bool networkB;         // the shown ad: network B's placement, else tier 1
+    bool otherTierLoaded;  // another network A tier holds an ad when it ends
+    size_t newRequests;    // network A requests that follow
+  } cases[] = {{false, false, 1}, {false, true, 0}, {true, false, 1}, {true, true, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "network B " << c.networkB << ", loaded " << c.otherTierLoaded);
+    Fresh();
+    Make();
+    sdk.b.loadListener = m;
+    if (c.networkB) {
+      m->OnPlacementLoaded("b-reward");
+      m->ShowRewardedAd();
+      ASSERT_EQ(sdk.b.shows, std::vector<std::string>{"b-reward"});
+      if (c.otherTierLoaded) {  // one came in while the ad was up
+        m->RequestAdmobRewardedAd();
+        Rew(1).Load();
+      }
+    } else {
+      m->RequestAdmobRewardedAd();
+      Rew(1).Load();
+      if (c.otherTierLoaded) {
+        m->RequestRewardedAd2();
+        Rew(2).Load();
+      }
+      m->ShowRewardedAd();
+      ASSERT_EQ(Rew(1).shows, 1);
+    }
+    const size_t before = sdk.a.rewarded.size();
+    if (c.networkB) {
+      sdk.b.Complete("b-reward", adnet::ShowCompletionState::Completed);
+    } else {
+      Rew(1).Close();
+    }
+    EXPECT_EQ(sdk.a.rewarded.size() - before, c.newRequests);
+  }
+}
+
+TEST_F(AdManager, NetworkBsFailedLoadClearsItsPlacementsFlag) {
+  for (const char* placement : {"b-inter", "b-reward"}) {
+    SCOPED_TRACE(placement);
+    Fresh();
+    Make();
+    sdk.b.loadListener = m;
+    sdk.b.Loaded("b-inter");
+    sdk.b.Loaded("b-reward");
+    sdk.b.FailedToLoad(placement);
+    const bool inter = std::string(placement) == "b-inter";
+    EXPECT_EQ(m->isNetworkBInterstitialLoaded, !inter);
+    EXPECT_EQ(m->isNetworkBRewardedAdLoaded, inter);
+    EXPECT_EQ(m->IsInterstiialAvailable(), !inter);
+  }
+}
+
+// An app-open ad that cannot be presented drops the ads of all three
+// tiers, each of them held when it happens.
+TEST_F(AdManager, AFailedAppOpenShowEmptiesEveryTier) {
+  Make([](AdsInappManager& a) { a.usingAppOpenAd = true; });
+  StartNetworks();
+  Run(2.5);
+  ASSERT_EQ(sdk.a.appOpenLoads.size(), 3u);
+  auto open1 = sdk.a.appOpenLoads[0].Succeed();
+  sdk.a.appOpenLoads[1].Succeed();
+  sdk.a.appOpenLoads[2].Succeed();
+  E().SetAppPaused(false);
+  ASSERT_EQ(open1->shows, 1);
+  open1->FailToPresent();
+  EXPECT_EQ(m->appOpenAd, nullptr);
+  EXPECT_EQ(m->appOpenAd2, nullptr);
+  EXPECT_EQ(m->appOpenAd3, nullptr);
+}
+
+// While an app-open ad is on screen no other one starts, even once the
+// permit has come back meanwhile.
+TEST_F(AdManager, NoAppOpenAdStartsWhileOneIsShowing) {
+  Make([](AdsInappManager& a) { a.usingAppOpenAd = true; });
+  StartNetworks();
+  Run(2.5);
+  auto open1 = sdk.a.appOpenLoads[0].Succeed();
+  auto open2 = sdk.a.appOpenLoads[1].Succeed();
+  E().SetAppPaused(false);
+  ASSERT_EQ(open1->shows, 1);
+  open1->Present();
+  m->ShowRewardedAd();  // nothing to show: the permit comes back in 3 s
+  Run(3.1);
+  ASSERT_TRUE(m->showAppOpenAd);
+  E().SetAppPaused(false);
+  EXPECT_EQ(open1->shows + open2->shows, 1);
+  open1->Dismiss();
+  Run(3.1);
+  E().SetAppPaused(false);
+  EXPECT_EQ(open2->shows, 1);  // once it has gone, the next one may show
+}
+
+// Run under the sanitizer build: a callback that reached the gone manager
+// would read freed memory. Network B is the house network here, against a
+// host on loopback that answers its loads a moment later, so they are
+// still in flight when the manager goes and end after it has been freed.
 TEST_F(AdManager, CallbacksAfterTheManagerIsGoneTouchNothing) {
+  enginetest::LoopbackServer host;
+  host.http.Get(R"(/ads/b/placement/(.*))", [](const httplib::Request&, httplib::Response& res) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    res.status = 404;
+  });
+  host.Run();
+  E().web.baseUrl = host.Url("");
+  adnet::HouseAds* house = nullptr;
+  E().BuildNow([&](engine::Engine& en) { house = &en.CreateObject("HouseAds").AddComponent<adnet::HouseAds>(); });
+  adnet::Installed().a = &sdk.a;  // network A stays the scripted one
   Make([](AdsInappManager& a) { a.usingAppOpenAd = true; });
   StartNetworks();
   Run(2.5);
   m->RequestAdmobRewardedAd();
+  m->RequestNetworkBInterstitialAd();
+  m->RequestNetworkBRewardedAd();
   auto rewarded = sdk.a.rewarded.back();
   auto inter = sdk.a.interstitials.front();
+  engine::LogCapture log;
   E().DestroyImmediate(m->gameObject());
   EXPECT_EQ(AdsInappManager::instance, nullptr);
-  EXPECT_EQ(sdk.b.removed.size(), 1u);  // network B forgets its listener
   rewarded->Load();
   rewarded->Earn();
   rewarded->Close();
   rewarded->Fail();
   inter->Close();
   sdk.a.appOpenLoads[0].Succeed();
-  E().Frame(kFrame);
+  const auto ended = [&] {
+    int n = 0;
+    for (const std::string& line : log.Lines()) n += line.starts_with("ads: no fill for ");
+    return n >= 2;
+  };
+  const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!ended() && std::chrono::steady_clock::now() < limit) {
+    E().Frame(kFrame);  // the first frame frees the manager
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  EXPECT_TRUE(ended()) << ::testing::PrintToString(log.Lines());
   EXPECT_EQ(sdk.a.rewarded.size(), 1u);  // nothing requested by a gone manager
+  EXPECT_EQ(adnet::Installed().b, house);
 }
 
 // A controller that pays one reward, registered as the gameplay and menu

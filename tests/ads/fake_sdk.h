@@ -159,7 +159,9 @@ struct FakeNetworkB : NetworkB {
     shows.push_back(placement);
     showListener = listener;
   }
-  void RemoveListener(const void* listener) override { removed.push_back(listener); }
+  void RemoveListener(const InitializationListener* listener) override { removed.push_back(listener); }
+  void RemoveListener(const LoadListener* listener) override { removed.push_back(listener); }
+  void RemoveListener(const ShowListener* listener) override { removed.push_back(listener); }
 
   void FinishInit() {
     initialized = true;

@@ -103,6 +103,12 @@ TEST_F(House, AClickOpensTheAdsPageThroughThePlatform) {
   house->Present(Ad(adnet::AdKind::Interstitial, 3, 0, log, "roads"));
   house->ClickTop();
   EXPECT_EQ(e.platform.openedUrls, std::vector<std::string>{"https://haulway.example/roads"});
+  // A banner's click opens its page too; one with no address opens nothing.
+  adnet::BannerState banner;
+  banner.fill.click = "https://haulway.example/banner";
+  house->ClickBanner(banner);
+  house->ClickBanner(adnet::BannerState{});
+  EXPECT_EQ(e.platform.openedUrls, (std::vector<std::string>{"https://haulway.example/roads", "https://haulway.example/banner"}));
 }
 
 TEST_F(House, NetworkBShowsOnlyALoadedPlacementAndForgetsAGoneListener) {
@@ -111,8 +117,30 @@ TEST_F(House, NetworkBShowsOnlyALoadedPlacementAndForgetsAGoneListener) {
   EXPECT_EQ(listener.calls, std::vector<std::string>{"failure Rewarded_Android"});
   EXPECT_FALSE(house->FullScreenUp());
   house->RemoveListener(&listener);
-  house->Show("Rewarded_Android", &listener);
-  EXPECT_EQ(listener.calls.size(), 1u);
+  house->Show("Rewarded_Android", &listener);  // handed over again: heard again
+  EXPECT_EQ(listener.calls.size(), 2u);
+}
+
+// A removed listener hears none of the callbacks still on their way, and a
+// listener handed over later at the same address (here: the same object)
+// hears its own callbacks only, not the ones meant for the one that went.
+TEST_F(House, APendingCallbackReachesOnlyTheListenerItWasMeantFor) {
+  struct Loads : adnet::LoadListener {
+    std::vector<std::string> calls;
+    void OnPlacementLoaded(const std::string& id) override { calls.push_back("loaded " + id); }
+    void OnPlacementFailedToLoad(const std::string& id, adnet::LoadError, const std::string&) override {
+      calls.push_back("failed " + id);
+    }
+  } listener;
+  house->Load("first", &listener);  // no services host: a no-fill, a few frames later
+  house->RemoveListener(&listener);
+  for (int i = 0; i < 5; ++i) e.Frame(kFrame);
+  EXPECT_TRUE(listener.calls.empty());
+  house->Load("gone", &listener);
+  house->RemoveListener(&listener);
+  house->Load("second", &listener);
+  for (int i = 0; i < 5; ++i) e.Frame(kFrame);
+  EXPECT_EQ(listener.calls, std::vector<std::string>{"failed second"});
 }
 
 TEST_F(House, InitialisingReportsOneReadyAdapterAndNetworkBInitialised) {

@@ -7,6 +7,7 @@
 // one path segment.
 #include <gtest/gtest.h>
 #include <httplib.h>
+#include <nlohmann/json.hpp>
 #include <stb/stb_image_write.h>
 
 #include <chrono>
@@ -33,6 +34,7 @@ class HouseOverHttp : public ::testing::Test {
   std::thread thread;
   std::mutex mutex;
   std::vector<std::string> paths;  // decoded request paths, as the server saw them
+  std::vector<std::string> clicks;  // served as the fills "click<i>", set before a load
   engine::Engine e;
   adnet::HouseAds* house = nullptr;
 
@@ -47,7 +49,12 @@ class HouseOverHttp : public ::testing::Test {
       const std::string& p = req.path;
       if (p == "/ads/a/interstitial/good.json" || p == "/ads/a/interstitial/a%2Fb%3Fc%26d%23e..%2F..json")
         res.set_content(fill, "application/json");
-      else if (p == "/ads/a/interstitial/html.json")
+      else if (p.starts_with("/ads/a/interstitial/click")) {
+        const size_t i = std::stoul(p.substr(std::string("/ads/a/interstitial/click").size()));
+        std::lock_guard lock(mutex);
+        res.set_content(nlohmann::json{{"creative", "creatives/pic.png"}, {"click", clicks.at(i)}}.dump(),
+                        "application/json");
+      } else if (p == "/ads/a/interstitial/html.json")
         res.set_content("<html><body>Bad Gateway</body></html>", "text/html");
       else if (p == "/ads/a/interstitial/badpicture.json")
         res.set_content(R"({"creative": "creatives/garbage.png"})", "application/json");
@@ -125,6 +132,34 @@ TEST_F(HouseOverHttp, ALoadedInterstitialShowsItsCreativeAndClosesThroughItsEven
   EXPECT_EQ(up.fill.click, "https://haulway.example/x");
   house->CloseTop();
   EXPECT_EQ(closed, 1);
+}
+
+// A click on the ad opens its address only when that is a web page; any
+// other scheme in a fill is dropped at the load, so the click opens nothing.
+TEST_F(HouseOverHttp, OnlyAWebPageIsKeptAsTheClickAddress) {
+  struct Case {
+    const char* click;
+    bool kept;
+  } cases[] = {{"https://haulway.example/a", true}, {"http://haulway.example/b", true},
+               {"file:///etc/passwd", false},      {"javascript:alert(1)", false},
+               {"itms-apps://itunes.apple.com/app/id1", false}, {"httpx://haulway.example", false},
+               {"", false}};
+  {
+    std::lock_guard lock(mutex);
+    for (const Case& c : cases) clicks.push_back(c.click);
+  }
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
+    SCOPED_TRACE(c.click);
+    e.platform.openedUrls.clear();
+    auto ad = house->CreateInterstitialAd("click" + std::to_string(i));
+    ad->LoadAd({});
+    ASSERT_TRUE(RunUntil([&] { return ad->IsLoaded(); }));
+    ad->Show();
+    house->ClickTop();
+    EXPECT_EQ(e.platform.openedUrls, c.kept ? std::vector<std::string>{c.click} : std::vector<std::string>{});
+    house->CloseTop();
+  }
 }
 
 TEST_F(HouseOverHttp, ANewerLoadAbandonsTheOneInFlight) {

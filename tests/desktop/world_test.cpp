@@ -244,6 +244,25 @@ TEST_F(World, NothingComesBetweenTheCameraAndTheTruck) {
   EXPECT_NEAR(glm::distance(camera.Position(), lookAt), distance, 1.0f);
 }
 
+// A roof over the road with nothing solid to it (a fuel station's canopy),
+// right where the camera hangs: the camera keeps below it, still above the truck.
+TEST_F(World, TheCameraKeepsBelowARoofItWouldBeInside) {
+  gameplay::GameManager& gm = Start(4);
+  engine::GameObject& camera = e.FindComponents<engine::Camera>()[0]->gameObject();
+  for (int i = 0; i < 60; ++i) e.Frame(kFrame);
+  const glm::vec3 free = camera.Position();
+  auto& roof = e.CreateObject("Canopy", gm.levelClone->FindChild("Scenery"));
+  roof.SetPosition(free);
+  roof.AddComponent<engine::MeshRenderer>().size = {14.0f, 0.4f, 14.0f};
+  gm.levelClone->SetActive(false);  // gathered again with the level's scenery
+  e.Frame(kFrame);
+  gm.levelClone->SetActive(true);
+  for (int i = 0; i < 30; ++i) e.Frame(kFrame);
+  const float underside = free.y - 0.2f;
+  EXPECT_LT(camera.Position().y, underside - 0.3f) << "below the roof, not in it";
+  EXPECT_GT(camera.Position().y, gm.playerClone->Position().y + 1.6f) << "still above the truck";
+}
+
 TEST_F(World, TheCameraLooksTheWayTheTruckBacksUp) {
   gameplay::GameManager& gm = Start(4);
   engine::GameObject& camera = e.FindComponents<engine::Camera>()[0]->gameObject();

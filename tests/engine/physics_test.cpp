@@ -371,3 +371,61 @@ TEST_F(PhysicsTest, BodiesThatStartAsleepStayPutUntilTouchedMovedOrPushedThenFal
     EXPECT_LT(upper.Position().y, 2.6f);
   }
 }
+
+namespace {
+
+// Static boxes standing near each other share one Bullet object (their
+// region's compound), yet each is still hit, met by rays, moved and
+// removed as itself.
+TEST_F(PhysicsTest, StaticBoxesOfARegionShareOneBulletObjectAndStillActAsThemselves) {
+  Ground(e);
+  std::vector<GameObject*> posts;
+  for (int i = 0; i < 4; ++i) {
+    GameObject& post = Make(e, "Post" + std::to_string(i), {4.0f + 4.0f * static_cast<float>(i), 1.0f, 6.0f});
+    Box(post, {1.0f, 2.0f, 1.0f});
+    post.SetActive(true);
+    posts.push_back(&post);
+  }
+  const auto hitAt = [&](float x, float z) -> std::string {
+    engine::RaycastHit hit;
+    if (!e.physics().Raycast({x, 10.0f, z}, {x, -10.0f, z}, hit) || !hit.collider) return "nothing";
+    return hit.collider->gameObject().name + " at " + std::to_string(static_cast<int>(std::lround(hit.point.y * 10.0f)));
+  };
+  // Rays work before the first step too.
+  EXPECT_EQ(hitAt(8.0f, 6.0f), "Post1 at 20");
+  GameObject& crate = Crate(e, {12.0f, 4.0f, 6.0f});
+  Events& events = crate.AddComponent<Events>();
+  Frames(e, 120);
+  EXPECT_EQ(e.physics().StaticCount(), 5);
+  EXPECT_LT(e.physics().ObjectCount(), 5) << "five static boxes in one or two regions and a crate";
+  EXPECT_EQ(events.lines, (Lines{"hit Post2"}));
+  EXPECT_NEAR(crate.Position().y, 2.5f, 0.05f);
+
+  struct Ray {
+    float x, z;
+    std::string hits;
+  };
+  const std::vector<Ray> before{{4.0f, 6.0f, "Post0 at 20"}, {8.0f, 6.0f, "Post1 at 20"}, {16.0f, 6.0f, "Post3 at 20"},
+                                {6.0f, 6.0f, "Ground at 0"}, {12.0f, 6.0f, "Crate at 30"}};
+  for (const Ray& r : before) EXPECT_EQ(hitAt(r.x, r.z), r.hits) << r.x;
+
+  // Moved by code: met where it now stands; switched off: gone.
+  posts[1]->SetPosition({8.0f, 1.0f, 12.0f});
+  Frames(e, 1);
+  EXPECT_EQ(hitAt(8.0f, 12.0f), "Post1 at 20") << "moved alone";
+  posts[3]->SetActive(false);
+  Frames(e, 1);
+  const std::vector<Ray> after{{8.0f, 6.0f, "Ground at 0"}, {8.0f, 12.0f, "Post1 at 20"}, {16.0f, 6.0f, "Ground at 0"},
+                               {4.0f, 6.0f, "Post0 at 20"}};
+  for (const Ray& r : after) EXPECT_EQ(hitAt(r.x, r.z), r.hits) << r.x << "," << r.z;
+  EXPECT_EQ(e.physics().StaticCount(), 4);
+
+  // A crate dropped on the moved post lands on it and hears its name.
+  GameObject& second = Crate(e, {8.0f, 4.0f, 12.0f});
+  Events& secondEvents = second.AddComponent<Events>();
+  Frames(e, 120);
+  EXPECT_EQ(secondEvents.lines, (Lines{"hit Post1"}));
+  EXPECT_NEAR(second.Position().y, 2.5f, 0.05f);
+}
+
+}  // namespace

@@ -453,6 +453,57 @@ const FaultCase kFaults[] = {
      Disk::kFine, Outcome::kOldValuesOnly, false, "settings.db-shm is a folder, not a file"},
 };
 
+// Two games on one save folder: each sees the other's commits before it
+// reads or writes, so a read that feeds a write builds on the other's
+// value instead of writing back a stale copy; a batch looks once, at its
+// start; a write the file refused stays in memory across a reload.
+TEST_F(SettingsStoreTest, TwoGamesOnOneFileBuildOnEachOthersWrites) {
+  FullDiskVfs disk;
+  SettingsStore a(file);
+  SettingsStore b(file);  // already running when a writes
+  ASSERT_TRUE(a.Persistent() && b.Persistent());
+  EXPECT_EQ(b.GetInt("TotalCash"), 0);
+
+  a.SetInt("TotalCash", 5000);
+  b.SetInt("TotalCash", b.GetInt("TotalCash") + 1700);  // a level's reward
+  EXPECT_EQ(a.GetInt("TotalCash"), 6700);
+  EXPECT_EQ(QueryInt(file, "SELECT int_value FROM settings WHERE key = 'TotalCash'"), 6700);
+
+  // Different keys: both keep every write, texts too.
+  a.SetInt("A1", 1);
+  b.SetString("B1", "two");
+  a.SetInt("A2", 3);
+  EXPECT_EQ(b.GetInt("A1"), 1);
+  EXPECT_EQ(b.GetInt("A2"), 3);
+  EXPECT_TRUE(b.HasKey("A2"));
+  EXPECT_EQ(a.GetString("B1"), "two");
+  EXPECT_TRUE(a.IsText("B1"));
+
+  {
+    SettingsStore::Batch batch(b);
+    b.SetInt("Mark", b.GetInt("TotalCash") > 0 ? 1 : 0);
+    a.SetInt("TotalCash", 7000);
+    EXPECT_EQ(b.GetInt("TotalCash"), 6700);  // the batch saw the file as it began
+  }
+  EXPECT_EQ(b.GetInt("TotalCash"), 7000);
+  EXPECT_EQ(a.GetInt("Mark"), 1);
+
+  LogCapture log;
+  disk.SetFull(true);
+  b.SetInt("Money", 300);  // refused: holds for b's session only
+  disk.SetFull(false);
+  a.SetInt("Other", 9);
+  EXPECT_EQ(b.GetInt("Other"), 9);
+  EXPECT_EQ(b.GetInt("Money"), 300);
+  EXPECT_EQ(a.GetInt("Money"), 0);
+  b.SetInt("Money", 400);  // goes in now, and a sees it
+  EXPECT_EQ(a.GetInt("Money"), 400);
+  a.SetInt("Other", 10);
+  EXPECT_EQ(b.GetInt("Money"), 400);
+  EXPECT_EQ(b.GetInt("Other"), 10);
+  EXPECT_EQ(StoreLines(log), 1);
+}
+
 TEST_F(SettingsStoreTest, FaultsKeepOldDataLogOnceAndCarryOn) {
   int index = 0;
   for (const FaultCase& c : kFaults) {

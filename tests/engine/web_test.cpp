@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <stb/stb_image_write.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -97,6 +98,19 @@ class WebTest : public ::testing::Test {
     http.Get("/redirect", [](const httplib::Request&, httplib::Response& res) { res.set_redirect("/rate"); });
     http.Get("/loop", [](const httplib::Request&, httplib::Response& res) { res.set_redirect("/loop"); });
     http.Get("/to-file", [](const httplib::Request&, httplib::Response& res) { res.set_redirect("file:///etc/hostname"); });
+    // Counts the transfers it serves at once and the order they come in.
+    http.Get("/queued/(.*)", [this](const httplib::Request& req, httplib::Response& res) {
+      const int now = ++serving;
+      for (int seen = mostAtOnce; now > seen && !mostAtOnce.compare_exchange_weak(seen, now);) {
+      }
+      {
+        std::lock_guard lock(seenMutex);
+        arrivals.push_back(std::stoi(req.matches[1]));
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(15));
+      --serving;
+      res.set_content(req.matches[1], "text/plain");
+    });
     http.Get("/echo/(.*)", [this](const httplib::Request& req, httplib::Response& res) {
       std::lock_guard lock(seenMutex);
       seenTarget = req.target;
@@ -137,6 +151,8 @@ class WebTest : public ::testing::Test {
   std::mutex seenMutex;
   std::string seenTarget, seenSegment;
   size_t seenParams = 0;
+  std::atomic<int> serving = 0, mostAtOnce = 0;
+  std::vector<int> arrivals;
 };
 
 enum class Server { Test, Silent, Refusing };
@@ -308,6 +324,46 @@ TEST_F(WebTest, OwnerGoneCancelsAndNeverCallsBack) {
   EXPECT_EQ(e.web.InFlight(), 0);
   RunFor(0.8);  // past the slow answer
   EXPECT_FALSE(called);
+}
+
+// Many requests to one host: a few transfers at once, the rest start in
+// the order they were asked for as running ones end; an owner that goes
+// takes its waiting requests out of the queue, and they never reach the server.
+TEST_F(WebTest, AFewTransfersPerHostRunAtOnceAndTheRestWaitTheirTurn) {
+  constexpr int kMine = 40, kOthers = 10;
+  engine::GameObject& other = e.CreateObject("Other");
+  Caller& leaving = other.AddComponent<Caller>();
+  std::vector<std::string> bodies;
+  int othersCalled = 0;
+  for (int k = 0; k < kMine; ++k)
+    e.web.Get(caller, WebKind::Text, server.Url("/queued/" + std::to_string(k)), [&](const WebResponse& r) {
+      EXPECT_EQ(r.result, WebResult::Success) << r.error;
+      bodies.push_back(r.body);
+    });
+  for (int k = 0; k < kOthers; ++k)
+    e.web.Get(leaving, WebKind::Text, server.Url("/queued/" + std::to_string(100 + k)), [&](const WebResponse&) { ++othersCalled; });
+  EXPECT_EQ(e.web.Transfers(), e.web.transfersPerHost);
+  EXPECT_EQ(e.web.Waiting(), kMine + kOthers - e.web.transfersPerHost);
+  EXPECT_EQ(e.web.InFlight(), kMine + kOthers);
+  e.DestroyImmediate(other);
+  EXPECT_EQ(e.web.Waiting(), kMine - e.web.transfersPerHost);
+
+  int mostRunning = 0;
+  for (int i = 0; i < 20000 && bodies.size() < kMine; ++i) {
+    e.Frame(kFrame);
+    mostRunning = std::max(mostRunning, e.web.Transfers());
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  ASSERT_EQ(bodies.size(), size_t{kMine});
+  EXPECT_EQ(othersCalled, 0);
+  EXPECT_EQ(e.web.InFlight(), 0);
+  EXPECT_LE(mostRunning, e.web.transfersPerHost);
+  EXPECT_LE(mostAtOnce, e.web.transfersPerHost);
+  std::lock_guard lock(seenMutex);
+  ASSERT_EQ(arrivals.size(), size_t{kMine});  // none of the cancelled ones
+  // First come, first served: a request starts at most a few places from its turn.
+  for (int place = 0; place < kMine; ++place)
+    EXPECT_LE(std::abs(arrivals[static_cast<size_t>(place)] - place), e.web.transfersPerHost) << place;
 }
 
 TEST_F(WebTest, CallbackMayStartTheNextRequest) {

@@ -10,6 +10,8 @@
 #include "tests/ads/fake_sdk.h"
 #include "engine/ui_button.h"
 #include "engine/ui_image.h"
+#include "engine/ui_layout.h"
+#include "engine/ui_rect.h"
 #include "engine/ui_text.h"
 #include "gameplay_run.h"
 #include "vehicle/fuel_station.h"
@@ -140,7 +142,7 @@ TEST_F(FuelAndFailure, TheFailedPanelSaysWhyTheLevelFailed) {
     std::function<void()> fail;
   } cases[] = {
       {"You ran out of fuel.", [this] { RunDry(); }},
-      {"The cargo fell to the ground.", [this] { gm().ObstacleTouchGroundFailed(); }},
+      {"The roadside load fell to the ground.", [this] { gm().ObstacleTouchGroundFailed(); }},
       {"The truck rolled over.", [this] { gm().playerClone->GetComponent<vehicle::RolloverCheck>()->onRolledOver(); }},
   };
   for (const Case& c : cases) {
@@ -151,6 +153,15 @@ TEST_F(FuelAndFailure, TheFailedPanelSaysWhyTheLevelFailed) {
     EXPECT_EQ(gm().failReasonText->text, c.why);
     EXPECT_TRUE(gm().failReasonText->gameObject().ActiveInHierarchy());
   }
+  // The alert stays on under the failed panel, which hides it whole.
+  EXPECT_EQ(gm().failPanel->GetComponent<engine::UIRect>()->color.a, 1.0f);
+}
+
+TEST_F(FuelAndFailure, TheFuelPopupReadsDownFromItsHeadingToItsOkButton) {
+  Start(0);
+  const auto top = [&](const char* name) { return engine::LayoutRect(*e.Find(name)).min.y; };
+  EXPECT_LT(top("popupHeading"), top("popupMessage"));
+  EXPECT_LT(top("popupMessage"), top("ClosePopup"));
 }
 
 TEST_F(FuelAndFailure, TheOutOfFuelPanelCountsDownTheSecondsLeft) {

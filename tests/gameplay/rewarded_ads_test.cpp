@@ -61,24 +61,41 @@ TEST_F(GameplayRewarded, AnEarnedRefillFillsTheTankAndTheRunGoesOn) {
   EXPECT_TRUE(gm().canFail);
 }
 
+// Either network: a reward earned after the level restarted behind the ad
+// pays nothing into the new run.
 TEST_F(GameplayRewarded, ARewardEarnedAfterItsSceneWasLeftPaysNothing) {
-  Start(0);
-  Truck().fuelTank = 0.0f;
-  e.Frame(kFrame);
-  gm().FillFuelRewarded();
-  LastRewarded().Load();
-  Run(5.1);
-  ASSERT_EQ(LastRewarded().shows, 1);
-  auto shown = sdk.a.rewarded.back();
-  Start(0);  // the level restarted behind the ad
-  Truck().fuelTank = 0.0f;
-  e.Frame(kFrame);
-  engine::LogCapture log;
-  shown->Earn();
-  shown->Close();
-  EXPECT_FLOAT_EQ(Truck().fuelTank, 0.0f);
-  EXPECT_TRUE(gm().RewardedFuelPanel->ActiveSelf());
-  EXPECT_TRUE(log.Contains("nothing is granted"));
+  for (const bool networkB : {false, true}) {
+    SCOPED_TRACE(networkB ? "network B" : "network A");
+    manager.networkBRewardedID = "b-reward";
+    Start(0);
+    Truck().fuelTank = 0.0f;
+    e.Frame(kFrame);
+    std::shared_ptr<adfake::FakeRewarded> shown;
+    if (networkB) {
+      manager.OnPlacementLoaded("b-reward");
+      gm().FillFuelRewarded();  // loaded: shown at once
+      ASSERT_EQ(sdk.b.shows.back(), "b-reward");
+    } else {
+      gm().FillFuelRewarded();
+      LastRewarded().Load();
+      Run(5.1);
+      ASSERT_EQ(LastRewarded().shows, 1);
+      shown = sdk.a.rewarded.back();
+    }
+    Start(0);  // the level restarted behind the ad
+    Truck().fuelTank = 0.0f;
+    e.Frame(kFrame);
+    engine::LogCapture log;
+    if (networkB) {
+      sdk.b.Complete("b-reward", adnet::ShowCompletionState::Completed);
+    } else {
+      shown->Earn();
+      shown->Close();
+    }
+    EXPECT_FLOAT_EQ(Truck().fuelTank, 0.0f);
+    EXPECT_TRUE(gm().RewardedFuelPanel->ActiveSelf());
+    EXPECT_TRUE(log.Contains("nothing is granted"));
+  }
 }
 
 }  // namespace

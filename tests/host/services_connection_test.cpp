@@ -61,7 +61,8 @@ TEST(ServicesConnection, NoneOrAGivenServer) {
 
   for (const char* good : {"none", "http://127.0.0.1:8080", "https://cdn.example.com/haulway/"})
     EXPECT_EQ(runtime::CheckServicesOption(good), "") << good;
-  for (const char* bad : {"", "ftp://x", "file:///etc", "127.0.0.1:8080", "http://x/?a=b", "http://x/#f"})
+  for (const char* bad : {"", "ftp://x", "file:///etc", "127.0.0.1:8080", "http://x/?a=b", "http://x/#f",
+                          "http://", "https://", "http:///x", "http://:8080"})
     EXPECT_NE(runtime::CheckServicesOption(bad), "") << bad;
 }
 

@@ -29,7 +29,7 @@ class Calendar : public ::testing::Test {
   }
   ~Calendar() override { engine::SetLogSink(engine::StderrSink()); }
 
-  DailyReward& Build(Frame frame, int32_t time, Look look = Look::Sprite) {
+  DailyReward& Build(Frame frame, int32_t time, Look look = Look::Sprite, bool autoOpen = true) {
     DailyReward* made = nullptr;
     e.BuildNow([&](engine::Engine& en) {
       auto& o = en.CreateObject("DailyReward");
@@ -37,6 +37,7 @@ class Calendar : public ::testing::Test {
       d.selectTimeFrame = frame;
       d.time = time;
       d.selectIndicatorType = look;
+      d.autoOpenIfAvailable = autoOpen;
       d.activeSprite = "active";
       d.claimedSprite = "claimed";
       d.lockedSprite = "locked";
@@ -110,6 +111,24 @@ TEST_F(Calendar, EachWaitingRuleEndsAtItsBoundary) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     EXPECT_EQ(WaitingAfterClaim(c.frame, c.time, c.claimAt, c.checkAt), c.waiting);
+  }
+}
+
+// Whether a reward waits never claims by itself: with the panel left shut
+// it is still there to claim when the player opens it.
+TEST_F(Calendar, AWaitingRewardOpensThePanelByItselfOnlyWhenAskedTo) {
+  struct Case {
+    bool autoOpen;
+    bool claimedBefore;  // two days ago, else never
+  } cases[] = {{true, false}, {true, true}, {false, false}, {false, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "auto " << c.autoOpen << ", claimed before " << c.claimedBefore);
+    e.store().DeleteAll();
+    if (c.claimedBefore) e.store().SetString(keys::LastClaim, std::to_string(now - 2 * kDay));
+    DailyReward& d = Build(Frame::Hours, 24, Look::Sprite, c.autoOpen);
+    EXPECT_EQ(d.dailyRewardPanel->ActiveSelf(), c.autoOpen);
+    EXPECT_TRUE(d.claimButton->ActiveSelf());
+    e.DestroyImmediate(d.gameObject());
   }
 }
 

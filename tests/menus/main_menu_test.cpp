@@ -101,7 +101,11 @@ TEST_F(MainMenu, LockedLevelsAreShadedAndDoNotStartAnything) {
   menu.GotoLevelSelection();
   Run(2.1);
   ASSERT_TRUE(Shown(menu.levelSelectionPanel));
-  for (int i = 0; i < 5; ++i) EXPECT_EQ(menu.levels[i]->FindChild("Lock")->ActiveSelf(), i > 2) << i;
+  for (int i = 0; i < 5; ++i) {
+    EXPECT_EQ(menu.levels[i]->FindChild("Lock")->ActiveSelf(), i > 2) << i;
+    // The locked ones say so on their shade.
+    EXPECT_EQ(menu.levels[i]->FindChild("Lock")->FindChild("LockMark")->ActiveInHierarchy(), i > 2) << i;
+  }
 
   EXPECT_FALSE(menu.levels[3]->GetComponent<engine::UIButton>()->Click());
   EXPECT_FALSE(store().HasKey(keys::SelectedLevel));
@@ -369,14 +373,14 @@ TEST_F(MainMenu, RewardedCoinsWithAnAdManagerWaitFiveSecondsThenSayNoAdForTwo) {
 }
 
 TEST_F(MainMenu, WebPagesOpenThroughThePlatformAfterAClick) {
-  e.platform.packageId = "com.example.haul";
+  e.platform.packageId = "com.example.haul&ref=x#top";  // encoded, it stays the id
   MainMenuManager& menu = StartMenu();
   struct Case {
     void (MainMenuManager::*open)();
     std::string url;
   } cases[] = {
       {&MainMenuManager::PrivacyPolicy, menu.privacyPolicyUrl},
-      {&MainMenuManager::RateUs, "https://play.google.com/store/apps/details?id=com.example.haul"},
+      {&MainMenuManager::RateUs, "https://play.google.com/store/apps/details?id=com.example.haul%26ref%3Dx%23top"},
       {&MainMenuManager::MoreGames, "https://play.google.com/store/apps/developer?id=Haulway+Games"},
   };
   for (const Case& c : cases) {

@@ -66,6 +66,26 @@ TEST_F(RewardWindow, EachKindOfRewardIsPaidAndTold) {
   }
 }
 
+// One coin is coins; an amount of 0 or less marks the truck.
+TEST_F(RewardWindow, AnAmountOfOneIsPaidAsCoinsAndNothingLessIs) {
+  struct Case {
+    int32_t amount;
+    int32_t coins;
+    bool truck;
+  } cases[] = {{2, 2, false}, {1, 1, false}, {0, 0, true}, {-1, 0, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.amount);
+    store().DeleteAll();
+    StartMenu();
+    Package().rewards[0].amount = c.amount;
+    const int32_t before = store().GetInt(keys::TotalCash);
+    Hooks().ClaimHandler(1);
+    EXPECT_EQ(store().GetInt(keys::TotalCash) - before, c.coins);
+    EXPECT_EQ(store().GetInt(keys::VehicleLock(3)), c.truck ? 1 : 0);
+    if (!c.truck) { EXPECT_EQ(Package().rewardText->text, fmt::format("You got {} {}!", c.amount, Package().rewards[0].unit)); }
+  }
+}
+
 TEST_F(RewardWindow, ADayOutsideTheListIsIgnored) {
   StartMenu();
   for (const int day : {0, -1, 8, 1000}) {

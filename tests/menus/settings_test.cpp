@@ -6,7 +6,9 @@
 #include <unistd.h>
 
 #include "gameplay/game_manager.h"
+#include "ads/ads_inapp_manager.h"
 #include "menus/pause_setting_manager.h"
+#include "tests/ads/fake_sdk.h"
 #include "tests/menus/menu_fixture.h"
 
 namespace menus_test {
@@ -31,6 +33,37 @@ class Settings : public MenuFixture {
     return *menu.settingsPanel->GetComponent<PauseSettingManager>();
   }
 };
+
+// The ad manager's publisher links and banner switches, each on a button
+// of the panel, with the click sound; the menu's fixed links stay apart.
+TEST_F(Settings, ThePanelsLinksAndBannerSwitchesReachTheAdManager) {
+  e.platform.kind = engine::PlatformKind::Android;
+  e.platform.packageId = "com.example.haul";
+  Open();
+  ads::AdsInappManager* manager = ads::AdsInappManager::instance;
+  ASSERT_NE(manager, nullptr);
+  manager->selectStore = ads::Stores::Myrrowfen;
+  auto banner = std::make_shared<adfake::FakeBanner>();
+  manager->bannerView = banner;
+  const auto press = [&](const char* name) {
+    engine::GameObject* o = e.Find(name);
+    ASSERT_NE(o, nullptr) << name;
+    EXPECT_TRUE(o->GetComponent<engine::UIButton>()->Click()) << name;
+  };
+  const int clicks = Clicks();
+  press("SettingsPrivacyPolicy");
+  press("SettingsMoreGames");
+  press("SettingsRateUs");
+  const auto& links = manager->publisherLinks[static_cast<int>(ads::Stores::Myrrowfen)];
+  EXPECT_EQ(e.platform.openedUrls, (std::vector<std::string>{links.privacy, links.moreGames,
+                                                             "https://play.google.com/store/apps/details?id=com.example.haul"}));
+  press("HideBanner");
+  press("ShowBanner");
+  EXPECT_EQ(banner->hides, 1);
+  EXPECT_EQ(banner->shows, 1);
+  EXPECT_EQ(Clicks() - clicks, 5);
+  manager->bannerView.reset();
+}
 
 TEST_F(Settings, AFreshPanelShowsSteeringSoundOnAndMusicOn) {
   EXPECT_EQ(Marks(Open()), "steering|on|on");

@@ -107,6 +107,19 @@ TEST_F(PromoIcon, TheClickOpensTheCurrentGameAndMovesOnAtOnce) {
   EXPECT_EQ(CrossPromo::i->imageLink, "A");  // past the end of the cycle: the walk, then A
 }
 
+// The icon's link is made again when it is shown, for the game on it, so
+// the page a click opens is that game's as the platform has it now.
+TEST_F(PromoIcon, ShowingTheIconMakesItsStoreLinkAgain) {
+  CrossPromo& cp = WithCatalogue("A_4\nB_4");
+  Pass();
+  EXPECT_EQ(cp.appPlayStoreLink, "https://play.google.com/store/apps/details?id=A");
+  e.platform.kind = engine::PlatformKind::IPhone;
+  CrossPromo::ShowCrossPromotionIcon();
+  EXPECT_EQ(cp.appPlayStoreLink, "itms-apps://itunes.apple.com/app/idA");
+  ASSERT_TRUE(Icon().GetComponent<engine::UIButton>()->Click());
+  EXPECT_EQ(e.platform.openedUrls, (Lines{"itms-apps://itunes.apple.com/app/idA"}));
+}
+
 // Panels that carry the icon.
 class Panels : public PromoFixture {
  protected:

@@ -8,8 +8,10 @@
 #include <chrono>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <thread>
 
+#include "promo/catalogue_text.h"
 #include "promo/cross_promotion_reloaded.h"
 #include "promo_fixture.h"
 #include "tests/engine/loopback_server.h"
@@ -226,9 +228,10 @@ TEST_F(PromoHttp, APictureThatCannotBeUsedLeavesItsHolderEmptyWithALogLine) {
   server.Put("/promo/games/B_4", Png(200, 200) + std::string(4000, '\0'));  // over the cap
   server.Put("/promo/games/D_4", Png(3, 3));
   CrossPromo& cp = Start("10", "A_4\nB_4\nC_4\nD_4");  // C_4: not on the server
+  // D's picture is fetched once the rotation is on B, D then being among the next games.
   ASSERT_TRUE(RunUntil([&] {
     return FirstPassDone() && cp.downloadedSprites[3]->picture != nullptr && LinesStarting("[image loader]").size() >= 3;
-  }));
+  }, 15.0));
   for (int k : {0, 1, 2}) EXPECT_EQ(cp.downloadedSprites[static_cast<size_t>(k)]->picture, nullptr) << k;
   for (const char* game : {"A_4", "B_4", "C_4"})
     EXPECT_TRUE(log.Contains(std::string("[image loader] ") + server.Base() + "/promo/games/" + game + ": no picture"))
@@ -244,6 +247,94 @@ TEST_F(PromoHttp, ATenThousandLineCatalogueIsFetchedAndPassedInOneFrame) {
   EXPECT_EQ(CrossPromo::i->imageLink, "com.example.game9999");
   EXPECT_EQ(LinesStarting("Stopped Showing Game: ").size(), 9999u);
   EXPECT_EQ(CrossPromo::i->downloadedSprites.size(), 10000u);
+}
+
+// A 100,000-line catalogue on a real server, a picture for every line and
+// a pass every second: the service runs a few transfers at a time, the
+// catalogue keeps a few pictures within its budget while the icon moves
+// on with its pictures, and another request on the same host (an ad
+// fill) is answered meanwhile.
+TEST_F(PromoHttp, AHundredThousandLineCatalogueKeepsAFewTransfersAndPicturesAndLetsOthersThrough) {
+  constexpr int kGames = 100000;
+  std::string catalogue = "me_4";
+  for (int n = 0; n < kGames; ++n) catalogue += "\ncom.example.game" + std::to_string(n) + "_4";
+  for (int n = 0; n < 50; ++n) server.Put("/promo/games/com.example.game" + std::to_string(n) + "_4", Png(64, 64));
+  server.Put("/ads/fill.json", "{}");
+  CrossPromo& cp = Start("1", catalogue);
+  ASSERT_TRUE(RunUntil([&] { return FirstPassDone(); }));
+  ASSERT_EQ(cp.downloadedSprites.size(), size_t{kGames});
+
+  std::optional<engine::WebResponse> fill;
+  engine::GameObject& owner = e.CreateObject("AdOwner");
+  e.web.Get(owner.AddComponent<engine::UIImage>(), engine::WebKind::Text, server.Base() + "/ads/fill.json",
+            [&](const engine::WebResponse& r) { fill = r; });
+  int mostTransfers = 0, mostWaiting = 0;
+  size_t mostKept = 0, mostBytes = 0, iconPictures = 0;
+  for (int frame = 0; frame < 20 * 60; ++frame) {
+    e.Frame(kFrame);
+    if (e.web.InFlight() > 0) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    mostTransfers = std::max(mostTransfers, e.web.Transfers());
+    mostWaiting = std::max(mostWaiting, e.web.Waiting());
+    if (cp.cpIcon->picture) ++iconPictures;
+    if (frame % 30 != 0) continue;
+    size_t kept = 0, bytes = 0;
+    for (engine::UIImage* holder : cp.downloadedSprites)
+      if (holder->picture) ++kept, bytes += holder->picture->texture->rgba.size();
+    mostKept = std::max(mostKept, kept);
+    mostBytes = std::max(mostBytes, bytes);
+  }
+  EXPECT_LE(mostTransfers, e.web.transfersPerHost);
+  EXPECT_LE(mostWaiting, cp.picturesAhead + 1);
+  EXPECT_LE(mostKept, static_cast<size_t>(cp.picturesAhead + 1));
+  EXPECT_LE(mostBytes, cp.pictureBudget);
+  EXPECT_GT(iconPictures, 0u);  // the icon did get its games' pictures
+  EXPECT_GE(LinesStarting("Random App: ").size(), 15u);  // a pass a second went on
+  ASSERT_TRUE(fill.has_value());
+  EXPECT_EQ(fill->result, engine::WebResult::Success);
+  // Only the pictures of games that came near the icon were asked for.
+  const Lines asked = server.Requests();
+  EXPECT_LT(std::count_if(asked.begin(), asked.end(), [](const std::string& t) { return t.rfind("/promo/games/", 0) == 0; }),
+            40);
+}
+
+// Over-long lines are left out with one log line for all of them (never
+// a store key, a URL or log lines of their size); the ids that remain
+// reach the log with their control characters escaped.
+TEST_F(PromoHttp, OverLongLinesAreLeftOutAndIdsReachTheLogEscaped) {
+  const std::string huge(1u << 20, 'x'), longish(promo::text::kMaxLineBytes - 2, 'y');  // with "_4": 256 bytes
+  const std::string catalogue = "A_4\n" + huge + "_4\nB\x1b[2J_4\n" + longish + "_4\n" + longish + "z_4\nC\r_4";
+  Start("1", catalogue);
+  ASSERT_TRUE(RunUntil([&] { return FirstPassDone(); }));
+  Run(3.0);
+  EXPECT_EQ(LinesStarting("[promo]"),
+            (Lines{"[promo] " + server.Base() + "/promo/catalogue.txt: 2 catalogue lines over the 256-byte limit left out "
+                   "(the first: line 2)"}));
+  EXPECT_EQ(CrossPromo::i->allAppPackages.size(), 4u);  // A, B, the line of 256 bytes, C
+  EXPECT_NE(std::find(log.Lines().begin(), log.Lines().end(), "Random App: B\\x1b[2J"), log.Lines().end());
+  EXPECT_NE(std::find(log.Lines().begin(), log.Lines().end(), "Random App: C\\x0d"), log.Lines().end());
+  size_t longest = 0;
+  for (const std::string& line : log.Lines()) {
+    EXPECT_EQ(line.find_first_of("\x1b\r"), std::string::npos) << line;
+    longest = std::max(longest, line.size());
+  }
+  EXPECT_LT(longest, 1000u);
+  EXPECT_LT(server.Requests().size(), 20u);  // settings, catalogue and a few pictures
+}
+
+// Pictures past the budget are let go, the current game's kept first.
+TEST_F(PromoHttp, PicturesPastTheBudgetAreLetGoWithALogLine) {
+  server.Put("/promo/games/A_4", Png(64, 64));
+  server.Put("/promo/games/B_4", Png(64, 64));
+  server.Put("/promo/games/C_4", Png(64, 64));
+  CrossPromo& cp = Start("10", "A_4\nB_4\nC_4");
+  cp.pictureBudget = 2 * 64 * 64 * 4;  // two of the three
+  ASSERT_TRUE(RunUntil([&] { return FirstPassDone() && e.web.InFlight() == 0; }));
+  Run(0.1);
+  EXPECT_NE(cp.downloadedSprites[0]->picture, nullptr);  // the current game's
+  int kept = 0;
+  for (engine::UIImage* holder : cp.downloadedSprites) kept += holder->picture != nullptr;
+  EXPECT_EQ(kept, 2);
+  EXPECT_EQ(static_cast<int>(LinesStarting("[promo]").size()), 1);
 }
 
 TEST_F(PromoHttp, LinesEndingInACarriageReturnKeepItAsTheCataloguePlainlySays) {
@@ -282,6 +373,7 @@ TEST_F(PromoHttp, IdsFullOfUrlCharactersStayInsideThePictureFolderAndTheStoreQue
   e.store().SetInt(core::keys::TotalCash, 1234);
   e.store().SetInt(core::keys::SelectedLevel, 3);
   CrossPromo& cp = Start("10", "a/b_4\nc?d=1&e#f_4\n../../etc/passwd_4\nTotalCash_4\nSelectedLevel_4");
+  cp.picturesAhead = 4;  // every game's picture at once
   ASSERT_TRUE(RunUntil([&] { return FirstPassDone() && server.Requests().size() >= 7; }));
   Run(0.5);
   for (const std::string& target : server.Requests()) {
@@ -332,7 +424,8 @@ TEST_F(PromoHttp, TheSinglePromotionPictureIsUsedWholeOrLeftAsItWas) {
       EXPECT_EQ(image->picture->pivot, glm::vec2(0.5f));
     } else {
       EXPECT_EQ(image->picture, before);
-      EXPECT_FALSE(log.Lines().empty());
+      // The component's own line (the web service logs the transfer too).
+      EXPECT_EQ(log.Count("HTTP 404"), 1) << ::testing::PrintToString(log.Lines());
     }
   }
 }

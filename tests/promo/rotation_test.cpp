@@ -61,6 +61,7 @@ TEST_F(Rotation, ACycleShowsEachGameOnceThenWalksOverThemAndStartsAgain) {
   // The walk logs as the pass always does, each step in turn.
   EXPECT_EQ(LinesStarting("Random App: "),
             (Lines{"Random App: A", "Random App: B", "Random App: C", "Random App: A"}));
+  EXPECT_EQ(LinesStarting("App Category: "), Lines(4, "App Category: 4"));
   EXPECT_EQ(LinesStarting("Image Link: "), (Lines{"Image Link: A"}));
 }
 

@@ -41,7 +41,7 @@ struct Refusal {
 // refused with a message hundreds of digits long.
 const Refusal kRefusals[] = {
     {"--seed -1", "--seed: '-1' is not a whole number from 0 to 18446744073709551615"},
-    {"--seed 18446744073709551616", "is not a whole number from 0 to 18446744073709551615"},
+    {"--seed 18446744073709551616", "--seed: '18446744073709551616' is not a whole number from 0 to 18446744073709551615"},
     {"--seed 1e3", "--seed: '1e3' is not a whole number"},
     {"--level 0x3", "--level: '0x3' is not a level from 1 to 20"},
     {"--level 21", "--level: '21' is not a level from 1 to 20"},
@@ -49,8 +49,11 @@ const Refusal kRefusals[] = {
     {"--truck 0", "--truck: '0' is not a truck from 1 to 6"},
     {"--frames 0", "--frames: '0' is not a whole number of frames, 1 or more"},
     {"--give-money -5", "--give-money: '-5' is not a whole number of coins from 0 to 2147483647"},
-    {"--give-money 2147483648", "is not a whole number of coins from 0 to 2147483647"},
+    {"--give-money 2147483648", "--give-money: '2147483648' is not a whole number of coins from 0 to 2147483647"},
     {"--data-dir ''", "--data-dir: an empty folder name"},
+    {"--services ftp://x", "--services: an http:// or https:// base URL is wanted, or none"},
+    {"--services http://", "--services: a base URL with a host is wanted"},
+    {"--services none --services-root /tmp", "--services-root: our own host is not started with --services none"},
 };
 
 TEST_F(CommandLine, BadValuesAreRefusedWithAShortClearMessage) {
@@ -58,9 +61,9 @@ TEST_F(CommandLine, BadValuesAreRefusedWithAShortClearMessage) {
     SCOPED_TRACE(c.switches);
     // The switch comes last, so a refused --data-dir overrides the test's own folder.
     const GameRun run = RunGame(Headless(std::string("--script /dev/null ") + c.switches));
-    EXPECT_NE(run.exitCode, 0) << run.output;
-    EXPECT_NE(run.output.find(c.message), std::string::npos) << run.output;
-    EXPECT_LT(run.output.size(), 200u) << run.output;
+    EXPECT_EQ(run.exitCode, 2) << run.output;
+    EXPECT_EQ(run.output.find(c.message), 0u) << run.output;  // the whole answer: one line
+    EXPECT_EQ(run.output.find('\n'), run.output.size() - 1) << run.output;
     EXPECT_EQ(run.output.find("quick play"), std::string::npos) << run.output;  // the game did not start
   }
 }
@@ -82,6 +85,8 @@ const BadScript kBadScripts[] = {
     {"wait a day and a second", nullptr, "wait 86401\n", "from 0 to 86400"},
     {"wait in hex", nullptr, "wait 0x10\n", "script error at line 1: wait needs a decimal number"},
     {"wait for ever", nullptr, "wait inf\n", "script error at line 1: wait needs a decimal number"},
+    {"clock with two signs", nullptr, "clock +-5\n", "script error at line 1: clock takes +S or -S"},
+    {"clock with no number", nullptr, "clock +\n", "script error at line 1: clock takes +S or -S"},
 };
 
 TEST_F(CommandLine, BadScriptsStopWithACleanError) {

@@ -214,4 +214,40 @@ TEST_F(GameProcess, TwoGamesStartingOnOneFreshStoreBothSaveEveryWrite) {
   }
 }
 
+// Game B is already running in a level when game A, on the same save
+// folder, sets the balance to 5000; B then finishes its level: its reward
+// is added to A's 5000, not to B's stale copy of the balance.
+TEST_F(GameProcess, AGameAlreadyRunningBuildsOnTheBalanceAnotherGameSaved) {
+  const fs::path data = dir / "shared";
+  // No services: the promotion's rotation would commit every few
+  // milliseconds, and a B stopped inside a commit would hold A off.
+  Game b(Headless(data, Script("b", "load Gameplay\nstore TotalCash\nwait 60\nautopilot\nstore TotalCash\n")) +
+         " --services none");
+  for (std::optional<std::string> line; (line = b.Line());)
+    if (line->find("store TotalCash") != std::string::npos) break;  // B has read its balance
+  // A headless game runs far faster than real time: B is held still while
+  // A writes, or it could finish its level before A has even started.
+  b.Signal(SIGSTOP);
+  Game a(Headless(data, Script("a", "set TotalCash 5000\n")));
+  ASSERT_EQ(a.Wait(), 0) << a.Output();
+  b.Signal(SIGCONT);
+  ASSERT_EQ(b.Wait(), 0) << b.Output();
+  const std::string& out = b.Output();
+  const size_t done = out.find(": complete in ");
+  ASSERT_NE(done, std::string::npos) << out;
+  const size_t coinsAt = out.find("coins ", done);
+  ASSERT_NE(coinsAt, std::string::npos) << out;
+  const int coins = std::stoi(out.substr(coinsAt + 6));
+  EXPECT_GT(coins, 0) << out;
+  EXPECT_NE(out.find("store TotalCash = " + std::to_string(5000 + coins)), std::string::npos) << out;
+  sqlite3* db = nullptr;
+  sqlite3_stmt* cash = nullptr;
+  ASSERT_EQ(sqlite3_open((data / "settings.db").c_str(), &db), SQLITE_OK);
+  ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT int_value FROM settings WHERE key = 'TotalCash'", -1, &cash, nullptr), SQLITE_OK);
+  ASSERT_EQ(sqlite3_step(cash), SQLITE_ROW);
+  EXPECT_EQ(sqlite3_column_int(cash, 0), 5000 + coins);
+  sqlite3_finalize(cash);
+  sqlite3_close(db);
+}
+
 }  // namespace

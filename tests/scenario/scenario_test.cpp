@@ -1,6 +1,10 @@
 // Runs the real game headless on each script in tests/scenario/scripts.
 // A script states what it expects in its own comments:
-//   #> text     a later output line must contain this text (in order)
+//   #> text     a later output line must be this text after its time
+//               stamp, all of it (in order)
+//   #~ text     a later output line must contain this text (in order),
+//               for the few lines with a part that changes from run to
+//               run (a port, a folder)
 //   #! exit N   the game must exit with this code (default 0)
 //   #! args A   extra command-line arguments for the game (e.g. quick play)
 //   #! args A   (@SOURCE@ in A stands for the source folder)
@@ -12,6 +16,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "tests/game_run.h"
@@ -30,6 +35,25 @@ std::vector<std::string> ScriptNames() {
   return names;
 }
 
+struct Expectation {
+  std::string text;
+  bool part = false;  // "#~": the text anywhere in the line
+};
+
+// What a line says without the game-time stamp ("12.345<tab>") in front;
+// a line the game wrote with no stamp stays as it is.
+std::string_view AfterStamp(std::string_view line) {
+  const size_t tab = line.find('\t');
+  if (tab == std::string_view::npos || tab == 0) return line;
+  const std::string_view stamp = line.substr(0, tab);
+  if (stamp.find_first_not_of("0123456789.") != std::string_view::npos) return line;
+  return line.substr(tab + 1);
+}
+
+bool Matches(const std::string& line, const Expectation& want) {
+  return want.part ? line.find(want.text) != std::string::npos : AfterStamp(line) == want.text;
+}
+
 struct RunResult {
   int exitCode = -1;
   std::vector<std::string> lines;
@@ -45,12 +69,13 @@ class Scenario : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(Scenario, PlaysAsItsScriptExpects) {
   const fs::path script = ScriptsDir() / (GetParam() + ".script");
-  std::vector<std::string> expected;
+  std::vector<Expectation> expected;
   int expectedExit = 0;
   std::string args, setup;
   std::ifstream in(script);
   for (std::string line; std::getline(in, line);) {
-    if (line.rfind("#> ", 0) == 0) expected.push_back(line.substr(3));
+    if (line.rfind("#> ", 0) == 0) expected.push_back({line.substr(3)});
+    if (line.rfind("#~ ", 0) == 0) expected.push_back({line.substr(3), true});
     if (line.rfind("#! exit ", 0) == 0) expectedExit = std::stoi(line.substr(8));
     if (line.rfind("#! args ", 0) == 0) {
       std::string more = line.substr(8);
@@ -76,9 +101,10 @@ TEST_P(Scenario, PlaysAsItsScriptExpects) {
   for (const auto& l : run.lines) transcript << l << "\n";
   EXPECT_EQ(run.exitCode, expectedExit) << transcript.str();
   size_t at = 0;
-  for (const std::string& want : expected) {
-    while (at < run.lines.size() && run.lines[at].find(want) == std::string::npos) ++at;
-    ASSERT_LT(at, run.lines.size()) << "missing, in order: \"" << want << "\"\n" << transcript.str();
+  for (const Expectation& want : expected) {
+    while (at < run.lines.size() && !Matches(run.lines[at], want)) ++at;
+    ASSERT_LT(at, run.lines.size()) << "missing, in order" << (want.part ? " (a part of a line)" : " (a whole line)")
+                                    << ": \"" << want.text << "\"\n" << transcript.str();
     ++at;
   }
 }

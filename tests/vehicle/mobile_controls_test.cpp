@@ -128,6 +128,21 @@ TEST_F(Controls, TheWheelTurnsWithTheFingerUpToFullLockAndComesBackWhenLetGo) {
   EXPECT_EQ(Out().steer, 0.0f);  // the pedal finger is not on the wheel
 }
 
+// Steering by keys (or a controller) turns the ring too, without the ring
+// steering the truck a second time.
+TEST_F(Controls, TheWheelShowsTheKeyboardsSteeringWhileNoFingerHoldsIt) {
+  Mode(MobileController::SteeringWheel);
+  const auto* marker = w.e.Find("WheelMarker")->GetComponent<engine::UIRect>();
+  const auto shown = [&] { return glm::degrees(std::atan2(marker->offset.x, marker->offset.y)); };
+  for (const float steer : {0.5f, -0.25f, 0.0f}) {  // a quarter turn right, an eighth left, centred
+    SCOPED_TRACE(steer);
+    w.e.input.steer = steer;
+    Frame({});
+    EXPECT_NEAR(shown(), steer * w.truck->GetComponent<vehicle::MobileControls>()->wheelLockAngle, 0.5f);
+    EXPECT_EQ(Out().steer, 0.0f);
+  }
+}
+
 TEST_F(Controls, TiltSteersOnlyOutsideTheDeadZone) {
   Mode(MobileController::Gyro);
   struct Case {
