@@ -4,14 +4,20 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <glm/gtc/matrix_transform.hpp>
+#include <glm/gtc/quaternion.hpp>
 #include <glm/gtc/type_ptr.hpp>
+#include <glm/gtc/constants.hpp>
+#include <glm/gtc/matrix_inverse.hpp>
 #include <random>
 
 #include "engine/box_collider.h"
 #include "engine/camera.h"
 #include "engine/engine.h"
 #include "engine/log.h"
+#include "engine/animation.h"
 #include "engine/mesh_renderer.h"
+#include "engine/model_renderer.h"
 #include "engine/particle_system.h"
 #include "engine/render_group.h"
 #include "engine/rigid_body.h"
@@ -87,7 +93,15 @@ struct Renderer::GpuTerrain {
 };
 
 struct Renderer::Gathered {
+  struct Model {
+    GpuModel* model;
+    glm::mat4 world;
+    glm::vec4 tint;
+    const engine::Animation* animation;
+  };
   engine::Camera* camera = nullptr;
+  std::vector<Model> models;
+  bool inModel = false;  // under an object whose model stands for its built-in look
   std::vector<Instance> opaque[3], glow[3], shadows[3];
   std::vector<engine::GameObject*> bodies;
   std::vector<const engine::Terrain*> terrains;
@@ -101,6 +115,12 @@ Renderer::Renderer() = default;
 
 Renderer::~Renderer() {
   terrains.clear();
+  for (auto& [name, model] : models) {
+    glDeleteBuffers(1, &model.vbo);
+    glDeleteBuffers(1, &model.ibo);
+    glDeleteVertexArrays(1, &model.vao);
+  }
+  glDeleteBuffers(1, &modelInstanceBuffer);
   for (auto& detail : shapes)
     for (ShapeMesh& s : detail) {
       glDeleteBuffers(1, &s.vbo);
@@ -115,6 +135,7 @@ Renderer::~Renderer() {
 
 bool Renderer::Init() {
   if (!meshProgram.Build("mesh", shaders::kMeshVertex, shaders::kColorFragment) ||
+      !modelProgram.Build("model", shaders::kModelVertex, shaders::kColorFragment) ||
       !terrainProgram.Build("terrain", shaders::kTerrainVertex, shaders::kColorFragment) ||
       !glowProgram.Build("glow", shaders::kGlowVertex, shaders::kGlowFragment) ||
       !skyProgram.Build("sky", shaders::kSkyVertex, shaders::kSkyFragment) ||
@@ -161,6 +182,7 @@ bool Renderer::Init() {
 
   glGenVertexArrays(1, &emptyVao);
   glBindVertexArray(0);
+  LoadModels();
   if (glGetError() != GL_NO_ERROR) return false;
   Prewarm();
   return glGetError() == GL_NO_ERROR;
@@ -189,6 +211,11 @@ void Renderer::Prewarm() {
       mesh.shape = shape;
       mesh.glow = glow;
     }
+  if (!models.empty()) {
+    auto& thing = scratch.CreateObject("model");
+    thing.SetLocalPosition({0.0f, 1.0f, 10.0f});
+    thing.AddComponent<engine::ModelRenderer>().model = models.begin()->first;
+  }
   auto& body = scratch.CreateObject("body");
   body.SetLocalPosition({0.0f, 0.5f, 8.0f});
   body.AddComponent<engine::RigidBody>();
@@ -209,10 +236,14 @@ void Renderer::Gather(engine::GameObject& object, Gathered& out) {
     }
   bool posed = false;
   engine::Pose pose;
+  const bool wasInModel = out.inModel;
+  if (const auto* model = object.GetComponent<engine::ModelRenderer>(); model && model->enabled() && AddModel(object, *model, out))
+    out.inModel = true;
   for (const auto& component : object.Components()) {
     engine::Component* c = component.get();
     if (!c->enabled()) continue;
     if (auto* mesh = dynamic_cast<engine::MeshRenderer*>(c)) {
+      if (out.inModel) continue;
       if (!posed) {
         pose = object.WorldPose();
         posed = true;
@@ -234,6 +265,131 @@ void Renderer::Gather(engine::GameObject& object, Gathered& out) {
     }
   }
   for (engine::GameObject* child : object.Children()) Gather(*child, out);
+  out.inModel = wasInModel;
+}
+
+void Renderer::LoadModels() {
+  engine::ModelLibrary library;
+  if (!library.LoadFolder(HAULWAY_MODEL_DIR)) return;
+  glGenBuffers(1, &modelInstanceBuffer);
+  for (const auto& [name, data] : library.All()) {
+    GpuModel& gpu = models[name];
+    glGenVertexArrays(1, &gpu.vao);
+    glBindVertexArray(gpu.vao);
+    gpu.vbo = MakeBuffer(GL_ARRAY_BUFFER, data.vertices);
+    using V = engine::ModelVertex;
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(V), reinterpret_cast<void*>(offsetof(V, position)));
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(V), reinterpret_cast<void*>(offsetof(V, normal)));
+    glEnableVertexAttribArray(2);
+    glVertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(V), reinterpret_cast<void*>(offsetof(V, color)));
+    glEnableVertexAttribArray(3);
+    glVertexAttribPointer(3, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(V), reinterpret_cast<void*>(offsetof(V, material)));
+    gpu.ibo = MakeBuffer(GL_ELEMENT_ARRAY_BUFFER, data.indices);
+    glBindBuffer(GL_ARRAY_BUFFER, modelInstanceBuffer);
+    for (GLuint a = 4; a <= 11; ++a) {
+      glEnableVertexAttribArray(a);
+      glVertexAttribDivisor(a, 1);
+    }
+    gpu.parts = data.parts;
+    gpu.boundsMin = data.boundsMin;
+    gpu.boundsMax = data.boundsMax;
+    gpu.queued.resize(gpu.parts.size());
+  }
+  glBindVertexArray(0);
+}
+
+bool Renderer::AddModel(engine::GameObject& object, const engine::ModelRenderer& renderer, Gathered& out) {
+  const auto found = models.find(renderer.model);
+  if (found == models.end()) {
+    if (std::find(missingModels.begin(), missingModels.end(), renderer.model) == missingModels.end()) {
+      missingModels.push_back(renderer.model);
+      engine::LogError("model", renderer.model, "was not read; the built-in shape is drawn instead");
+    }
+    return false;
+  }
+  const engine::Pose pose = object.WorldPose();
+  const glm::vec3 scale = object.localScale * renderer.size;
+  const glm::mat4 world = glm::translate(glm::mat4(1.0f), pose.Apply(object.localScale * renderer.center)) *
+                          glm::mat4_cast(pose.rotation) * glm::scale(glm::mat4(1.0f), scale);
+  const auto* animation = object.GetComponent<engine::Animation>();
+  out.models.push_back({&found->second, world, renderer.tint, animation && animation->IsPlaying() ? animation : nullptr});
+  return true;
+}
+
+void Renderer::QueueModels(Gathered& out, const glm::vec3& eye) {
+  const float deepFog = env.fog.x + (env.fog.y - env.fog.x) * kDeepFog;
+  const float clock = static_cast<float>(std::fmod(rainClock, 3600.0));
+  for (const Gathered::Model& m : out.models) {
+    GpuModel& gpu = *m.model;
+    const glm::vec3 centre = glm::vec3(m.world * glm::vec4((gpu.boundsMin + gpu.boundsMax) * 0.5f, 1.0f));
+    const float stretch = std::max({glm::length(glm::vec3(m.world[0])), glm::length(glm::vec3(m.world[1])),
+                                    glm::length(glm::vec3(m.world[2]))});
+    const float radius = 0.5f * glm::distance(gpu.boundsMin, gpu.boundsMax) * stretch;
+    const float distance = glm::distance(centre, eye);
+    if (!SphereVisible(frustum, centre, radius) ||
+        (radius < kSmall && (distance - radius > deepFog || radius < distance * kTiny))) {
+      ++stats.culled;
+      continue;
+    }
+    glm::mat4 world = m.world;
+    // The look of the two clips animals play: grazing nods the head and swings the tail; a
+    // fallen one lies on its side. Each animal keeps its own beat, from where it stands.
+    float nod = 0.0f, swish = 0.0f;
+    if (m.animation) {
+      const float phase = glm::dot(glm::vec3(m.world[3]), glm::vec3(0.37f, 0.0f, 0.61f));
+      if (m.animation->clip == "graze") {
+        nod = 0.45f + 0.2f * std::sin(clock * 1.4f + phase);
+        swish = 0.5f * std::sin(clock * 2.6f + phase * 1.7f);
+      } else if (m.animation->clip == "fall") {
+        world = world * glm::translate(glm::mat4(1.0f), glm::vec3(0.0f, 0.35f, 0.0f)) *
+                glm::rotate(glm::mat4(1.0f), glm::half_pi<float>(), glm::vec3(0.0f, 0.0f, 1.0f));
+      }
+    }
+    for (size_t i = 0; i < gpu.parts.size(); ++i) {
+      const engine::ModelPart& part = gpu.parts[i];
+      glm::mat4 place = world * part.transform;
+      if (nod != 0.0f && part.name == "Head") place = place * glm::rotate(glm::mat4(1.0f), nod, glm::vec3(1.0f, 0.0f, 0.0f));
+      if (swish != 0.0f && part.name == "Tail") place = place * glm::rotate(glm::mat4(1.0f), swish, glm::vec3(0.0f, 0.0f, 1.0f));
+      const glm::mat3 normal = glm::inverseTranspose(glm::mat3(place));
+      gpu.queued[i].push_back({place, {glm::vec4(normal[0], 0.0f), glm::vec4(normal[1], 0.0f), glm::vec4(normal[2], 0.0f)}, m.tint});
+    }
+  }
+}
+
+void Renderer::DrawModels(const glm::mat4& viewProjection, const glm::vec3& eye) {
+  if (models.empty()) return;
+  modelProgram.Use();
+  SetShading(modelProgram, eye);
+  glUniformMatrix4fv(modelProgram.Uniform("uViewProjection"), 1, GL_FALSE, glm::value_ptr(viewProjection));
+  // Every copy of every part in one upload, then one draw per part.
+  std::vector<ModelInstance> all;
+  for (auto& [name, gpu] : models)
+    for (auto& list : gpu.queued) all.insert(all.end(), list.begin(), list.end());
+  if (all.empty()) return;
+  glBindBuffer(GL_ARRAY_BUFFER, modelInstanceBuffer);
+  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(all.size() * sizeof(ModelInstance)), all.data(), GL_STREAM_DRAW);
+  size_t first = 0;
+  for (auto& [name, gpu] : models) {
+    glBindVertexArray(gpu.vao);
+    for (size_t i = 0; i < gpu.parts.size(); ++i) {
+      std::vector<ModelInstance>& list = gpu.queued[i];
+      if (list.empty()) continue;
+      for (GLuint a = 0; a < 8; ++a)
+        glVertexAttribPointer(4 + a, 4, GL_FLOAT, GL_FALSE, sizeof(ModelInstance),
+                              reinterpret_cast<void*>(first * sizeof(ModelInstance) + a * sizeof(glm::vec4)));
+      const engine::ModelPart& part = gpu.parts[i];
+      glDrawElementsInstanced(GL_TRIANGLES, static_cast<GLsizei>(part.indexCount), GL_UNSIGNED_INT,
+                              reinterpret_cast<void*>(static_cast<uintptr_t>(part.firstIndex) * sizeof(uint32_t)),
+                              static_cast<GLsizei>(list.size()));
+      ++stats.drawCalls;
+      stats.instances += static_cast<int>(list.size());
+      stats.triangles += static_cast<long>(list.size()) * part.indexCount / 3;
+      first += list.size();
+      list.clear();
+    }
+  }
 }
 
 void Renderer::AddBodyFallback(engine::GameObject& body, Gathered& out) {
@@ -506,6 +662,8 @@ void Renderer::Render(engine::Engine& engine, glm::ivec2 viewport, float realDel
   meshProgram.Use();
   SetShading(meshProgram, eye);
   DrawInstances(scene.opaque, false, viewProjection, eye);
+  QueueModels(scene, eye);
+  DrawModels(viewProjection, eye);
   passes.Done("meshes");
 
   // Shadows darken what lies under the bodies: a multiply over the ground, top faces only.

@@ -1,6 +1,8 @@
 // Renderer: draws the 3D world the engine holds, from the first live
 // Camera: the terrain (in culled chunks) with its road, every live
-// MeshRenderer (one instanced draw per shape), a soft shadow under every
+// MeshRenderer (one instanced draw per shape), every ModelRenderer whose
+// model was read (one instanced draw per model part; grazing animals nod
+// their heads), a soft shadow under every
 // rigid body, the sky with its sun, glowing shapes, and rain while the
 // rain particle system plays. A
 // solid body that has no MeshRenderer anywhere under it is drawn as its
@@ -15,9 +17,11 @@
 #include <array>
 #include <glm/glm.hpp>
 #include <memory>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
+#include "engine/model_file.h"
 #include "runtime/render/meshes.h"
 #include "runtime/render/pass_timer.h"
 #include "runtime/render/shaders.h"
@@ -25,6 +29,7 @@
 namespace engine {
 class Engine;
 class GameObject;
+class ModelRenderer;
 class Terrain;
 class Camera;
 class ParticleSystem;
@@ -71,10 +76,28 @@ class Renderer {
   };
   struct GpuTerrain;
   struct Gathered;
+  // One drawn copy of a model part: its place, the inverse transpose for its normals, its tint.
+  struct ModelInstance {
+    glm::mat4 world;
+    glm::vec4 normal[3];
+    glm::vec4 tint;
+  };
+  struct GpuModel {
+    GLuint vao = 0, vbo = 0, ibo = 0;
+    std::vector<engine::ModelPart> parts;
+    glm::vec3 boundsMin{0.0f}, boundsMax{0.0f};
+    std::vector<std::vector<ModelInstance>> queued;  // this frame's copies, by part
+  };
 
   void Prewarm();
   void Gather(engine::GameObject& object, Gathered& out);
   void AddBodyFallback(engine::GameObject& body, Gathered& out);
+  // Queues the model of `renderer` if it was read and is in view; false where the built-in look stands in.
+  bool AddModel(engine::GameObject& object, const engine::ModelRenderer& renderer, Gathered& out);
+  void LoadModels();
+  // Culls the models gathered and queues each part of those in view.
+  void QueueModels(Gathered& out, const glm::vec3& eye);
+  void DrawModels(const glm::mat4& viewProjection, const glm::vec3& eye);
   void AddShadows(Gathered& out);
   GpuTerrain& TerrainFor(const engine::Terrain& terrain);
   void DrawTerrain(const engine::Terrain& terrain, const glm::mat4& viewProjection, const glm::vec3& eye);
@@ -86,7 +109,7 @@ class Renderer {
   void DrawRain(const engine::ParticleSystem& rain, const glm::mat4& viewProjection, const glm::vec3& eye);
   void SetShading(ShaderProgram& program, const glm::vec3& eye);
 
-  ShaderProgram meshProgram, terrainProgram, glowProgram, skyProgram, rainProgram;
+  ShaderProgram meshProgram, modelProgram, terrainProgram, glowProgram, skyProgram, rainProgram;
   // Box, cylinder, sphere (the MeshRenderer::Shape order), each near and far: far
   // away, round shapes are drawn with fewer sides.
   std::array<std::array<ShapeMesh, 2>, 3> shapes;
@@ -95,6 +118,9 @@ class Renderer {
   GLuint rainVao = 0, rainBuffer = 0;
   GLsizei rainVertices = 0;
   std::unordered_map<const engine::Terrain*, std::unique_ptr<GpuTerrain>> terrains;
+  std::unordered_map<std::string, GpuModel> models;
+  std::vector<std::string> missingModels;  // asked for but not read: logged once each
+  GLuint modelInstanceBuffer = 0;
   int sceneLoads = -1;
   const engine::Terrain* activeTerrain = nullptr;
 

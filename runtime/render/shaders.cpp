@@ -111,6 +111,39 @@ const char* const kMeshVertex =
     "  gl_Position = uViewProjection * vec4(world, 1.0);\n"
     "}\n";
 
+// Models: per-vertex colour and material, placed by a matrix per copy. Metal
+// and roughness give a sun highlight; glowing vertices keep their colour.
+const char* const kModelVertex =
+    "layout(location = 0) in vec3 aPosition;\n"
+    "layout(location = 1) in vec3 aNormal;\n"
+    "layout(location = 2) in vec4 aColor;\n"
+    "layout(location = 3) in vec4 aMaterial;\n"  // metallic, roughness, emissive
+    "layout(location = 4) in vec4 iWorld0;\n"
+    "layout(location = 5) in vec4 iWorld1;\n"
+    "layout(location = 6) in vec4 iWorld2;\n"
+    "layout(location = 7) in vec4 iWorld3;\n"
+    "layout(location = 8) in vec4 iNormal0;\n"
+    "layout(location = 9) in vec4 iNormal1;\n"
+    "layout(location = 10) in vec4 iNormal2;\n"
+    "layout(location = 11) in vec4 iTint;\n"
+    "uniform mat4 uViewProjection;\n" HAULWAY_SHADE
+    "out vec4 vColor;\n"
+    "void main() {\n"
+    "  vec3 world = (mat4(iWorld0, iWorld1, iWorld2, iWorld3) * vec4(aPosition, 1.0)).xyz;\n"
+    "  vec3 n = normalize(mat3(iNormal0.xyz, iNormal1.xyz, iNormal2.xyz) * aNormal);\n"
+    "  vec3 albedo = aColor.rgb * iTint.rgb;\n"
+    "  float metal = aMaterial.x;\n"
+    "  float gloss = 1.0 - aMaterial.y;\n"
+    "  vec3 lit = Shade(albedo * (1.0 - 0.5 * metal), n, world);\n"
+    "  vec3 h = normalize(normalize(uEye - world) - uSunDir);\n"
+    "  float s = max(dot(n, h), 0.0);\n"
+    "  float s2 = s * s; float s8 = s2 * s2; s8 *= s8; float s32 = s8 * s8; s32 *= s32;\n"
+    "  vec3 tone = mix(vec3(0.04), albedo, metal);\n"
+    "  lit += uSunColor * tone * mix(s8, s32, gloss) * gloss * 2.0 * step(0.0, dot(n, -uSunDir));\n"
+    "  vColor = vec4(mix(lit, albedo * 1.15, aMaterial.z), 1.0);\n"
+    "  gl_Position = uViewProjection * vec4(world, 1.0);\n"
+    "}\n";
+
 const char* const kTerrainVertex =
     "layout(location = 0) in vec3 aPosition;\n"
     "layout(location = 1) in vec3 aNormal;\n"

@@ -33,6 +33,8 @@ class ShaderProgram {
 namespace shaders {
 // Instanced primitives (boxes, cylinders, spheres), lit and fogged.
 extern const char* const kMeshVertex;
+// Models (glTF parts): per-vertex colour and material, a matrix per copy.
+extern const char* const kModelVertex;
 // Terrain and road: per-vertex colour, lit and fogged.
 extern const char* const kTerrainVertex;
 // Shared by the two above: the colour worked out per vertex.
