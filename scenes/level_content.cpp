@@ -20,6 +20,7 @@
 #include "engine/camera.h"
 #include "engine/engine.h"
 #include "engine/mesh_renderer.h"
+#include "engine/model_renderer.h"
 #include "engine/render_group.h"
 #include "engine/rigid_body.h"
 #include "engine/terrain.h"
@@ -180,15 +181,26 @@ void Rock(Engine& e, GameObject& parent, glm::vec3 at, const Biome& biome, std::
   rock.SetLocalPose({at, engine::Euler(0.0f, unit(random) * 360.0f, 0.0f)});
   const float k = 1.2f + 2.8f * unit(random);
   const glm::vec3 size{k * (1.0f + 0.6f * unit(random)), k * 0.7f, k};
-  Shape(rock, MeshRenderer::Shape::Sphere, size, {0, size.y * 0.3f, 0}, Vary(biome.rock, 0.12f, random));
+  const glm::vec4 stone = Vary(biome.rock, 0.12f, random);
+  Shape(rock, MeshRenderer::Shape::Sphere, size, {0, size.y * 0.3f, 0}, stone);
+  auto& model = rock.AddComponent<engine::ModelRenderer>();
+  model.model = "boulders";
+  model.size = size;
+  model.center = {0.0f, size.y * 0.3f, 0.0f};
+  model.tint = stone;
   auto& solid = rock.AddComponent<engine::BoxCollider>();
   solid.size = size * 0.7f;
   solid.center = {0.0f, size.y * 0.3f, 0.0f};
 }
 
 // A loading yard beside a checkpoint: a shed, stacked crates and a log pile.
-void Depot(Engine& e, GameObject& parent, glm::vec3 at, float yawDeg, std::mt19937& random) {
+void Depot(Engine& e, GameObject& parent, glm::vec3 at, float yawDeg, std::mt19937& random, const std::string& biome) {
   auto& depot = e.CreateObject("Depot", &parent);
+  // The yard's building fits its landscape: a barn in farm country, a sawmill in the forest, a site office at quarries.
+  depot.AddComponent<engine::ModelRenderer>().model = biome == "autumn"   ? "depot_barn"
+                                                      : biome == "pine"   ? "depot_sawmill"
+                                                      : biome == "quarry" || biome == "canyon" ? "depot_quarry"
+                                                                          : "depot_warehouse";
   depot.SetLocalPose({at, engine::Euler(0.0f, yawDeg, 0.0f)});
   const glm::vec4 wall = Vary({0.62f, 0.3f, 0.2f, 1.0f}, 0.1f, random);
   Shape(depot, MeshRenderer::Shape::Box, {7.0f, 3.6f, 5.0f}, {0.0f, 1.8f, 4.0f}, wall);
@@ -509,7 +521,7 @@ void Landscape(Engine& e, GameObject& level, const LevelFile& file) {
   for (const auto& cp : file.checkpoints) {
     const glm::vec3 at = DepotAt(file, cp);
     const glm::vec2 facing = -LeftOf(road.Direction(cp.along + 4.0f));
-    Depot(e, scenery, at, glm::degrees(std::atan2(-facing.x, -facing.y)), random);
+    Depot(e, scenery, at, glm::degrees(std::atan2(-facing.x, -facing.y)), random, file.biome);
   }
 }
 
@@ -672,7 +684,8 @@ void AddLevelGameplay(Engine& e, GameObject& level, const LevelFile& file) {
   // Crates on stands by the road: knocked onto the ground, one fails the level.
   for (const LevelFile::Roadside& place : file.obstacles) BuildObstacle(e, level, OnTheGround(level, ByTheRoad(file, place), 0.7f));
 
-  // Cows grazing on the shoulder.
+  // Cows, sheep and deer grazing on the shoulder.
+  constexpr const char* kAnimals[] = {"animal_cow", "animal_sheep", "animal_deer"};
   for (const LevelFile::Roadside& place : file.animals) {
     auto& animal = Prop(e, "Animal", level, ByTheRoad(file, place));
     auto& body = animal.AddComponent<engine::BoxCollider>();
@@ -683,6 +696,7 @@ void AddLevelGameplay(Engine& e, GameObject& level, const LevelFile& file) {
     animation.clip = "graze";
     animal.AddComponent<gameplay::AnimalAnimationController>().deathAnim = "fall";
     Look(animal, {0.9f, 1.2f, 2.0f}, {0.35f, 0.25f, 0.2f, 1.0f}, {0.0f, 0.8f, 0.0f});
+    animal.AddComponent<engine::ModelRenderer>().model = kAnimals[static_cast<size_t>(&place - file.animals.data()) % 3];
   }
 }
 
