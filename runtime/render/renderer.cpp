@@ -28,6 +28,11 @@ namespace runtime {
 namespace {
 
 constexpr int kRainDrops = 3000;
+// The sun's shadow map: a square this many texels a side over this many metres round the ground the
+// eye looks at, so the shadows near the truck stay sharp while software GL draws only what is close.
+constexpr int kShadowMapSize = 1024;
+constexpr float kShadowReach = 55.0f;  // metres from the map's centre to its edge
+constexpr int kShadowUnit = 3;         // the texture unit the map stays bound to
 constexpr float kFixedWarmStep = 1.0f / 60.0f;
 constexpr float kCoarseGround = 150.0f;  // metres from the eye to a ground chunk's nearest point for its coarse triangles
 constexpr float kFarDetail = 45.0f;  // metres from the eye beyond which round shapes use fewer sides
@@ -121,6 +126,8 @@ Renderer::~Renderer() {
     glDeleteVertexArrays(1, &model.vao);
   }
   glDeleteBuffers(1, &modelInstanceBuffer);
+  glDeleteFramebuffers(1, &shadowFbo);
+  glDeleteTextures(1, &shadowTexture);
   for (auto& detail : shapes)
     for (ShapeMesh& s : detail) {
       glDeleteBuffers(1, &s.vbo);
@@ -136,7 +143,7 @@ Renderer::~Renderer() {
 bool Renderer::Init() {
   if (!meshProgram.Build("mesh", shaders::kMeshVertex, shaders::kColorFragment) ||
       !modelProgram.Build("model", shaders::kModelVertex, shaders::kColorFragment) ||
-      !terrainProgram.Build("terrain", shaders::kTerrainVertex, shaders::kColorFragment) ||
+      !terrainProgram.Build("terrain", shaders::kTerrainVertex, shaders::kTerrainFragment) ||
       !glowProgram.Build("glow", shaders::kGlowVertex, shaders::kGlowFragment) ||
       !skyProgram.Build("sky", shaders::kSkyVertex, shaders::kSkyFragment) ||
       !rainProgram.Build("rain", shaders::kRainVertex, shaders::kRainFragment))
@@ -184,6 +191,7 @@ bool Renderer::Init() {
   glBindVertexArray(0);
   LoadModels();
   if (glGetError() != GL_NO_ERROR) return false;
+  shadowsOn = InitShadows();
   Prewarm();
   return glGetError() == GL_NO_ERROR;
 }
@@ -356,29 +364,32 @@ void Renderer::QueueModels(Gathered& out, const glm::vec3& eye) {
       gpu.queued[i].push_back({place, {glm::vec4(normal[0], 0.0f), glm::vec4(normal[1], 0.0f), glm::vec4(normal[2], 0.0f)}, m.tint});
     }
   }
-}
-
-void Renderer::DrawModels(const glm::mat4& viewProjection, const glm::vec3& eye) {
-  if (models.empty()) return;
-  modelProgram.Use();
-  SetShading(modelProgram, eye);
-  glUniformMatrix4fv(modelProgram.Uniform("uViewProjection"), 1, GL_FALSE, glm::value_ptr(viewProjection));
-  // Every copy of every part in one upload, then one draw per part.
+  // Every copy of every part in one upload.
   std::vector<ModelInstance> all;
-  for (auto& [name, gpu] : models)
-    for (auto& list : gpu.queued) all.insert(all.end(), list.begin(), list.end());
+  for (auto& [name, gpu] : models) {
+    gpu.firstQueued.resize(gpu.parts.size());
+    for (size_t i = 0; i < gpu.parts.size(); ++i) {
+      gpu.firstQueued[i] = all.size();
+      all.insert(all.end(), gpu.queued[i].begin(), gpu.queued[i].end());
+    }
+  }
   if (all.empty()) return;
   glBindBuffer(GL_ARRAY_BUFFER, modelInstanceBuffer);
   glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(all.size() * sizeof(ModelInstance)), all.data(), GL_STREAM_DRAW);
-  size_t first = 0;
+}
+
+void Renderer::DrawModelParts() {
   for (auto& [name, gpu] : models) {
-    glBindVertexArray(gpu.vao);
+    bool bound = false;
     for (size_t i = 0; i < gpu.parts.size(); ++i) {
-      std::vector<ModelInstance>& list = gpu.queued[i];
+      const std::vector<ModelInstance>& list = gpu.queued[i];
       if (list.empty()) continue;
+      if (!bound) glBindVertexArray(gpu.vao);
+      bound = true;
+      glBindBuffer(GL_ARRAY_BUFFER, modelInstanceBuffer);
       for (GLuint a = 0; a < 8; ++a)
         glVertexAttribPointer(4 + a, 4, GL_FLOAT, GL_FALSE, sizeof(ModelInstance),
-                              reinterpret_cast<void*>(first * sizeof(ModelInstance) + a * sizeof(glm::vec4)));
+                              reinterpret_cast<void*>(gpu.firstQueued[i] * sizeof(ModelInstance) + a * sizeof(glm::vec4)));
       const engine::ModelPart& part = gpu.parts[i];
       glDrawElementsInstanced(GL_TRIANGLES, static_cast<GLsizei>(part.indexCount), GL_UNSIGNED_INT,
                               reinterpret_cast<void*>(static_cast<uintptr_t>(part.firstIndex) * sizeof(uint32_t)),
@@ -386,10 +397,91 @@ void Renderer::DrawModels(const glm::mat4& viewProjection, const glm::vec3& eye)
       ++stats.drawCalls;
       stats.instances += static_cast<int>(list.size());
       stats.triangles += static_cast<long>(list.size()) * part.indexCount / 3;
-      first += list.size();
-      list.clear();
     }
   }
+}
+
+void Renderer::ClearModelQueues() {
+  for (auto& [name, gpu] : models)
+    for (auto& list : gpu.queued) list.clear();
+}
+
+bool Renderer::InitShadows() {
+  if (!shadowMeshProgram.Build("shadow mesh", shaders::kShadowMeshVertex, shaders::kShadowFragment) ||
+      !shadowModelProgram.Build("shadow model", shaders::kShadowModelVertex, shaders::kShadowFragment))
+    return false;
+  glGenTextures(1, &shadowTexture);
+  glActiveTexture(GL_TEXTURE0 + kShadowUnit);
+  glBindTexture(GL_TEXTURE_2D, shadowTexture);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, kShadowMapSize, kShadowMapSize, 0, GL_DEPTH_COMPONENT,
+               GL_UNSIGNED_INT, nullptr);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+  glActiveTexture(GL_TEXTURE0);
+  GLint previous = 0;
+  glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &previous);
+  glGenFramebuffers(1, &shadowFbo);
+  glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo);
+  glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, shadowTexture, 0);
+  const GLenum none = GL_NONE;
+  glDrawBuffers(1, &none);
+  glReadBuffer(GL_NONE);
+  const bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+  glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(previous));
+  if (!complete || glGetError() != GL_NO_ERROR) {
+    engine::LogError("gl", "shadow map", "cannot be made; shadows stay the soft patches under bodies");
+    return false;
+  }
+  terrainProgram.Use();
+  glUniform1i(terrainProgram.Uniform("uShadowMap"), kShadowUnit);
+  return true;
+}
+
+void Renderer::DrawShadowMap(Gathered& scene, const engine::Camera& camera, const glm::vec3& eye) {
+  // Centred on the ground ahead of the eye, stepped by whole texels so the edges of shadows do not crawl.
+  const glm::mat4 view = camera.ViewMatrix();
+  glm::vec3 forward = -glm::vec3(view[0][2], view[1][2], view[2][2]);
+  forward.y = 0.0f;
+  forward = glm::length(forward) > 1e-3f ? glm::normalize(forward) : glm::vec3(0.0f, 0.0f, 1.0f);
+  glm::vec3 centre = eye + forward * (kShadowReach * 0.6f);
+  if (activeTerrain) {
+    const glm::vec3 origin = activeTerrain->gameObject().Position();
+    centre.y = origin.y + activeTerrain->HeightAt(centre.x - origin.x, centre.z - origin.z);
+  }
+  const glm::vec3 up = std::abs(env.sunDir.y) > 0.99f ? glm::vec3(0.0f, 0.0f, 1.0f) : glm::vec3(0.0f, 1.0f, 0.0f);
+  const glm::mat4 lightView = glm::lookAt(centre - env.sunDir * 150.0f, centre, up);
+  glm::mat4 lightProjection = glm::ortho(-kShadowReach, kShadowReach, -kShadowReach, kShadowReach, 1.0f, 320.0f);
+  glm::vec4 origin = lightProjection * lightView * glm::vec4(0.0f, 0.0f, 0.0f, 1.0f);
+  const float half = kShadowMapSize * 0.5f;
+  const glm::vec2 snapped = glm::round(glm::vec2(origin) * half) / half;
+  lightProjection[3][0] += snapped.x - origin.x;
+  lightProjection[3][1] += snapped.y - origin.y;
+  const glm::mat4 lightViewProjection = lightProjection * lightView;
+  const glm::mat4 toTexture = glm::translate(glm::mat4(1.0f), glm::vec3(0.5f)) * glm::scale(glm::mat4(1.0f), glm::vec3(0.5f));
+  shadowMatrix = toTexture * lightViewProjection;
+
+  GLint previous = 0;
+  glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &previous);
+  glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo);
+  glViewport(0, 0, kShadowMapSize, kShadowMapSize);
+  glDepthMask(GL_TRUE);
+  glClear(GL_DEPTH_BUFFER_BIT);
+  glEnable(GL_DEPTH_TEST);
+  glDepthFunc(GL_LESS);
+  glDisable(GL_CULL_FACE);  // thin parts (canopies, boards) cast from either face
+  glEnable(GL_POLYGON_OFFSET_FILL);
+  glPolygonOffset(2.0f, 4.0f);
+  shadowMeshProgram.Use();
+  DrawInstances(scene.opaque, false, lightViewProjection, eye, &shadowMeshProgram);
+  shadowModelProgram.Use();
+  glUniformMatrix4fv(shadowModelProgram.Uniform("uViewProjection"), 1, GL_FALSE, glm::value_ptr(lightViewProjection));
+  DrawModelParts();
+  glDisable(GL_POLYGON_OFFSET_FILL);
+  glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(previous));
 }
 
 void Renderer::AddBodyFallback(engine::GameObject& body, Gathered& out) {
@@ -543,13 +635,13 @@ void Renderer::DrawBatch(const ShapeMesh& mesh, size_t first, size_t count) {
 }
 
 void Renderer::DrawInstances(std::vector<Instance> (&lists)[3], bool glow, const glm::mat4& viewProjection,
-                             const glm::vec3& eye) {
-  ShaderProgram& program = glow ? glowProgram : meshProgram;
+                             const glm::vec3& eye, ShaderProgram* depthOnly) {
+  ShaderProgram& program = depthOnly ? *depthOnly : glow ? glowProgram : meshProgram;
   glUniformMatrix4fv(program.Uniform("uViewProjection"), 1, GL_FALSE, glm::value_ptr(viewProjection));
   for (size_t shape = 0; shape < 3; ++shape) {
     std::vector<Instance>& list = lists[shape];
     if (list.empty()) continue;
-    if (glow) {
+    if (glow && !depthOnly) {
       // Columns (cylinders stand on end) fade out upwards; other glowing shapes glow evenly.
       const bool column = shape == static_cast<size_t>(engine::MeshRenderer::Shape::Cylinder);
       SetVec3(program, "uAxis", column ? glm::vec3(1, 0, 0) : glm::vec3(0, 1, 0));
@@ -593,7 +685,7 @@ void Renderer::Render(engine::Engine& engine, glm::ivec2 viewport, float realDel
   Gathered scene;
   for (engine::GameObject* root : engine.Roots()) Gather(*root, scene);
   activeTerrain = scene.terrains.empty() ? nullptr : scene.terrains.front();
-  AddShadows(scene);
+  if (!shadowsOn) AddShadows(scene);
 
   passes.Begin();
   glViewport(0, 0, viewport.x, viewport.y);
@@ -615,7 +707,8 @@ void Renderer::Render(engine::Engine& engine, glm::ivec2 viewport, float realDel
   env.sunDir = glm::normalize(camera.sunDirection);
   env.sunColor = glm::vec3(camera.sunColor) * (0.85f - 0.45f * wet);
   env.skyAmbient = glm::mix(env.horizon * 0.68f, env.horizon * 0.8f, wet);
-  env.groundAmbient = glm::vec3(0.42f, 0.39f, 0.33f) * (1.0f - 0.15f * wet);
+  // Light bounced off the ground takes on the sun's colour: warm in the canyon, cold on snow.
+  env.groundAmbient = glm::mix(glm::vec3(0.42f, 0.39f, 0.33f), env.sunColor * 0.45f, 0.4f) * (1.0f - 0.15f * wet);
   const float viewDistance = camera.ViewDistance() * (1.0f - 0.35f * wet);
   env.fog = glm::vec2(camera.fogStart * (1.0f - 0.5f * wet), std::max(viewDistance, camera.fogStart + 1.0f));
 
@@ -647,6 +740,13 @@ void Renderer::Render(engine::Engine& engine, glm::ivec2 viewport, float realDel
       });
     }
 
+  QueueModels(scene, eye);
+  if (shadowsOn) {
+    DrawShadowMap(scene, camera, eye);
+    glViewport(0, 0, viewport.x, viewport.y);
+    passes.Done("shadow map");
+  }
+
   glEnable(GL_DEPTH_TEST);
   glDepthFunc(GL_LESS);
   glEnable(GL_CULL_FACE);
@@ -656,14 +756,21 @@ void Renderer::Render(engine::Engine& engine, glm::ivec2 viewport, float realDel
 
   terrainProgram.Use();
   SetShading(terrainProgram, eye);
+  glUniformMatrix4fv(terrainProgram.Uniform("uShadowMatrix"), 1, GL_FALSE, glm::value_ptr(shadowMatrix));
+  glUniform1f(terrainProgram.Uniform("uShadowStrength"), shadowsOn ? 0.62f * (1.0f - 0.6f * wet) : 0.0f);
   for (const engine::Terrain* t : scene.terrains) DrawTerrain(*t, viewProjection, eye);
   passes.Done("terrain");
 
   meshProgram.Use();
   SetShading(meshProgram, eye);
   DrawInstances(scene.opaque, false, viewProjection, eye);
-  QueueModels(scene, eye);
-  DrawModels(viewProjection, eye);
+  if (!models.empty()) {
+    modelProgram.Use();
+    SetShading(modelProgram, eye);
+    glUniformMatrix4fv(modelProgram.Uniform("uViewProjection"), 1, GL_FALSE, glm::value_ptr(viewProjection));
+    DrawModelParts();
+  }
+  ClearModelQueues();
   passes.Done("meshes");
 
   // Shadows darken what lies under the bodies: a multiply over the ground, top faces only.
@@ -692,6 +799,8 @@ void Renderer::Render(engine::Engine& engine, glm::ivec2 viewport, float realDel
   SetVec3(skyProgram, "uZenith", env.zenith);
   SetVec3(skyProgram, "uSunDir", env.sunDir);
   SetVec3(skyProgram, "uSunColor", env.sunColor);
+  // Hills a shade of the haze: greener under a blue sky, greyer in rain.
+  SetVec3(skyProgram, "uHillTint", glm::mix(glm::vec3(0.72f, 0.8f, 0.74f), glm::vec3(0.85f), wet));
   glBindVertexArray(emptyVao);
   glDrawArrays(GL_TRIANGLES, 0, 3);
   ++stats.drawCalls;

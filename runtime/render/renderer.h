@@ -87,6 +87,7 @@ class Renderer {
     std::vector<engine::ModelPart> parts;
     glm::vec3 boundsMin{0.0f}, boundsMax{0.0f};
     std::vector<std::vector<ModelInstance>> queued;  // this frame's copies, by part
+    std::vector<size_t> firstQueued;                 // where each part's copies start in the upload
   };
 
   void Prewarm();
@@ -95,20 +96,31 @@ class Renderer {
   // Queues the model of `renderer` if it was read and is in view; false where the built-in look stands in.
   bool AddModel(engine::GameObject& object, const engine::ModelRenderer& renderer, Gathered& out);
   void LoadModels();
-  // Culls the models gathered and queues each part of those in view.
+  // Culls the models gathered, queues each part of those in view and uploads the lot.
   void QueueModels(Gathered& out, const glm::vec3& eye);
-  void DrawModels(const glm::mat4& viewProjection, const glm::vec3& eye);
+  // One instanced draw per queued part, with whichever program is in use.
+  void DrawModelParts();
+  void ClearModelQueues();
+  bool InitShadows();
+  // The sun's view of what is near the eye, into the shadow map.
+  void DrawShadowMap(Gathered& scene, const engine::Camera& camera, const glm::vec3& eye);
   void AddShadows(Gathered& out);
   GpuTerrain& TerrainFor(const engine::Terrain& terrain);
   void DrawTerrain(const engine::Terrain& terrain, const glm::mat4& viewProjection, const glm::vec3& eye);
   // The chunks of one terrain mesh (ground or road) that the view reaches, in as few draws as they allow.
   // Ground chunks (with the eye, for their detail) or road pieces (no eye).
   void DrawChunks(GLuint vao, const std::vector<TerrainChunk>& chunks, const glm::vec3& origin, const glm::vec3* groundEye);
-  void DrawInstances(std::vector<Instance> (&lists)[3], bool glow, const glm::mat4& viewProjection, const glm::vec3& eye);
+  // With `depthOnly`, that program draws them (the shadow map) and no colour uniforms are set.
+  void DrawInstances(std::vector<Instance> (&lists)[3], bool glow, const glm::mat4& viewProjection, const glm::vec3& eye,
+                     ShaderProgram* depthOnly = nullptr);
   void DrawBatch(const ShapeMesh& mesh, size_t first, size_t count);
   void DrawRain(const engine::ParticleSystem& rain, const glm::mat4& viewProjection, const glm::vec3& eye);
   void SetShading(ShaderProgram& program, const glm::vec3& eye);
 
+  ShaderProgram shadowMeshProgram, shadowModelProgram;
+  GLuint shadowFbo = 0, shadowTexture = 0;
+  bool shadowsOn = false;
+  glm::mat4 shadowMatrix{1.0f};
   ShaderProgram meshProgram, modelProgram, terrainProgram, glowProgram, skyProgram, rainProgram;
   // Box, cylinder, sphere (the MeshRenderer::Shape order), each near and far: far
   // away, round shapes are drawn with fewer sides.

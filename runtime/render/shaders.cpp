@@ -149,13 +149,65 @@ const char* const kTerrainVertex =
     "layout(location = 1) in vec3 aNormal;\n"
     "layout(location = 2) in vec4 aColor;\n"
     "uniform mat4 uViewProjection;\n"
+    "uniform mat4 uShadowMatrix;\n"  // world to the sun's shadow map (0..1 and depth)
     "uniform vec3 uOrigin;\n" HAULWAY_SHADE
-    "out vec4 vColor;\n"
+    "out vec3 vBase;\n"     // what every pixel gets: ambient light, fogged
+    "out vec3 vSun;\n"      // what the sun adds where nothing shades it
+    "out vec3 vShadow;\n"
     "void main() {\n"
     "  vec3 world = uOrigin + aPosition;\n"
-    "  vColor = vec4(Shade(aColor.rgb, normalize(aNormal), world), 1.0);\n"
+    "  vec3 n = normalize(aNormal);\n"
+    "  float f = clamp((distance(world, uEye) - uFog.x) / (uFog.y - uFog.x), 0.0, 1.0);\n"
+    "  f = f * (2.0 - f);\n"
+    "  vec3 ambient = mix(uGroundAmbient, uSkyAmbient, n.y * 0.5 + 0.5);\n"
+    "  vBase = mix(aColor.rgb * ambient, uFogColor, f);\n"
+    "  vSun = aColor.rgb * uSunColor * max(dot(n, -uSunDir), 0.0) * (1.0 - f);\n"
+    "  vShadow = (uShadowMatrix * vec4(world, 1.0)).xyz;\n"
     "  gl_Position = uViewProjection * vec4(world, 1.0);\n"
     "}\n";
+
+// The ground's pixels: the sun's share only where the shadow map sees them
+// first, softened by the filtered compare and faded out at the map's rim.
+const char* const kTerrainFragment =
+    "in vec3 vBase;\n"
+    "in vec3 vSun;\n"
+    "in vec3 vShadow;\n"
+    "uniform highp sampler2DShadow uShadowMap;\n"
+    "uniform float uShadowStrength;\n"
+    "layout(location = 0) out vec4 fragColor;\n"
+    "void main() {\n"
+    "  vec2 rim = abs(vShadow.xy - 0.5) * 2.0;\n"
+    "  float edge = clamp((1.0 - max(rim.x, rim.y)) * 8.0, 0.0, 1.0);\n"
+    "  float lit = texture(uShadowMap, vShadow);\n"
+    "  float seen = 1.0 - uShadowStrength * edge * (1.0 - lit);\n"
+    "  fragColor = vec4(vBase + vSun * seen, 1.0);\n"
+    "}\n";
+
+// Depth only, from the sun: instanced primitives and model parts.
+const char* const kShadowMeshVertex =
+    "layout(location = 0) in vec3 aPosition;\n"
+    "layout(location = 2) in vec4 iPosition;\n"
+    "layout(location = 3) in vec4 iRotation;\n"
+    "layout(location = 4) in vec4 iScale;\n"
+    "uniform mat4 uViewProjection;\n" HAULWAY_ROTATE
+    "void main() {\n"
+    "  vec3 world = iPosition.xyz + Rotate(iRotation, aPosition * iScale.xyz);\n"
+    "  gl_Position = uViewProjection * vec4(world, 1.0);\n"
+    "}\n";
+
+const char* const kShadowModelVertex =
+    "layout(location = 0) in vec3 aPosition;\n"
+    "layout(location = 4) in vec4 iWorld0;\n"
+    "layout(location = 5) in vec4 iWorld1;\n"
+    "layout(location = 6) in vec4 iWorld2;\n"
+    "layout(location = 7) in vec4 iWorld3;\n"
+    "uniform mat4 uViewProjection;\n"
+    "void main() {\n"
+    "  gl_Position = uViewProjection * (mat4(iWorld0, iWorld1, iWorld2, iWorld3) * vec4(aPosition, 1.0));\n"
+    "}\n";
+
+const char* const kShadowFragment =
+    "void main() {}\n";
 
 const char* const kColorFragment =
     "in vec4 vColor;\n"
@@ -208,11 +260,19 @@ const char* const kSkyFragment =
     "uniform vec3 uZenith;\n"
     "uniform vec3 uSunDir;\n"
     "uniform vec3 uSunColor;\n"
+    "uniform vec3 uHillTint;\n"
     "layout(location = 0) out vec4 fragColor;\n"
     "void main() {\n"
     "  vec3 d = normalize(vDirection);\n"
     "  float up = clamp(d.y, 0.0, 1.0);\n"
     "  vec3 color = mix(uHorizon, uZenith, sqrt(up));\n"
+    // Two ranges of distant hills round the horizon, the farther paler in the haze.
+    "  float az = atan(d.z, d.x);\n"
+    "  float farRidge = 0.055 + 0.03 * sin(az * 3.0 + 1.3) + 0.014 * sin(az * 8.0 + 0.4) + 0.006 * sin(az * 19.0);\n"
+    "  float nearRidge = 0.025 + 0.02 * sin(az * 5.0 + 2.1) + 0.01 * sin(az * 13.0 + 0.7);\n"
+    "  vec3 hills = uHorizon * uHillTint;\n"
+    "  if (d.y < farRidge) color = mix(hills, uHorizon, 0.55 + 0.3 * clamp(d.y / farRidge, 0.0, 1.0));\n"
+    "  if (d.y < nearRidge) color = mix(hills, uHorizon, 0.25 + 0.2 * clamp(d.y / nearRidge, 0.0, 1.0));\n"
     // The sun's disc and glow: powers by squaring, cheaper than pow() per pixel.
     "  float s1 = max(dot(d, -uSunDir), 0.0);\n"
     "  float s4 = s1 * s1; s4 *= s4;\n"
