@@ -19,6 +19,7 @@
 #include "scenes/scene_parts.h"
 #include "vehicle/engine_sound.h"
 #include "vehicle/mobile_controls.h"
+#include "vehicle/powertrain.h"
 #include "vehicle/vehicle_controller.h"
 #include "vehicle/wheel_collider.h"
 
@@ -325,6 +326,22 @@ GameObject& BuildTruckLook(Engine& e, GameObject& parent, const TruckDef& def) {
       WheelModel(e, look, "WheelModel", {side * a.x, axles.hubY, a.z}, def.wheelRadius, a.tyre);
   Body(e, look, def, at);
   return look;
+}
+
+TruckFigures FiguresOf(const TruckDef& def) {
+  const Layout at(def);
+  vehicle::Powertrain engine;
+  engine.peakTorque = def.peakTorque;
+  engine.finalDrive = def.finalDrive;
+  const float top = engine.Ratio(engine.TopGear()) * engine.finalDrive;
+  const float first = engine.Ratio(1) * engine.finalDrive;
+  // The front axle is driven only with all-wheel drive; every other axle always is.
+  const Axles axles(def, at);
+  const float wheels = static_cast<float>(axles.list.size());
+  const float driven = def.allWheelDrive ? wheels : wheels - 1.0f;
+  return {engine.maxRPM / 60.0f * 2.0f * kPi * def.wheelRadius / top,
+          engine.TorqueAt(1500.0f) * first * engine.efficiency / def.wheelRadius, def.grip * driven / wheels,
+          at.bedWidth * at.bedLength};
 }
 
 GameObject& BuildTruckTemplate(Engine& e, const TruckDef& def, int index) {

@@ -127,7 +127,7 @@ def truck(name, chassis, cab, colour, radius, tandem, bed):
         for k in range(7):
             a = math.pi * (k + 0.5) / 7
             add(s.box("Arch", (x, at.hub_y + math.sin(a) * fr, fz + math.cos(a) * fr), (0.5, 0.06, fr * 0.47), dark,
-                      rotate=(-(math.pi / 2 - a), 0, 0)))
+                      rotate=(math.pi / 2 - a, 0, 0)))
     # Mud guards over the rear wheels, black, with flaps behind.
     rear_axles = [a for a in at.axles if a[0] != "Front"]
     z_lo = min(a[1] for a in rear_axles) - radius - 0.1
