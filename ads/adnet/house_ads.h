@@ -116,6 +116,8 @@ class HouseAds : public engine::ComponentOf<HouseAds>, public NetworkA, public N
   bool Live(const void* listener) const { return listener && !goneListeners.contains(listener); }
   bool bInitialized = false;
   bool audioWasPaused = false;
+  // A fill may name several creatives; each load of it shows the next.
+  std::map<std::string, size_t, std::less<>> rotation;
   std::set<const void*> goneListeners;
   std::map<std::string, Fill> placements;  // network B's loaded placements
 };
