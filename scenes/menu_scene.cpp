@@ -79,13 +79,13 @@ void FigureBars(Engine& e, GameObject& truck, const TruckDef& def) {
     for (size_t i = 0; i < best.size(); ++i) best[i] = std::max(best[i], figures(other)[i]);
   const std::array<float, 4> mine = figures(def);
   constexpr const char* kLabels[] = {"Top speed", "Pulling power", "Grip", "Load"};
-  auto& box = ui::Panel(e, "VehicleFigures", truck, {{0.82f, 0.56f}, {0, 0}, {330, 230}}, kBar, true);
+  auto& box = ui::Panel(e, "VehicleFigures", truck, {{0.74f, 0.56f}, {0, 0}, {310, 230}}, kBar, true);
   for (size_t i = 0; i < mine.size(); ++i) {
     const float y = 80.0f - 52.0f * static_cast<float>(i);
-    auto& label = ui::Text(e, "FigureLabel", box, {{0.5f, 0.5f}, {0, y + 12.0f}, {290, 26}}, kLabels[i], 20.0f);
+    auto& label = ui::Text(e, "FigureLabel", box, {{0.5f, 0.5f}, {0, y + 12.0f}, {270, 26}}, kLabels[i], 20.0f);
     label.align = engine::UIText::Align::Left;
-    ui::Image(e, "FigureBar", box, {{0.5f, 0.5f}, {0, y - 12.0f}, {290, 14}}, kBarBack);
-    auto& fill = ui::Image(e, "FigureFill", box, {{0.5f, 0.5f}, {0, y - 12.0f}, {290, 14}}, kBarFill);
+    ui::Image(e, "FigureBar", box, {{0.5f, 0.5f}, {0, y - 12.0f}, {270, 14}}, kBarBack);
+    auto& fill = ui::Image(e, "FigureFill", box, {{0.5f, 0.5f}, {0, y - 12.0f}, {270, 14}}, kBarFill);
     fill.fillAmount = best[i] > 0.0f ? std::clamp(mine[i] / best[i], 0.05f, 1.0f) : 0.0f;
   }
 }
