@@ -193,14 +193,15 @@ void Rock(Engine& e, GameObject& parent, glm::vec3 at, const Biome& biome, std::
   solid.center = {0.0f, size.y * 0.3f, 0.0f};
 }
 
-// A loading yard beside a checkpoint: a shed, stacked crates and a log pile.
+// A loading yard beside a checkpoint: a shed (drawn as its landscape's building), stacked crates and a log pile.
 void Depot(Engine& e, GameObject& parent, glm::vec3 at, float yawDeg, std::mt19937& random, const std::string& biome) {
   auto& depot = e.CreateObject("Depot", &parent);
   // The yard's building fits its landscape: a barn in farm country, a sawmill in the forest, a site office at quarries.
-  depot.AddComponent<engine::ModelRenderer>().model = biome == "autumn"   ? "depot_barn"
-                                                      : biome == "pine"   ? "depot_sawmill"
-                                                      : biome == "quarry" || biome == "canyon" ? "depot_quarry"
-                                                                          : "depot_warehouse";
+  const char* building = "depot_warehouse";
+  if (biome == "autumn") building = "depot_barn";
+  if (biome == "pine") building = "depot_sawmill";
+  if (biome == "quarry" || biome == "canyon") building = "depot_quarry";
+  depot.AddComponent<engine::ModelRenderer>().model = building;
   depot.SetLocalPose({at, engine::Euler(0.0f, yawDeg, 0.0f)});
   const glm::vec4 wall = Vary({0.62f, 0.3f, 0.2f, 1.0f}, 0.1f, random);
   Shape(depot, MeshRenderer::Shape::Box, {7.0f, 3.6f, 5.0f}, {0.0f, 1.8f, 4.0f}, wall);
@@ -684,8 +685,11 @@ void AddLevelGameplay(Engine& e, GameObject& level, const LevelFile& file) {
   // Crates on stands by the road: knocked onto the ground, one fails the level.
   for (const LevelFile::Roadside& place : file.obstacles) BuildObstacle(e, level, OnTheGround(level, ByTheRoad(file, place), 0.7f));
 
-  // Cows, sheep and deer grazing on the shoulder.
+  // Cows, sheep and deer grazing on the shoulder: deer first in the forests and the snow, sheep on the hills.
   constexpr const char* kAnimals[] = {"animal_cow", "animal_sheep", "animal_deer"};
+  const size_t firstAnimal = file.biome == "pine" || file.biome == "snow"     ? 2
+                             : file.biome == "autumn" || file.biome == "quarry" ? 1
+                                                                                : 0;
   for (const LevelFile::Roadside& place : file.animals) {
     auto& animal = Prop(e, "Animal", level, ByTheRoad(file, place));
     auto& body = animal.AddComponent<engine::BoxCollider>();
@@ -696,7 +700,8 @@ void AddLevelGameplay(Engine& e, GameObject& level, const LevelFile& file) {
     animation.clip = "graze";
     animal.AddComponent<gameplay::AnimalAnimationController>().deathAnim = "fall";
     Look(animal, {0.9f, 1.2f, 2.0f}, {0.35f, 0.25f, 0.2f, 1.0f}, {0.0f, 0.8f, 0.0f});
-    animal.AddComponent<engine::ModelRenderer>().model = kAnimals[static_cast<size_t>(&place - file.animals.data()) % 3];
+    animal.AddComponent<engine::ModelRenderer>().model =
+        kAnimals[(firstAnimal + static_cast<size_t>(&place - file.animals.data())) % 3];
   }
 }
 

@@ -475,8 +475,16 @@ void Renderer::DrawShadowMap(Gathered& scene, const engine::Camera& camera, cons
   glDisable(GL_CULL_FACE);  // thin parts (canopies, boards) cast from either face
   glEnable(GL_POLYGON_OFFSET_FILL);
   glPolygonOffset(2.0f, 4.0f);
+  // Only what stands inside the map casts into it: the far trees the eye sees cost nothing here.
+  std::vector<Instance> casters[3];
+  for (size_t shape = 0; shape < 3; ++shape)
+    for (const Instance& i : scene.opaque[shape]) {
+      const glm::vec2 off = glm::vec2(i.position.x - centre.x, i.position.z - centre.z);
+      const float reach = kShadowReach * 1.42f + 0.5f * glm::length(glm::vec3(i.scale));
+      if (glm::dot(off, off) < reach * reach) casters[shape].push_back(i);
+    }
   shadowMeshProgram.Use();
-  DrawInstances(scene.opaque, false, lightViewProjection, eye, &shadowMeshProgram);
+  DrawInstances(casters, false, lightViewProjection, eye, &shadowMeshProgram);
   shadowModelProgram.Use();
   glUniformMatrix4fv(shadowModelProgram.Uniform("uViewProjection"), 1, GL_FALSE, glm::value_ptr(lightViewProjection));
   DrawModelParts();

@@ -266,13 +266,24 @@ const char* const kSkyFragment =
     "  vec3 d = normalize(vDirection);\n"
     "  float up = clamp(d.y, 0.0, 1.0);\n"
     "  vec3 color = mix(uHorizon, uZenith, sqrt(up));\n"
-    // Two ranges of distant hills round the horizon, the farther paler in the haze.
-    "  float az = atan(d.z, d.x);\n"
-    "  float farRidge = 0.055 + 0.03 * sin(az * 3.0 + 1.3) + 0.014 * sin(az * 8.0 + 0.4) + 0.006 * sin(az * 19.0);\n"
-    "  float nearRidge = 0.025 + 0.02 * sin(az * 5.0 + 2.1) + 0.01 * sin(az * 13.0 + 0.7);\n"
-    "  vec3 hills = uHorizon * uHillTint;\n"
-    "  if (d.y < farRidge) color = mix(hills, uHorizon, 0.55 + 0.3 * clamp(d.y / farRidge, 0.0, 1.0));\n"
-    "  if (d.y < nearRidge) color = mix(hills, uHorizon, 0.25 + 0.2 * clamp(d.y / nearRidge, 0.0, 1.0));\n"
+    // Two ranges of distant hills round the horizon, the farther paler in the haze: waves in
+    // the direction's bearing, made from its sine and cosine by multiple-angle steps (no atan
+    // per pixel), and only worked out near the horizon.
+    "  if (d.y < 0.1) {\n"
+    "    vec2 b = normalize(d.xz + vec2(1e-5));\n"
+    "    float c1 = b.x, s1 = b.y;\n"
+    "    float s2 = 2.0 * s1 * c1, c2 = c1 * c1 - s1 * s1;\n"
+    "    float s3 = s2 * c1 + c2 * s1, c3 = c2 * c1 - s2 * s1;\n"
+    "    float s4 = 2.0 * s2 * c2, c4 = c2 * c2 - s2 * s2;\n"
+    "    float s5 = s4 * c1 + c4 * s1, c5 = c4 * c1 - s4 * s1;\n"
+    "    float s8 = 2.0 * s4 * c4, c8 = c4 * c4 - s4 * s4;\n"
+    "    float s13 = s8 * c5 + c8 * s5;\n"
+    "    float farRidge = 0.055 + 0.03 * (0.96 * s3 + 0.26 * c3) + 0.014 * (0.92 * s8 + 0.39 * c8) + 0.006 * s13;\n"
+    "    float nearRidge = 0.025 + 0.02 * (-0.5 * s5 + 0.86 * c5) + 0.01 * (0.76 * s4 + 0.64 * c4);\n"
+    "    vec3 hills = uHorizon * uHillTint;\n"
+    "    if (d.y < farRidge) color = mix(hills, uHorizon, 0.55 + 0.3 * clamp(d.y / farRidge, 0.0, 1.0));\n"
+    "    if (d.y < nearRidge) color = mix(hills, uHorizon, 0.25 + 0.2 * clamp(d.y / nearRidge, 0.0, 1.0));\n"
+    "  }\n"
     // The sun's disc and glow: powers by squaring, cheaper than pow() per pixel.
     "  float s1 = max(dot(d, -uSunDir), 0.0);\n"
     "  float s4 = s1 * s1; s4 *= s4;\n"
