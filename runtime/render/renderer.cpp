@@ -30,8 +30,8 @@ namespace {
 constexpr int kRainDrops = 3000;
 // The sun's shadow map: a square this many texels a side over this many metres round the ground the
 // eye looks at, so the shadows near the truck stay sharp while software GL draws only what is close.
-constexpr int kShadowMapSize = 1024;
-constexpr float kShadowReach = 55.0f;  // metres from the map's centre to its edge
+constexpr int kShadowMapSize = 512;
+constexpr float kShadowReach = 36.0f;  // metres from the map's centre to its edge
 constexpr int kShadowUnit = 3;         // the texture unit the map stays bound to
 constexpr float kFixedWarmStep = 1.0f / 60.0f;
 constexpr float kCoarseGround = 150.0f;  // metres from the eye to a ground chunk's nearest point for its coarse triangles
@@ -415,8 +415,9 @@ bool Renderer::InitShadows() {
   glBindTexture(GL_TEXTURE_2D, shadowTexture);
   glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, kShadowMapSize, kShadowMapSize, 0, GL_DEPTH_COMPONENT,
                GL_UNSIGNED_INT, nullptr);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  // One compare a pixel, not four: software GL pays for every texel the ground reads.
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
@@ -749,7 +750,9 @@ void Renderer::Render(engine::Engine& engine, glm::ivec2 viewport, float realDel
     }
 
   QueueModels(scene, eye);
-  if (shadowsOn) {
+  // The map is drawn every other frame (and at once in a new scene): software GL halves its cost,
+  // and a shadow a frame behind its truck does not show at driving speeds.
+  if (shadowsOn && (newScene || ++shadowFrame % 2 == 0)) {
     DrawShadowMap(scene, camera, eye);
     glViewport(0, 0, viewport.x, viewport.y);
     passes.Done("shadow map");

@@ -2,11 +2,12 @@
 // Camera: the terrain (in culled chunks) with its road, every live
 // MeshRenderer (one instanced draw per shape), every ModelRenderer whose
 // model was read (one instanced draw per model part; grazing animals nod
-// their heads), a soft shadow under every
-// rigid body, the sky with its sun, glowing shapes, and rain while the
-// rain particle system plays. A
+// their heads), the sun's shadows of what is near the eye on the ground
+// and road (a shadow map; where it cannot be made, a soft patch under
+// every rigid body instead), the sky with its sun and distant hills,
+// glowing shapes, and rain while the rain particle system plays. A
 // solid body that has no MeshRenderer anywhere under it is drawn as its
-// box colliders, so nothing in the world is invisible. Meshes and
+// box colliders, so nothing in the world is invisible. Meshes, models and
 // programs are made, and every pipeline drawn once, in Init(); a terrain's
 // meshes the first frame it is live (its level's start). Depends on
 // OpenGL (libepoxy) and engine/.
@@ -120,6 +121,7 @@ class Renderer {
   ShaderProgram shadowMeshProgram, shadowModelProgram;
   GLuint shadowFbo = 0, shadowTexture = 0;
   bool shadowsOn = false;
+  unsigned shadowFrame = 0;
   glm::mat4 shadowMatrix{1.0f};
   ShaderProgram meshProgram, modelProgram, terrainProgram, glowProgram, skyProgram, rainProgram;
   // Box, cylinder, sphere (the MeshRenderer::Shape order), each near and far: far
