@@ -13,6 +13,7 @@
 #include "engine/box_collider.h"
 #include "engine/engine.h"
 #include "engine/mesh_renderer.h"
+#include "engine/model_renderer.h"
 #include "engine/render_group.h"
 #include "engine/terrain.h"
 #include "engine/terrain_collider.h"
@@ -105,15 +106,27 @@ void Rock(Engine& e, GameObject& parent, glm::vec3 at, const LandscapeLook& biom
   rock.SetLocalPose({at, engine::Euler(0.0f, unit(random) * 360.0f, 0.0f)});
   const float k = 1.2f + 2.8f * unit(random);
   const glm::vec3 size{k * (1.0f + 0.6f * unit(random)), k * 0.7f, k};
-  Shape(rock, MeshRenderer::Shape::Sphere, size, {0, size.y * 0.3f, 0}, Vary(biome.rock, 0.12f, random));
+  const glm::vec4 stone = Vary(biome.rock, 0.12f, random);
+  Shape(rock, MeshRenderer::Shape::Sphere, size, {0, size.y * 0.3f, 0}, stone);
+  auto& model = rock.AddComponent<engine::ModelRenderer>();
+  model.model = "boulders";
+  model.size = size;
+  model.center = {0.0f, size.y * 0.3f, 0.0f};
+  model.tint = stone;
   auto& solid = rock.AddComponent<engine::BoxCollider>();
   solid.size = size * 0.7f;
   solid.center = {0.0f, size.y * 0.3f, 0.0f};
 }
 
 // A loading yard beside a checkpoint: a shed, stacked crates and a log pile.
-void Depot(Engine& e, GameObject& parent, glm::vec3 at, float yawDeg, std::mt19937& random) {
+void Depot(Engine& e, GameObject& parent, glm::vec3 at, float yawDeg, std::mt19937& random, const std::string& biome) {
   auto& depot = e.CreateObject("Depot", &parent);
+  // The yard's building fits its landscape: a barn in farm country, a sawmill in the forest, a site office at quarries.
+  const char* building = "depot_warehouse";
+  if (biome == "autumn") building = "depot_barn";
+  if (biome == "pine") building = "depot_sawmill";
+  if (biome == "quarry" || biome == "canyon") building = "depot_quarry";
+  depot.AddComponent<engine::ModelRenderer>().model = building;
   depot.SetLocalPose({at, engine::Euler(0.0f, yawDeg, 0.0f)});
   const glm::vec4 wall = Vary({0.62f, 0.3f, 0.2f, 1.0f}, 0.1f, random);
   Shape(depot, MeshRenderer::Shape::Box, {7.0f, 3.6f, 5.0f}, {0.0f, 1.8f, 4.0f}, wall);
@@ -555,7 +568,7 @@ void BuildLandscape(Engine& e, GameObject& level, const LevelFile& file) {
   for (float along : road.Checkpoints()) {
     const glm::vec3 at = DepotAt(file, along);
     const glm::vec2 facing = -LeftOf(road.Direction(along + 4.0f));
-    Depot(e, scenery, at, glm::degrees(std::atan2(-facing.x, -facing.y)), random);
+    Depot(e, scenery, at, glm::degrees(std::atan2(-facing.x, -facing.y)), random, file.biome);
   }
 }
 

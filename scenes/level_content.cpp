@@ -15,6 +15,7 @@
 #include "engine/camera.h"
 #include "engine/engine.h"
 #include "engine/mesh_renderer.h"
+#include "engine/model_renderer.h"
 #include "engine/terrain.h"
 #include "engine/ui_rect.h"
 #include "engine/ui_text.h"
@@ -223,7 +224,11 @@ void AddLevelGameplay(Engine& e, GameObject& level, const LevelFile& file) {
   // Crates on stands by the road: knocked onto the ground, one fails the level.
   for (const LevelFile::Roadside& place : file.obstacles) BuildObstacle(e, level, OnTheGround(level, ByTheRoad(file, place), 0.7f));
 
-  // Cows grazing on the shoulder.
+  // Cows, sheep and deer grazing on the shoulder: deer first in the forests and the snow, sheep on the hills.
+  constexpr const char* kAnimals[] = {"animal_cow", "animal_sheep", "animal_deer"};
+  const size_t firstAnimal = file.biome == "pine" || file.biome == "snow"     ? 2
+                             : file.biome == "autumn" || file.biome == "quarry" ? 1
+                                                                                : 0;
   for (const LevelFile::Roadside& place : file.animals) {
     auto& animal = Prop(e, "Animal", level, ByTheRoad(file, place));
     auto& body = animal.AddComponent<engine::BoxCollider>();
@@ -234,6 +239,8 @@ void AddLevelGameplay(Engine& e, GameObject& level, const LevelFile& file) {
     animation.clip = "graze";
     animal.AddComponent<gameplay::AnimalAnimationController>().deathAnim = "fall";
     Look(animal, {0.9f, 1.2f, 2.0f}, {0.35f, 0.25f, 0.2f, 1.0f}, {0.0f, 0.8f, 0.0f});
+    animal.AddComponent<engine::ModelRenderer>().model =
+        kAnimals[(firstAnimal + static_cast<size_t>(&place - file.animals.data())) % 3];
   }
 }
 

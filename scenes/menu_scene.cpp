@@ -6,12 +6,17 @@
 // controller field they are.
 #include <fmt/format.h>
 
+#include <algorithm>
+#include <array>
+
 #include "ads/ads_inapp_manager.h"
 #include "ads/loading_ad_panel.h"
 #include "ads/no_ad_panel.h"
+#include "core/settings_keys.h"
 #include "engine/audio_source.h"
 #include "engine/engine.h"
 #include "engine/mesh_renderer.h"
+#include "engine/settings_store.h"
 #include "menus/developer_switches.h"
 #include "engine/camera.h"
 #include "menus/lock_shade.h"
@@ -38,6 +43,9 @@ using engine::GameObject;
 using menus::MainMenuManager;
 
 constexpr glm::vec4 kBackdrop{0.1f, 0.16f, 0.22f, 1.0f};
+constexpr glm::vec4 kOverYard{0.04f, 0.06f, 0.09f, 0.3f};  // the main menu over the yard: dimmed, not hidden
+constexpr glm::vec4 kBarBack{1.0f, 1.0f, 1.0f, 0.15f};
+constexpr glm::vec4 kBarFill{0.98f, 0.66f, 0.12f, 1.0f};
 constexpr glm::vec4 kOverlay{0.07f, 0.09f, 0.12f, 0.95f};  // the loading-ad and no-ad screens
 constexpr glm::vec4 kBar{0.05f, 0.07f, 0.1f, 0.85f};
 constexpr glm::vec4 kClear{0.0f, 0.0f, 0.0f, 0.0f};
@@ -62,9 +70,32 @@ engine::UIButton& Button(Engine& e, const char* name, GameObject& parent, glm::v
 
 // Truck `index` on display: its name plate and the gameplay truck's own
 // look, turning slowly on the stand.
+// Its figures as bars, each a share of the best of all the trucks.
+void FigureBars(Engine& e, GameObject& truck, const TruckDef& def) {
+  const auto figures = [](const TruckDef& d) {
+    const TruckFigures f = FiguresOf(d);
+    return std::array<float, 4>{f.topSpeed, f.pullingPower, f.grip, f.load};
+  };
+  std::array<float, 4> best{};
+  for (const TruckDef& other : kTrucks)
+    for (size_t i = 0; i < best.size(); ++i) best[i] = std::max(best[i], figures(other)[i]);
+  const std::array<float, 4> mine = figures(def);
+  constexpr const char* kLabels[] = {"Top speed", "Pulling power", "Grip", "Load"};
+  auto& box = ui::Panel(e, "VehicleFigures", truck, {{0.74f, 0.56f}, {0, 0}, {310, 230}}, kBar, true);
+  for (size_t i = 0; i < mine.size(); ++i) {
+    const float y = 80.0f - 52.0f * static_cast<float>(i);
+    auto& label = ui::Text(e, "FigureLabel", box, {{0.5f, 0.5f}, {0, y + 12.0f}, {270, 26}}, kLabels[i], 20.0f);
+    label.align = engine::UIText::Align::Left;
+    ui::Image(e, "FigureBar", box, {{0.5f, 0.5f}, {0, y - 12.0f}, {270, 14}}, kBarBack);
+    auto& fill = ui::Image(e, "FigureFill", box, {{0.5f, 0.5f}, {0, y - 12.0f}, {270, 14}}, kBarFill);
+    fill.fillAmount = best[i] > 0.0f ? std::clamp(mine[i] / best[i], 0.05f, 1.0f) : 0.0f;
+  }
+}
+
 GameObject& DisplayTruck(Engine& e, GameObject& panel, const TruckDef& def, int index) {
   auto& truck = e.CreateObject(fmt::format("Vehicle{}", index), &panel);
   ui::Text(e, "VehicleName", truck, {{0.5f, 0.86f}, {0, 0}, {600, 60}}, def.name, 44.0f);
+  FigureBars(e, truck, def);
 
   auto& model = e.CreateObject("Model", &truck);
   model.SetLocalPosition({0.0f, kStandHeight, 0.0f});
@@ -77,7 +108,7 @@ GameObject& DisplayTruck(Engine& e, GameObject& panel, const TruckDef& def, int 
 }
 
 void BuildMainPanel(Engine& e, GameObject& canvas, MainMenuManager& menu) {
-  auto& panel = ui::FullPanel(e, "mainMenuPanel", canvas, kBackdrop);
+  auto& panel = ui::FullPanel(e, "mainMenuPanel", canvas, kOverYard);
   menu.mainMenuPanel = &panel;
   panel.AddComponent<promo::InterstitialOnEnable>();  // the promotion icon while the panel is open
   ui::Text(e, "Title", panel, {{0.5f, 0.8f}, {0, 0}, {800, 110}}, "HAULWAY", 96.0f);
@@ -145,10 +176,11 @@ void BuildVehiclePanel(Engine& e, GameObject& canvas, MainMenuManager& menu) {
   disc.size = {kStandHeight, 10.0f, 10.0f};
   disc.color = {0.35f, 0.37f, 0.4f, 1.0f};
 
+  // A concrete pad round the stand, in the yard.
   auto& floor = e.CreateObject("ShowroomFloor", &panel);
-  floor.SetLocalPosition({0.0f, -0.05f, 0.0f});
+  floor.SetLocalPosition({0.0f, -0.03f, 0.0f});
   auto& floorMesh = floor.AddComponent<engine::MeshRenderer>();
-  floorMesh.size = {80.0f, 0.1f, 80.0f};
+  floorMesh.size = {13.0f, 0.1f, 13.0f};
   floorMesh.color = {0.22f, 0.24f, 0.27f, 1.0f};
 
   // The camera shows the stand only while this panel is open; it looks
@@ -158,10 +190,10 @@ void BuildVehiclePanel(Engine& e, GameObject& canvas, MainMenuManager& menu) {
   eye.SetLocalPose({from, glm::quatLookAt(glm::normalize(from - at), glm::vec3(0.0f, 1.0f, 0.0f))});
   auto& camera = eye.AddComponent<engine::Camera>();
   camera.fieldOfView = 40.0f;
-  camera.skyColor = {0.16f, 0.22f, 0.3f, 1.0f};
-  camera.fogColor = {0.28f, 0.34f, 0.42f, 1.0f};
-  camera.fogStart = 30.0f;
-  camera.fogEnd = 90.0f;
+  // The yard's daylight (the camera's own defaults are the meadow's).
+  camera.fogStart = 80.0f;
+  camera.fogEnd = 320.0f;
+  camera.farClip = 320.0f;
 
   for (int i = 0; i < static_cast<int>(kTrucks.size()); ++i) {
     menu.vehicles.push_back(&DisplayTruck(e, panel, kTrucks[i], i));
@@ -273,6 +305,10 @@ void BuildMainMenu(Engine& e) {
   BuildCoinBar(e, canvas, menu);
   BuildSettingsPanel(e, canvas, menu, music);
   BuildNotices(e, canvas, menu);
+  // The yard behind it all, with the chosen truck parked; built after the panels, so the
+  // truck selection's own camera comes first while its panel is open.
+  const int chosen = std::clamp(static_cast<int>(e.store().GetInt(core::keys::SelectedVehicle)), 0, kTruckCount - 1);
+  BuildMenuYard(e, &kTrucks[static_cast<size_t>(chosen)]);
   BuildRewardCalendars(e, canvas, *menu.mainMenuPanel, menu);
   menu.loadingPanel = &ui::FullPanel(e, "loadingPanel", canvas, {0.05f, 0.05f, 0.08f, 1.0f});
   ui::Text(e, "LoadingText", *menu.loadingPanel, {{0.5f, 0.5f}, {0, 0}, {400, 60}}, "Loading...", 36.0f);

@@ -4,6 +4,7 @@
 // light stand that a truck knocks over and glances off, never a wall).
 #include "engine/box_collider.h"
 #include "engine/mesh_renderer.h"
+#include "engine/model_renderer.h"
 #include "engine/rigid_body.h"
 #include "gameplay/object_manager.h"
 #include "minimap/map_marker.h"
@@ -29,6 +30,9 @@ void Look(GameObject& o, glm::vec3 size, glm::vec4 color, glm::vec3 center = glm
   mesh.center = center;
   mesh.glow = glow;
 }
+
+// The model drawn in place of a part's built-in shapes, in the part's own axes.
+void Model(GameObject& o, const char* model) { o.AddComponent<engine::ModelRenderer>().model = model; }
 
 void Solid(GameObject& o, glm::vec3 size, glm::vec3 center) {
   auto& box = o.AddComponent<engine::BoxCollider>();
@@ -79,6 +83,7 @@ GameObject& BuildFuelStation(engine::Engine& e, GameObject& level, const engine:
   Look(pump, {0.8f, 1.8f, 0.6f}, kPumpRed, {0.0f, 1.15f, 0.0f});
   Look(pump, {0.7f, 0.4f, 0.05f}, {0.9f, 0.9f, 0.6f, 1.0f}, {-0.41f, 1.6f, 0.0f}, true);  // its lit display
   Solid(pump, {0.9f, 2.0f, 0.8f}, {0.0f, 1.0f, 0.0f});
+  Model(pump, "pump");
 
   // The canopy over bay and pump, held by two posts behind the island.
   const float postX = island + 1.5f, roofY = 5.0f;
@@ -91,6 +96,7 @@ GameObject& BuildFuelStation(engine::Engine& e, GameObject& level, const engine:
   const float roofFrom = -kBay.x * 0.5f - 0.5f, roofTo = postX + 0.5f;
   Look(canopy, {roofTo - roofFrom, 0.35f, 11.0f}, kSteel, {(roofFrom + roofTo) * 0.5f, 0.0f, 0.0f});
   Look(canopy, {roofTo - roofFrom, 0.5f, 0.15f}, {0.15f, 0.45f, 0.9f, 1.0f}, {(roofFrom + roofTo) * 0.5f, -0.1f, -5.55f});
+  Model(canopy, "canopy");
 
   // A tall lit sign on the side the trucks come from.
   auto& sign = Part(e, "StationSign", station, {postX, 0.0f, -kBay.z * 0.5f - 3.0f});
@@ -98,6 +104,7 @@ GameObject& BuildFuelStation(engine::Engine& e, GameObject& level, const engine:
   Look(sign, {0.2f, 1.6f, 2.4f}, {0.15f, 0.45f, 0.9f, 1.0f}, {0.0f, 6.4f, 0.0f}, true);
   Look(sign, {0.25f, 0.7f, 0.5f}, kPumpRed, {-0.05f, 6.4f, 0.0f}, true);  // a pump on the board
   Solid(sign, {0.3f, 6.0f, 0.3f}, {0.0f, 3.0f, 0.0f});
+  Model(sign, "station_sign");
 
   Part(e, "stationMarker", station, {}).AddComponent<minimap::MapMarker>().color = {0.2f, 0.6f, 1.0f, 1.0f};
   return station;

@@ -27,4 +27,18 @@ engine::GameObject& BuildTruckLook(engine::Engine& e, engine::GameObject& parent
 // The template (prefab) of truck `index`.
 engine::GameObject& BuildTruckTemplate(engine::Engine& e, const TruckDef& def, int index);
 
+// What a truck can do, worked out from the same settings its template drives with.
+struct TruckFigures {
+  float topSpeed;      // m/s at the governor in top gear
+  float pullingPower;  // N at the driven wheels in first gear at peak torque
+  float grip;          // tyre friction times the share of wheels driven
+  float load;          // m² of cargo bed
+};
+TruckFigures FiguresOf(const TruckDef& def);
+
+// The yard behind the splash and the menus (a root object "MenuYard"): ground
+// with hills round it, a shed, fences, barrels and bales in the meadow's light;
+// with `parked`, that truck stands in it and a camera circles it slowly.
+engine::GameObject& BuildMenuYard(engine::Engine& e, const TruckDef* parked);
+
 }  // namespace scenes

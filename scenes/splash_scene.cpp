@@ -1,6 +1,7 @@
 // The splash scene: the game's name and a loading marker, then the menu.
 #include "engine/engine.h"
 #include "menus/splash_manager.h"
+#include "scenes/scene_parts.h"
 #include "scenes/scene_timer.h"
 #include "scenes/scenes.h"
 #include "scenes/services.h"
@@ -13,9 +14,12 @@ void BuildSplash(engine::Engine& e) {
   BuildServices(e);
 
   auto& canvas = ui::Canvas(e);
-  ui::FullPanel(e, "Background", canvas, {0.08f, 0.1f, 0.14f, 1.0f}, true);
+  // The yard shows through, dimmed, with the first truck parked in it.
+  ui::FullPanel(e, "Background", canvas, {0.04f, 0.06f, 0.09f, 0.45f}, true);
   ui::Text(e, "Title", canvas, {{0.5f, 0.6f}, {0, 0}, {800, 120}}, "HAULWAY", 96.0f);
   auto& loading = ui::Text(e, "loading", canvas, {{0.5f, 0.25f}, {0, 0}, {400, 60}}, "Loading...", 32.0f);
+
+  BuildMenuYard(e, &kTrucks[0]);
 
   auto& controller = e.CreateObject("SplashManager");
   auto& splash = controller.AddComponent<menus::SplashManager>();

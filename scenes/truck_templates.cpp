@@ -4,6 +4,7 @@
 // the drawn body and the five cargo loads (hidden until a pickup).
 #include <fmt/format.h>
 
+#include <cctype>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -12,11 +13,13 @@
 #include "engine/box_collider.h"
 #include "engine/engine.h"
 #include "engine/mesh_renderer.h"
+#include "engine/model_renderer.h"
 #include "engine/rigid_body.h"
 #include "gameplay/player_manager.h"
 #include "scenes/scene_parts.h"
 #include "vehicle/engine_sound.h"
 #include "vehicle/mobile_controls.h"
+#include "vehicle/powertrain.h"
 #include "vehicle/vehicle_controller.h"
 #include "vehicle/wheel_collider.h"
 
@@ -53,6 +56,17 @@ GameObject& Part(Engine& e, GameObject& parent, const std::string& name, Shape s
   mesh.color = color;
   mesh.glow = glow;
   return o;
+}
+
+// The model drawn for a part in place of its built-in shape, at the shape's size and place.
+void WithModel(GameObject& o, const char* model, glm::vec4 tint = glm::vec4(1.0f)) {
+  auto& look = o.AddComponent<engine::ModelRenderer>();
+  look.model = model;
+  look.tint = tint;
+  if (const auto* mesh = o.GetComponent<engine::MeshRenderer>()) {
+    look.size = mesh->size;
+    look.center = mesh->center;
+  }
 }
 
 // Where things sit on a truck, in the truck object's axes (origin at the
@@ -94,6 +108,7 @@ GameObject& WheelModel(Engine& e, GameObject& parent, const std::string& name, g
   // Two crossed bars on the rim show the wheel turning.
   Part(e, model, "Spoke", Shape::Box, {}, {tyreWidth + 0.05f, 1.1f * r, 0.1f}, Shade(kSteel, 0.6f));
   Part(e, model, "Spoke", Shape::Box, {}, {tyreWidth + 0.05f, 0.1f, 1.1f * r}, Shade(kSteel, 0.6f));
+  WithModel(model, "wheel");
   return model;
 }
 
@@ -122,6 +137,9 @@ void Wheel(Engine& e, GameObject& truck, const std::string& name, glm::vec3 hub,
 void Body(Engine& e, GameObject& truck, const TruckDef& d, const Layout& at) {
   const glm::vec4 paint = d.color, dark = Shade(d.color, 0.7f);
   auto& look = e.CreateObject("Body", &truck);
+  std::string model = std::string("truck_") + d.name;
+  for (char& c : model) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  look.AddComponent<engine::ModelRenderer>().model = model;
   // Frame rails run under everything, narrow enough for the wheels beside them.
   Part(e, look, "FrameRails", Shape::Box, {0.0f, at.bottom + 0.15f, 0.0f}, {at.width * 0.42f, 0.3f, at.length - 0.1f}, kFrame);
 
@@ -240,7 +258,8 @@ GameObject& Cargo(Engine& e, GameObject& truck, const char* name, const Layout& 
   return cargo;
 }
 
-void Logs(Engine& e, GameObject& load, const Layout& at, float radius, glm::vec4 color, const char* name) {
+void Logs(Engine& e, GameObject& load, const Layout& at, float radius, glm::vec4 color, const char* name,
+          const char* model) {
   const float step = radius * 2.05f;
   const int across = static_cast<int>((at.bedWidth - 0.2f) / step);
   for (int row = 0; row < 3; ++row)
@@ -248,14 +267,15 @@ void Logs(Engine& e, GameObject& load, const Layout& at, float radius, glm::vec4
       const float x = (static_cast<float>(i) - static_cast<float>(across - row - 1) * 0.5f) * step;
       const float y = radius + static_cast<float>(row) * radius * 1.75f;
       const float shade = 0.85f + 0.15f * static_cast<float>((i + row) % 3) / 2.0f;
-      Part(e, load, name, Shape::Cylinder, {x, y, 0.0f}, {at.bedLength - 0.3f, 2.0f * radius, 2.0f * radius},
-           Shade(color, shade), kAlongZ);
+      WithModel(Part(e, load, name, Shape::Cylinder, {x, y, 0.0f}, {at.bedLength - 0.3f, 2.0f * radius, 2.0f * radius},
+                     Shade(color, shade), kAlongZ),
+                model, {shade, shade, shade, 1.0f});
     }
 }
 
 void LoadVisuals(Engine& e, const gameplay::PlayerManager& cargo, const Layout& at) {
-  Logs(e, *cargo.wood, at, 0.2f, {0.5f, 0.33f, 0.17f, 1.0f}, "Log");
-  Logs(e, *cargo.pipes, at, 0.13f, {0.55f, 0.62f, 0.7f, 1.0f}, "Pipe");
+  Logs(e, *cargo.wood, at, 0.2f, {0.5f, 0.33f, 0.17f, 1.0f}, "Log", "log");
+  Logs(e, *cargo.pipes, at, 0.13f, {0.55f, 0.62f, 0.7f, 1.0f}, "Pipe", "pipe");
 
   const float barrel = 0.62f;
   const int rows = static_cast<int>((at.bedLength - 0.3f) / (barrel + 0.05f));
@@ -263,8 +283,9 @@ void LoadVisuals(Engine& e, const gameplay::PlayerManager& cargo, const Layout& 
     for (int col = -1; col <= 1; ++col) {
       const glm::vec4 paint = (row + col) % 2 == 0 ? glm::vec4(0.75f, 0.15f, 0.1f, 1.0f) : glm::vec4(0.15f, 0.3f, 0.7f, 1.0f);
       const float z = (static_cast<float>(row) - static_cast<float>(rows - 1) * 0.5f) * (barrel + 0.05f);
-      Part(e, *cargo.barrels, "Barrel", Shape::Cylinder, {static_cast<float>(col) * (barrel + 0.06f), 0.46f, z},
-           {0.92f, barrel, barrel}, paint, kUpright);
+      WithModel(Part(e, *cargo.barrels, "Barrel", Shape::Cylinder, {static_cast<float>(col) * (barrel + 0.06f), 0.46f, z},
+                     {0.92f, barrel, barrel}, paint, kUpright),
+                "barrel", paint);
     }
 
   // A heap of rocks: bigger ones at the bottom, in a fixed scatter.
@@ -274,7 +295,8 @@ void LoadVisuals(Engine& e, const gameplay::PlayerManager& cargo, const Layout& 
     const float z = (static_cast<float>(i % 5) - 2.0f) * at.bedLength * 0.17f;
     const float x = (static_cast<float>((i * 7) % 3) - 1.0f) * at.bedWidth * 0.28f;
     const float y = size * 0.4f + (i >= 8 ? 0.45f : 0.0f);
-    Part(e, *cargo.rocks, "Rock", Shape::Sphere, {x, y, z}, {size, size * 0.8f, size * 1.1f}, stone[i % 3]);
+    WithModel(Part(e, *cargo.rocks, "Rock", Shape::Sphere, {x, y, z}, {size, size * 0.8f, size * 1.1f}, stone[i % 3]), "rock",
+              stone[i % 3] / stone[0]);
   }
 
   // Square hay bales, two wide and two high, one more row on top.
@@ -286,8 +308,9 @@ void LoadVisuals(Engine& e, const gameplay::PlayerManager& cargo, const Layout& 
         const float x = layer == 2 ? 0.0f : (static_cast<float>(col) - 0.5f) * (bale.x + 0.05f);
         const float z = (static_cast<float>(row) - static_cast<float>(bales - (layer == 2 ? 2 : 0) - 1) * 0.5f) * (bale.z + 0.05f);
         const float shade = 0.9f + 0.1f * static_cast<float>((row + col + layer) % 2);
-        Part(e, *cargo.haystacks, "HayBale", Shape::Box, {x, bale.y * (0.5f + static_cast<float>(layer)), z}, bale,
-             Shade({0.86f, 0.74f, 0.36f, 1.0f}, shade));
+        WithModel(Part(e, *cargo.haystacks, "HayBale", Shape::Box, {x, bale.y * (0.5f + static_cast<float>(layer)), z}, bale,
+                       Shade({0.86f, 0.74f, 0.36f, 1.0f}, shade)),
+                  "hay_bale", {shade, shade, shade, 1.0f});
       }
 }
 
@@ -303,6 +326,22 @@ GameObject& BuildTruckLook(Engine& e, GameObject& parent, const TruckDef& def) {
       WheelModel(e, look, "WheelModel", {side * a.x, axles.hubY, a.z}, def.wheelRadius, a.tyre);
   Body(e, look, def, at);
   return look;
+}
+
+TruckFigures FiguresOf(const TruckDef& def) {
+  const Layout at(def);
+  vehicle::Powertrain engine;
+  engine.peakTorque = def.peakTorque;
+  engine.finalDrive = def.finalDrive;
+  const float top = engine.Ratio(engine.TopGear()) * engine.finalDrive;
+  const float first = engine.Ratio(1) * engine.finalDrive;
+  // The front axle is driven only with all-wheel drive; every other axle always is.
+  const Axles axles(def, at);
+  const float wheels = static_cast<float>(axles.list.size());
+  const float driven = def.allWheelDrive ? wheels : wheels - 1.0f;
+  return {engine.maxRPM / 60.0f * 2.0f * kPi * def.wheelRadius / top,
+          engine.TorqueAt(1500.0f) * first * engine.efficiency / def.wheelRadius, def.grip * driven / wheels,
+          at.bedWidth * at.bedLength};
 }
 
 GameObject& BuildTruckTemplate(Engine& e, const TruckDef& def, int index) {

@@ -230,7 +230,13 @@ void HouseAds::FetchFill(char network, const char* kindFolder, const std::string
     try {
       const auto j = nlohmann::json::parse(r.body);
       if (!j.is_object()) throw std::runtime_error("not an object");
-      if (auto it = j.find("creative"); it != j.end() && it->is_string()) creative = CreativePath(it->get<std::string>());
+      // "creatives": several pictures shown in turn, one a load; else the one "creative".
+      std::vector<std::string> creatives;
+      if (auto it = j.find("creatives"); it != j.end() && it->is_array())
+        for (const auto& c : *it)
+          if (auto path = c.is_string() ? CreativePath(c.get<std::string>()) : std::nullopt) creatives.push_back(*path);
+      if (auto it = j.find("creative"); creatives.empty() && it != j.end() && it->is_string()) creative = CreativePath(it->get<std::string>());
+      if (!creatives.empty()) creative = creatives[rotation[url]++ % creatives.size()];
       if (auto it = j.find("click"); it != j.end() && it->is_string() && WebAddress(it->get<std::string>()))
         fill.click = it->get<std::string>();
       if (auto it = j.find("rewarded"); it != j.end() && it->is_boolean()) fill.rewarded = it->get<bool>();

@@ -132,6 +132,8 @@ class HouseAds : public engine::ComponentOf<HouseAds>, public NetworkA, public N
   uint64_t lastToken = 0;
   bool bInitialized = false;
   bool audioWasPaused = false;
+  // A fill may name several creatives; each load of it shows the next.
+  std::map<std::string, size_t, std::less<>> rotation;
   std::map<std::string, Fill> placements;  // network B's loaded placements
 };
 

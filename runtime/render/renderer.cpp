@@ -4,14 +4,21 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <glm/gtc/matrix_transform.hpp>
+#include <glm/gtc/quaternion.hpp>
 #include <glm/gtc/type_ptr.hpp>
+#include <glm/gtc/constants.hpp>
+#include <glm/gtc/matrix_inverse.hpp>
 #include <random>
 
+#include "engine/content_root.h"
 #include "engine/box_collider.h"
 #include "engine/camera.h"
 #include "engine/engine.h"
 #include "engine/log.h"
+#include "engine/animation.h"
 #include "engine/mesh_renderer.h"
+#include "engine/model_renderer.h"
 #include "engine/particle_system.h"
 #include "engine/render_group.h"
 #include "engine/rigid_body.h"
@@ -22,6 +29,11 @@ namespace runtime {
 namespace {
 
 constexpr int kRainDrops = 3000;
+// The sun's shadow map: a square this many texels a side over this many metres round the ground the
+// eye looks at, so the shadows near the truck stay sharp while software GL draws only what is close.
+constexpr int kShadowMapSize = 512;
+constexpr float kShadowReach = 36.0f;  // metres from the map's centre to its edge
+constexpr int kShadowUnit = 3;         // the texture unit the map stays bound to
 constexpr float kFixedWarmStep = 1.0f / 60.0f;
 constexpr float kCoarseGround = 150.0f;  // metres from the eye to a ground chunk's nearest point for its coarse triangles
 constexpr float kFarDetail = 45.0f;  // metres from the eye beyond which round shapes use fewer sides
@@ -87,7 +99,15 @@ struct Renderer::GpuTerrain {
 };
 
 struct Renderer::Gathered {
+  struct Model {
+    GpuModel* model;
+    glm::mat4 world;
+    glm::vec4 tint;
+    const engine::Animation* animation;
+  };
   engine::Camera* camera = nullptr;
+  std::vector<Model> models;
+  bool inModel = false;  // under an object whose model stands for its built-in look
   std::vector<Instance> opaque[3], glow[3], shadows[3];
   std::vector<engine::GameObject*> bodies;
   std::vector<const engine::Terrain*> terrains;
@@ -101,6 +121,14 @@ Renderer::Renderer() = default;
 
 Renderer::~Renderer() {
   terrains.clear();
+  for (auto& [name, model] : models) {
+    glDeleteBuffers(1, &model.vbo);
+    glDeleteBuffers(1, &model.ibo);
+    glDeleteVertexArrays(1, &model.vao);
+  }
+  glDeleteBuffers(1, &modelInstanceBuffer);
+  glDeleteFramebuffers(1, &shadowFbo);
+  glDeleteTextures(1, &shadowTexture);
   for (auto& detail : shapes)
     for (ShapeMesh& s : detail) {
       glDeleteBuffers(1, &s.vbo);
@@ -115,7 +143,8 @@ Renderer::~Renderer() {
 
 bool Renderer::Init() {
   if (!meshProgram.Build("mesh", shaders::kMeshVertex, shaders::kColorFragment) ||
-      !terrainProgram.Build("terrain", shaders::kTerrainVertex, shaders::kColorFragment) ||
+      !modelProgram.Build("model", shaders::kModelVertex, shaders::kColorFragment) ||
+      !terrainProgram.Build("terrain", shaders::kTerrainVertex, shaders::kTerrainFragment) ||
       !glowProgram.Build("glow", shaders::kGlowVertex, shaders::kGlowFragment) ||
       !skyProgram.Build("sky", shaders::kSkyVertex, shaders::kSkyFragment) ||
       !rainProgram.Build("rain", shaders::kRainVertex, shaders::kRainFragment))
@@ -161,7 +190,9 @@ bool Renderer::Init() {
 
   glGenVertexArrays(1, &emptyVao);
   glBindVertexArray(0);
+  LoadModels();
   if (glGetError() != GL_NO_ERROR) return false;
+  shadowsOn = InitShadows();
   Prewarm();
   return glGetError() == GL_NO_ERROR;
 }
@@ -189,6 +220,11 @@ void Renderer::Prewarm() {
       mesh.shape = shape;
       mesh.glow = glow;
     }
+  if (!models.empty()) {
+    auto& thing = scratch.CreateObject("model");
+    thing.SetLocalPosition({0.0f, 1.0f, 10.0f});
+    thing.AddComponent<engine::ModelRenderer>().model = models.begin()->first;
+  }
   auto& body = scratch.CreateObject("body");
   body.SetLocalPosition({0.0f, 0.5f, 8.0f});
   body.AddComponent<engine::RigidBody>();
@@ -209,10 +245,14 @@ void Renderer::Gather(engine::GameObject& object, Gathered& out) {
     }
   bool posed = false;
   engine::Pose pose;
+  const bool wasInModel = out.inModel;
+  if (const auto* model = object.GetComponent<engine::ModelRenderer>(); model && model->enabled() && AddModel(object, *model, out))
+    out.inModel = true;
   for (const auto& component : object.Components()) {
     engine::Component* c = component.get();
     if (!c->enabled()) continue;
     if (auto* mesh = dynamic_cast<engine::MeshRenderer*>(c)) {
+      if (out.inModel) continue;
       if (!posed) {
         pose = object.WorldPose();
         posed = true;
@@ -234,6 +274,224 @@ void Renderer::Gather(engine::GameObject& object, Gathered& out) {
     }
   }
   for (engine::GameObject* child : object.Children()) Gather(*child, out);
+  out.inModel = wasInModel;
+}
+
+void Renderer::LoadModels() {
+  engine::ModelLibrary library;
+  if (!library.LoadFolder((engine::ContentRoot() / "models").string())) return;
+  glGenBuffers(1, &modelInstanceBuffer);
+  for (const auto& [name, data] : library.All()) {
+    GpuModel& gpu = models[name];
+    glGenVertexArrays(1, &gpu.vao);
+    glBindVertexArray(gpu.vao);
+    gpu.vbo = MakeBuffer(GL_ARRAY_BUFFER, data.vertices);
+    using V = engine::ModelVertex;
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(V), reinterpret_cast<void*>(offsetof(V, position)));
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(V), reinterpret_cast<void*>(offsetof(V, normal)));
+    glEnableVertexAttribArray(2);
+    glVertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(V), reinterpret_cast<void*>(offsetof(V, color)));
+    glEnableVertexAttribArray(3);
+    glVertexAttribPointer(3, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(V), reinterpret_cast<void*>(offsetof(V, material)));
+    gpu.ibo = MakeBuffer(GL_ELEMENT_ARRAY_BUFFER, data.indices);
+    glBindBuffer(GL_ARRAY_BUFFER, modelInstanceBuffer);
+    for (GLuint a = 4; a <= 11; ++a) {
+      glEnableVertexAttribArray(a);
+      glVertexAttribDivisor(a, 1);
+    }
+    gpu.parts = data.parts;
+    gpu.boundsMin = data.boundsMin;
+    gpu.boundsMax = data.boundsMax;
+    gpu.queued.resize(gpu.parts.size());
+  }
+  glBindVertexArray(0);
+}
+
+bool Renderer::AddModel(engine::GameObject& object, const engine::ModelRenderer& renderer, Gathered& out) {
+  const auto found = models.find(renderer.model);
+  if (found == models.end()) {
+    if (std::find(missingModels.begin(), missingModels.end(), renderer.model) == missingModels.end()) {
+      missingModels.push_back(renderer.model);
+      engine::LogError("model", renderer.model, "was not read; the built-in shape is drawn instead");
+    }
+    return false;
+  }
+  const engine::Pose pose = object.WorldPose();
+  const glm::vec3 scale = object.localScale * renderer.size;
+  const glm::mat4 world = glm::translate(glm::mat4(1.0f), pose.Apply(object.localScale * renderer.center)) *
+                          glm::mat4_cast(pose.rotation) * glm::scale(glm::mat4(1.0f), scale);
+  const auto* animation = object.GetComponent<engine::Animation>();
+  out.models.push_back({&found->second, world, renderer.tint, animation && animation->IsPlaying() ? animation : nullptr});
+  return true;
+}
+
+void Renderer::QueueModels(Gathered& out, const glm::vec3& eye) {
+  const float deepFog = env.fog.x + (env.fog.y - env.fog.x) * kDeepFog;
+  const float clock = static_cast<float>(std::fmod(rainClock, 3600.0));
+  for (const Gathered::Model& m : out.models) {
+    GpuModel& gpu = *m.model;
+    const glm::vec3 centre = glm::vec3(m.world * glm::vec4((gpu.boundsMin + gpu.boundsMax) * 0.5f, 1.0f));
+    const float stretch = std::max({glm::length(glm::vec3(m.world[0])), glm::length(glm::vec3(m.world[1])),
+                                    glm::length(glm::vec3(m.world[2]))});
+    const float radius = 0.5f * glm::distance(gpu.boundsMin, gpu.boundsMax) * stretch;
+    const float distance = glm::distance(centre, eye);
+    if (!SphereVisible(frustum, centre, radius) ||
+        (radius < kSmall && (distance - radius > deepFog || radius < distance * kTiny))) {
+      ++stats.culled;
+      continue;
+    }
+    glm::mat4 world = m.world;
+    // The look of the two clips animals play: grazing nods the head and swings the tail; a
+    // fallen one lies on its side. Each animal keeps its own beat, from where it stands.
+    float nod = 0.0f, swish = 0.0f;
+    if (m.animation) {
+      const float phase = glm::dot(glm::vec3(m.world[3]), glm::vec3(0.37f, 0.0f, 0.61f));
+      if (m.animation->clip == "graze") {
+        nod = 0.45f + 0.2f * std::sin(clock * 1.4f + phase);
+        swish = 0.5f * std::sin(clock * 2.6f + phase * 1.7f);
+      } else if (m.animation->clip == "fall") {
+        world = world * glm::translate(glm::mat4(1.0f), glm::vec3(0.0f, 0.35f, 0.0f)) *
+                glm::rotate(glm::mat4(1.0f), glm::half_pi<float>(), glm::vec3(0.0f, 0.0f, 1.0f));
+      }
+    }
+    for (size_t i = 0; i < gpu.parts.size(); ++i) {
+      const engine::ModelPart& part = gpu.parts[i];
+      glm::mat4 place = world * part.transform;
+      if (nod != 0.0f && part.name == "Head") place = place * glm::rotate(glm::mat4(1.0f), nod, glm::vec3(1.0f, 0.0f, 0.0f));
+      if (swish != 0.0f && part.name == "Tail") place = place * glm::rotate(glm::mat4(1.0f), swish, glm::vec3(0.0f, 0.0f, 1.0f));
+      const glm::mat3 normal = glm::inverseTranspose(glm::mat3(place));
+      gpu.queued[i].push_back({place, {glm::vec4(normal[0], 0.0f), glm::vec4(normal[1], 0.0f), glm::vec4(normal[2], 0.0f)}, m.tint});
+    }
+  }
+  // Every copy of every part in one upload.
+  std::vector<ModelInstance> all;
+  for (auto& [name, gpu] : models) {
+    gpu.firstQueued.resize(gpu.parts.size());
+    for (size_t i = 0; i < gpu.parts.size(); ++i) {
+      gpu.firstQueued[i] = all.size();
+      all.insert(all.end(), gpu.queued[i].begin(), gpu.queued[i].end());
+    }
+  }
+  if (all.empty()) return;
+  glBindBuffer(GL_ARRAY_BUFFER, modelInstanceBuffer);
+  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(all.size() * sizeof(ModelInstance)), all.data(), GL_STREAM_DRAW);
+}
+
+void Renderer::DrawModelParts() {
+  for (auto& [name, gpu] : models) {
+    bool bound = false;
+    for (size_t i = 0; i < gpu.parts.size(); ++i) {
+      const std::vector<ModelInstance>& list = gpu.queued[i];
+      if (list.empty()) continue;
+      if (!bound) glBindVertexArray(gpu.vao);
+      bound = true;
+      glBindBuffer(GL_ARRAY_BUFFER, modelInstanceBuffer);
+      for (GLuint a = 0; a < 8; ++a)
+        glVertexAttribPointer(4 + a, 4, GL_FLOAT, GL_FALSE, sizeof(ModelInstance),
+                              reinterpret_cast<void*>(gpu.firstQueued[i] * sizeof(ModelInstance) + a * sizeof(glm::vec4)));
+      const engine::ModelPart& part = gpu.parts[i];
+      glDrawElementsInstanced(GL_TRIANGLES, static_cast<GLsizei>(part.indexCount), GL_UNSIGNED_INT,
+                              reinterpret_cast<void*>(static_cast<uintptr_t>(part.firstIndex) * sizeof(uint32_t)),
+                              static_cast<GLsizei>(list.size()));
+      ++stats.drawCalls;
+      stats.instances += static_cast<int>(list.size());
+      stats.triangles += static_cast<long>(list.size()) * part.indexCount / 3;
+    }
+  }
+}
+
+void Renderer::ClearModelQueues() {
+  for (auto& [name, gpu] : models)
+    for (auto& list : gpu.queued) list.clear();
+}
+
+bool Renderer::InitShadows() {
+  if (!shadowMeshProgram.Build("shadow mesh", shaders::kShadowMeshVertex, shaders::kShadowFragment) ||
+      !shadowModelProgram.Build("shadow model", shaders::kShadowModelVertex, shaders::kShadowFragment))
+    return false;
+  glGenTextures(1, &shadowTexture);
+  glActiveTexture(GL_TEXTURE0 + kShadowUnit);
+  glBindTexture(GL_TEXTURE_2D, shadowTexture);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, kShadowMapSize, kShadowMapSize, 0, GL_DEPTH_COMPONENT,
+               GL_UNSIGNED_INT, nullptr);
+  // One compare a pixel, not four: software GL pays for every texel the ground reads.
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+  glActiveTexture(GL_TEXTURE0);
+  GLint previous = 0;
+  glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &previous);
+  glGenFramebuffers(1, &shadowFbo);
+  glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo);
+  glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, shadowTexture, 0);
+  const GLenum none = GL_NONE;
+  glDrawBuffers(1, &none);
+  glReadBuffer(GL_NONE);
+  const bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+  glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(previous));
+  if (!complete || glGetError() != GL_NO_ERROR) {
+    engine::LogError("gl", "shadow map", "cannot be made; shadows stay the soft patches under bodies");
+    return false;
+  }
+  terrainProgram.Use();
+  glUniform1i(terrainProgram.Uniform("uShadowMap"), kShadowUnit);
+  return true;
+}
+
+void Renderer::DrawShadowMap(Gathered& scene, const engine::Camera& camera, const glm::vec3& eye) {
+  // Centred on the ground ahead of the eye, stepped by whole texels so the edges of shadows do not crawl.
+  const glm::mat4 view = camera.ViewMatrix();
+  glm::vec3 forward = -glm::vec3(view[0][2], view[1][2], view[2][2]);
+  forward.y = 0.0f;
+  forward = glm::length(forward) > 1e-3f ? glm::normalize(forward) : glm::vec3(0.0f, 0.0f, 1.0f);
+  glm::vec3 centre = eye + forward * (kShadowReach * 0.6f);
+  if (activeTerrain) {
+    const glm::vec3 origin = activeTerrain->gameObject().Position();
+    centre.y = origin.y + activeTerrain->HeightAt(centre.x - origin.x, centre.z - origin.z);
+  }
+  const glm::vec3 up = std::abs(env.sunDir.y) > 0.99f ? glm::vec3(0.0f, 0.0f, 1.0f) : glm::vec3(0.0f, 1.0f, 0.0f);
+  const glm::mat4 lightView = glm::lookAt(centre - env.sunDir * 150.0f, centre, up);
+  glm::mat4 lightProjection = glm::ortho(-kShadowReach, kShadowReach, -kShadowReach, kShadowReach, 1.0f, 320.0f);
+  glm::vec4 origin = lightProjection * lightView * glm::vec4(0.0f, 0.0f, 0.0f, 1.0f);
+  const float half = kShadowMapSize * 0.5f;
+  const glm::vec2 snapped = glm::round(glm::vec2(origin) * half) / half;
+  lightProjection[3][0] += snapped.x - origin.x;
+  lightProjection[3][1] += snapped.y - origin.y;
+  const glm::mat4 lightViewProjection = lightProjection * lightView;
+  const glm::mat4 toTexture = glm::translate(glm::mat4(1.0f), glm::vec3(0.5f)) * glm::scale(glm::mat4(1.0f), glm::vec3(0.5f));
+  shadowMatrix = toTexture * lightViewProjection;
+
+  GLint previous = 0;
+  glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &previous);
+  glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo);
+  glViewport(0, 0, kShadowMapSize, kShadowMapSize);
+  glDepthMask(GL_TRUE);
+  glClear(GL_DEPTH_BUFFER_BIT);
+  glEnable(GL_DEPTH_TEST);
+  glDepthFunc(GL_LESS);
+  glDisable(GL_CULL_FACE);  // thin parts (canopies, boards) cast from either face
+  glEnable(GL_POLYGON_OFFSET_FILL);
+  glPolygonOffset(2.0f, 4.0f);
+  // Only what stands inside the map casts into it: the far trees the eye sees cost nothing here.
+  std::vector<Instance> casters[3];
+  for (size_t shape = 0; shape < 3; ++shape)
+    for (const Instance& i : scene.opaque[shape]) {
+      const glm::vec2 off = glm::vec2(i.position.x - centre.x, i.position.z - centre.z);
+      const float reach = kShadowReach * 1.42f + 0.5f * glm::length(glm::vec3(i.scale));
+      if (glm::dot(off, off) < reach * reach) casters[shape].push_back(i);
+    }
+  shadowMeshProgram.Use();
+  DrawInstances(casters, false, lightViewProjection, eye, &shadowMeshProgram);
+  shadowModelProgram.Use();
+  glUniformMatrix4fv(shadowModelProgram.Uniform("uViewProjection"), 1, GL_FALSE, glm::value_ptr(lightViewProjection));
+  DrawModelParts();
+  glDisable(GL_POLYGON_OFFSET_FILL);
+  glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(previous));
 }
 
 void Renderer::AddBodyFallback(engine::GameObject& body, Gathered& out) {
@@ -387,13 +645,13 @@ void Renderer::DrawBatch(const ShapeMesh& mesh, size_t first, size_t count) {
 }
 
 void Renderer::DrawInstances(std::vector<Instance> (&lists)[3], bool glow, const glm::mat4& viewProjection,
-                             const glm::vec3& eye) {
-  ShaderProgram& program = glow ? glowProgram : meshProgram;
+                             const glm::vec3& eye, ShaderProgram* depthOnly) {
+  ShaderProgram& program = depthOnly ? *depthOnly : glow ? glowProgram : meshProgram;
   glUniformMatrix4fv(program.Uniform("uViewProjection"), 1, GL_FALSE, glm::value_ptr(viewProjection));
   for (size_t shape = 0; shape < 3; ++shape) {
     std::vector<Instance>& list = lists[shape];
     if (list.empty()) continue;
-    if (glow) {
+    if (glow && !depthOnly) {
       // Columns (cylinders stand on end) fade out upwards; other glowing shapes glow evenly.
       const bool column = shape == static_cast<size_t>(engine::MeshRenderer::Shape::Cylinder);
       SetVec3(program, "uAxis", column ? glm::vec3(1, 0, 0) : glm::vec3(0, 1, 0));
@@ -437,7 +695,7 @@ void Renderer::Render(engine::Engine& engine, glm::ivec2 viewport, float realDel
   Gathered scene;
   for (engine::GameObject* root : engine.Roots()) Gather(*root, scene);
   activeTerrain = scene.terrains.empty() ? nullptr : scene.terrains.front();
-  AddShadows(scene);
+  if (!shadowsOn) AddShadows(scene);
 
   passes.Begin();
   glViewport(0, 0, viewport.x, viewport.y);
@@ -459,7 +717,8 @@ void Renderer::Render(engine::Engine& engine, glm::ivec2 viewport, float realDel
   env.sunDir = glm::normalize(camera.sunDirection);
   env.sunColor = glm::vec3(camera.sunColor) * (0.85f - 0.45f * wet);
   env.skyAmbient = glm::mix(env.horizon * 0.68f, env.horizon * 0.8f, wet);
-  env.groundAmbient = glm::vec3(0.42f, 0.39f, 0.33f) * (1.0f - 0.15f * wet);
+  // Light bounced off the ground takes on the sun's colour: warm in the canyon, cold on snow.
+  env.groundAmbient = glm::mix(glm::vec3(0.42f, 0.39f, 0.33f), env.sunColor * 0.45f, 0.4f) * (1.0f - 0.15f * wet);
   const float viewDistance = camera.ViewDistance() * (1.0f - 0.35f * wet);
   env.fog = glm::vec2(camera.fogStart * (1.0f - 0.5f * wet), std::max(viewDistance, camera.fogStart + 1.0f));
 
@@ -491,6 +750,15 @@ void Renderer::Render(engine::Engine& engine, glm::ivec2 viewport, float realDel
       });
     }
 
+  QueueModels(scene, eye);
+  // The map is drawn every other frame (and at once in a new scene): software GL halves its cost,
+  // and a shadow a frame behind its truck does not show at driving speeds.
+  if (shadowsOn && (newScene || ++shadowFrame % 2 == 0)) {
+    DrawShadowMap(scene, camera, eye);
+    glViewport(0, 0, viewport.x, viewport.y);
+    passes.Done("shadow map");
+  }
+
   glEnable(GL_DEPTH_TEST);
   glDepthFunc(GL_LESS);
   glEnable(GL_CULL_FACE);
@@ -500,12 +768,21 @@ void Renderer::Render(engine::Engine& engine, glm::ivec2 viewport, float realDel
 
   terrainProgram.Use();
   SetShading(terrainProgram, eye);
+  glUniformMatrix4fv(terrainProgram.Uniform("uShadowMatrix"), 1, GL_FALSE, glm::value_ptr(shadowMatrix));
+  glUniform1f(terrainProgram.Uniform("uShadowStrength"), shadowsOn ? 0.62f * (1.0f - 0.6f * wet) : 0.0f);
   for (const engine::Terrain* t : scene.terrains) DrawTerrain(*t, viewProjection, eye);
   passes.Done("terrain");
 
   meshProgram.Use();
   SetShading(meshProgram, eye);
   DrawInstances(scene.opaque, false, viewProjection, eye);
+  if (!models.empty()) {
+    modelProgram.Use();
+    SetShading(modelProgram, eye);
+    glUniformMatrix4fv(modelProgram.Uniform("uViewProjection"), 1, GL_FALSE, glm::value_ptr(viewProjection));
+    DrawModelParts();
+  }
+  ClearModelQueues();
   passes.Done("meshes");
 
   // Shadows darken what lies under the bodies: a multiply over the ground, top faces only.
@@ -534,6 +811,8 @@ void Renderer::Render(engine::Engine& engine, glm::ivec2 viewport, float realDel
   SetVec3(skyProgram, "uZenith", env.zenith);
   SetVec3(skyProgram, "uSunDir", env.sunDir);
   SetVec3(skyProgram, "uSunColor", env.sunColor);
+  // Hills a shade of the haze: greener under a blue sky, greyer in rain.
+  SetVec3(skyProgram, "uHillTint", glm::mix(glm::vec3(0.72f, 0.8f, 0.74f), glm::vec3(0.85f), wet));
   glBindVertexArray(emptyVao);
   glDrawArrays(GL_TRIANGLES, 0, 3);
   ++stats.drawCalls;

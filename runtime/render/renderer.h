@@ -1,10 +1,13 @@
 // Renderer: draws the 3D world the engine holds, from the first live
 // Camera: the terrain (in culled chunks) with its road, every live
-// MeshRenderer (one instanced draw per shape), a soft shadow under every
-// rigid body, the sky with its sun, glowing shapes, and rain while the
-// rain particle system plays. A
+// MeshRenderer (one instanced draw per shape), every ModelRenderer whose
+// model was read (one instanced draw per model part; grazing animals nod
+// their heads), the sun's shadows of what is near the eye on the ground
+// and road (a shadow map; where it cannot be made, a soft patch under
+// every rigid body instead), the sky with its sun and distant hills,
+// glowing shapes, and rain while the rain particle system plays. A
 // solid body that has no MeshRenderer anywhere under it is drawn as its
-// box colliders, so nothing in the world is invisible. Meshes and
+// box colliders, so nothing in the world is invisible. Meshes, models and
 // programs are made, and every pipeline drawn once, in Init(); a terrain's
 // meshes the first frame it is live (its level's start). Depends on
 // OpenGL (libepoxy) and engine/.
@@ -15,9 +18,11 @@
 #include <array>
 #include <glm/glm.hpp>
 #include <memory>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
+#include "engine/model_file.h"
 #include "runtime/render/meshes.h"
 #include "runtime/render/pass_timer.h"
 #include "runtime/render/shaders.h"
@@ -25,6 +30,7 @@
 namespace engine {
 class Engine;
 class GameObject;
+class ModelRenderer;
 class Terrain;
 class Camera;
 class ParticleSystem;
@@ -71,22 +77,53 @@ class Renderer {
   };
   struct GpuTerrain;
   struct Gathered;
+  // One drawn copy of a model part: its place, the inverse transpose for its normals, its tint.
+  struct ModelInstance {
+    glm::mat4 world;
+    glm::vec4 normal[3];
+    glm::vec4 tint;
+  };
+  struct GpuModel {
+    GLuint vao = 0, vbo = 0, ibo = 0;
+    std::vector<engine::ModelPart> parts;
+    glm::vec3 boundsMin{0.0f}, boundsMax{0.0f};
+    std::vector<std::vector<ModelInstance>> queued;  // this frame's copies, by part
+    std::vector<size_t> firstQueued;                 // where each part's copies start in the upload
+  };
 
   void Prewarm();
   void Gather(engine::GameObject& object, Gathered& out);
   void AddBodyFallback(engine::GameObject& body, Gathered& out);
+  // Queues the model of `renderer` if it was read and is in view; false where the built-in look stands in.
+  bool AddModel(engine::GameObject& object, const engine::ModelRenderer& renderer, Gathered& out);
+  void LoadModels();
+  // Culls the models gathered, queues each part of those in view and uploads the lot.
+  void QueueModels(Gathered& out, const glm::vec3& eye);
+  // One instanced draw per queued part, with whichever program is in use.
+  void DrawModelParts();
+  void ClearModelQueues();
+  bool InitShadows();
+  // The sun's view of what is near the eye, into the shadow map.
+  void DrawShadowMap(Gathered& scene, const engine::Camera& camera, const glm::vec3& eye);
   void AddShadows(Gathered& out);
   GpuTerrain& TerrainFor(const engine::Terrain& terrain);
   void DrawTerrain(const engine::Terrain& terrain, const glm::mat4& viewProjection, const glm::vec3& eye);
   // The chunks of one terrain mesh (ground or road) that the view reaches, in as few draws as they allow.
   // Ground chunks (with the eye, for their detail) or road pieces (no eye).
   void DrawChunks(GLuint vao, const std::vector<TerrainChunk>& chunks, const glm::vec3& origin, const glm::vec3* groundEye);
-  void DrawInstances(std::vector<Instance> (&lists)[3], bool glow, const glm::mat4& viewProjection, const glm::vec3& eye);
+  // With `depthOnly`, that program draws them (the shadow map) and no colour uniforms are set.
+  void DrawInstances(std::vector<Instance> (&lists)[3], bool glow, const glm::mat4& viewProjection, const glm::vec3& eye,
+                     ShaderProgram* depthOnly = nullptr);
   void DrawBatch(const ShapeMesh& mesh, size_t first, size_t count);
   void DrawRain(const engine::ParticleSystem& rain, const glm::mat4& viewProjection, const glm::vec3& eye);
   void SetShading(ShaderProgram& program, const glm::vec3& eye);
 
-  ShaderProgram meshProgram, terrainProgram, glowProgram, skyProgram, rainProgram;
+  ShaderProgram shadowMeshProgram, shadowModelProgram;
+  GLuint shadowFbo = 0, shadowTexture = 0;
+  bool shadowsOn = false;
+  unsigned shadowFrame = 0;
+  glm::mat4 shadowMatrix{1.0f};
+  ShaderProgram meshProgram, modelProgram, terrainProgram, glowProgram, skyProgram, rainProgram;
   // Box, cylinder, sphere (the MeshRenderer::Shape order), each near and far: far
   // away, round shapes are drawn with fewer sides.
   std::array<std::array<ShapeMesh, 2>, 3> shapes;
@@ -95,6 +132,9 @@ class Renderer {
   GLuint rainVao = 0, rainBuffer = 0;
   GLsizei rainVertices = 0;
   std::unordered_map<const engine::Terrain*, std::unique_ptr<GpuTerrain>> terrains;
+  std::unordered_map<std::string, GpuModel> models;
+  std::vector<std::string> missingModels;  // asked for but not read: logged once each
+  GLuint modelInstanceBuffer = 0;
   int sceneLoads = -1;
   const engine::Terrain* activeTerrain = nullptr;
 

@@ -111,18 +111,103 @@ const char* const kMeshVertex =
     "  gl_Position = uViewProjection * vec4(world, 1.0);\n"
     "}\n";
 
+// Models: per-vertex colour and material, placed by a matrix per copy. Metal
+// and roughness give a sun highlight; glowing vertices keep their colour.
+const char* const kModelVertex =
+    "layout(location = 0) in vec3 aPosition;\n"
+    "layout(location = 1) in vec3 aNormal;\n"
+    "layout(location = 2) in vec4 aColor;\n"
+    "layout(location = 3) in vec4 aMaterial;\n"  // metallic, roughness, emissive
+    "layout(location = 4) in vec4 iWorld0;\n"
+    "layout(location = 5) in vec4 iWorld1;\n"
+    "layout(location = 6) in vec4 iWorld2;\n"
+    "layout(location = 7) in vec4 iWorld3;\n"
+    "layout(location = 8) in vec4 iNormal0;\n"
+    "layout(location = 9) in vec4 iNormal1;\n"
+    "layout(location = 10) in vec4 iNormal2;\n"
+    "layout(location = 11) in vec4 iTint;\n"
+    "uniform mat4 uViewProjection;\n" HAULWAY_SHADE
+    "out vec4 vColor;\n"
+    "void main() {\n"
+    "  vec3 world = (mat4(iWorld0, iWorld1, iWorld2, iWorld3) * vec4(aPosition, 1.0)).xyz;\n"
+    "  vec3 n = normalize(mat3(iNormal0.xyz, iNormal1.xyz, iNormal2.xyz) * aNormal);\n"
+    "  vec3 albedo = aColor.rgb * iTint.rgb;\n"
+    "  float metal = aMaterial.x;\n"
+    "  float gloss = 1.0 - aMaterial.y;\n"
+    "  vec3 lit = Shade(albedo * (1.0 - 0.5 * metal), n, world);\n"
+    "  vec3 h = normalize(normalize(uEye - world) - uSunDir);\n"
+    "  float s = max(dot(n, h), 0.0);\n"
+    "  float s2 = s * s; float s8 = s2 * s2; s8 *= s8; float s32 = s8 * s8; s32 *= s32;\n"
+    "  vec3 tone = mix(vec3(0.04), albedo, metal);\n"
+    "  lit += uSunColor * tone * mix(s8, s32, gloss) * gloss * 2.0 * step(0.0, dot(n, -uSunDir));\n"
+    "  vColor = vec4(mix(lit, albedo * 1.15, aMaterial.z), 1.0);\n"
+    "  gl_Position = uViewProjection * vec4(world, 1.0);\n"
+    "}\n";
+
 const char* const kTerrainVertex =
     "layout(location = 0) in vec3 aPosition;\n"
     "layout(location = 1) in vec3 aNormal;\n"
     "layout(location = 2) in vec4 aColor;\n"
     "uniform mat4 uViewProjection;\n"
+    "uniform mat4 uShadowMatrix;\n"  // world to the sun's shadow map (0..1 and depth)
     "uniform vec3 uOrigin;\n" HAULWAY_SHADE
-    "out vec4 vColor;\n"
+    "out vec3 vBase;\n"     // what every pixel gets: ambient light, fogged
+    "out vec3 vSun;\n"      // what the sun adds where nothing shades it
+    "out vec3 vShadow;\n"
     "void main() {\n"
     "  vec3 world = uOrigin + aPosition;\n"
-    "  vColor = vec4(Shade(aColor.rgb, normalize(aNormal), world), 1.0);\n"
+    "  vec3 n = normalize(aNormal);\n"
+    "  float f = clamp((distance(world, uEye) - uFog.x) / (uFog.y - uFog.x), 0.0, 1.0);\n"
+    "  f = f * (2.0 - f);\n"
+    "  vec3 ambient = mix(uGroundAmbient, uSkyAmbient, n.y * 0.5 + 0.5);\n"
+    "  vBase = mix(aColor.rgb * ambient, uFogColor, f);\n"
+    "  vSun = aColor.rgb * uSunColor * max(dot(n, -uSunDir), 0.0) * (1.0 - f);\n"
+    "  vShadow = (uShadowMatrix * vec4(world, 1.0)).xyz;\n"
     "  gl_Position = uViewProjection * vec4(world, 1.0);\n"
     "}\n";
+
+// The ground's pixels: the sun's share only where the shadow map sees them
+// first, softened by the filtered compare and faded out at the map's rim.
+const char* const kTerrainFragment =
+    "in vec3 vBase;\n"
+    "in vec3 vSun;\n"
+    "in vec3 vShadow;\n"
+    "uniform highp sampler2DShadow uShadowMap;\n"
+    "uniform float uShadowStrength;\n"
+    "layout(location = 0) out vec4 fragColor;\n"
+    "void main() {\n"
+    "  vec2 rim = abs(vShadow.xy - 0.5) * 2.0;\n"
+    "  float edge = clamp((1.0 - max(rim.x, rim.y)) * 8.0, 0.0, 1.0);\n"
+    "  float lit = texture(uShadowMap, vShadow);\n"
+    "  float seen = 1.0 - uShadowStrength * edge * (1.0 - lit);\n"
+    "  fragColor = vec4(vBase + vSun * seen, 1.0);\n"
+    "}\n";
+
+// Depth only, from the sun: instanced primitives and model parts.
+const char* const kShadowMeshVertex =
+    "layout(location = 0) in vec3 aPosition;\n"
+    "layout(location = 2) in vec4 iPosition;\n"
+    "layout(location = 3) in vec4 iRotation;\n"
+    "layout(location = 4) in vec4 iScale;\n"
+    "uniform mat4 uViewProjection;\n" HAULWAY_ROTATE
+    "void main() {\n"
+    "  vec3 world = iPosition.xyz + Rotate(iRotation, aPosition * iScale.xyz);\n"
+    "  gl_Position = uViewProjection * vec4(world, 1.0);\n"
+    "}\n";
+
+const char* const kShadowModelVertex =
+    "layout(location = 0) in vec3 aPosition;\n"
+    "layout(location = 4) in vec4 iWorld0;\n"
+    "layout(location = 5) in vec4 iWorld1;\n"
+    "layout(location = 6) in vec4 iWorld2;\n"
+    "layout(location = 7) in vec4 iWorld3;\n"
+    "uniform mat4 uViewProjection;\n"
+    "void main() {\n"
+    "  gl_Position = uViewProjection * (mat4(iWorld0, iWorld1, iWorld2, iWorld3) * vec4(aPosition, 1.0));\n"
+    "}\n";
+
+const char* const kShadowFragment =
+    "void main() {}\n";
 
 const char* const kColorFragment =
     "in vec4 vColor;\n"
@@ -175,11 +260,30 @@ const char* const kSkyFragment =
     "uniform vec3 uZenith;\n"
     "uniform vec3 uSunDir;\n"
     "uniform vec3 uSunColor;\n"
+    "uniform vec3 uHillTint;\n"
     "layout(location = 0) out vec4 fragColor;\n"
     "void main() {\n"
     "  vec3 d = normalize(vDirection);\n"
     "  float up = clamp(d.y, 0.0, 1.0);\n"
     "  vec3 color = mix(uHorizon, uZenith, sqrt(up));\n"
+    // Two ranges of distant hills round the horizon, the farther paler in the haze: waves in
+    // the direction's bearing, made from its sine and cosine by multiple-angle steps (no atan
+    // per pixel), and only worked out near the horizon.
+    "  if (d.y < 0.1) {\n"
+    "    vec2 b = normalize(d.xz + vec2(1e-5));\n"
+    "    float c1 = b.x, s1 = b.y;\n"
+    "    float s2 = 2.0 * s1 * c1, c2 = c1 * c1 - s1 * s1;\n"
+    "    float s3 = s2 * c1 + c2 * s1, c3 = c2 * c1 - s2 * s1;\n"
+    "    float s4 = 2.0 * s2 * c2, c4 = c2 * c2 - s2 * s2;\n"
+    "    float s5 = s4 * c1 + c4 * s1, c5 = c4 * c1 - s4 * s1;\n"
+    "    float s8 = 2.0 * s4 * c4, c8 = c4 * c4 - s4 * s4;\n"
+    "    float s13 = s8 * c5 + c8 * s5;\n"
+    "    float farRidge = 0.055 + 0.03 * (0.96 * s3 + 0.26 * c3) + 0.014 * (0.92 * s8 + 0.39 * c8) + 0.006 * s13;\n"
+    "    float nearRidge = 0.025 + 0.02 * (-0.5 * s5 + 0.86 * c5) + 0.01 * (0.76 * s4 + 0.64 * c4);\n"
+    "    vec3 hills = uHorizon * uHillTint;\n"
+    "    if (d.y < farRidge) color = mix(hills, uHorizon, 0.55 + 0.3 * clamp(d.y / farRidge, 0.0, 1.0));\n"
+    "    if (d.y < nearRidge) color = mix(hills, uHorizon, 0.25 + 0.2 * clamp(d.y / nearRidge, 0.0, 1.0));\n"
+    "  }\n"
     // The sun's disc and glow: powers by squaring, cheaper than pow() per pixel.
     "  float s1 = max(dot(d, -uSunDir), 0.0);\n"
     "  float s4 = s1 * s1; s4 *= s4;\n"

@@ -33,15 +33,24 @@ class ShaderProgram {
 namespace shaders {
 // Instanced primitives (boxes, cylinders, spheres), lit and fogged.
 extern const char* const kMeshVertex;
-// Terrain and road: per-vertex colour, lit and fogged.
+// Models (glTF parts): per-vertex colour and material, a matrix per copy.
+extern const char* const kModelVertex;
+// Terrain and road: per-vertex colour, lit and fogged, the sun's share
+// kept apart so the pixel shader can take it away in shadow.
 extern const char* const kTerrainVertex;
-// Shared by the two above: the colour worked out per vertex.
+extern const char* const kTerrainFragment;
+// Depth from the sun for the shadow map: instanced primitives, model parts.
+extern const char* const kShadowMeshVertex;
+extern const char* const kShadowModelVertex;
+extern const char* const kShadowFragment;
+// Shared by the mesh and model programs: the colour worked out per vertex.
 extern const char* const kColorFragment;
 // Glowing primitives: unlit light laid over the scene, columns fading out
 // upwards. Also the soft shadows under bodies, drawn as a multiply.
 extern const char* const kGlowVertex;
 extern const char* const kGlowFragment;
-// Sky: a gradient from the horizon (the fog colour) to the zenith, and the sun.
+// Sky: a gradient from the horizon (the fog colour) to the zenith, the sun,
+// and distant hills in the haze.
 extern const char* const kSkyVertex;
 extern const char* const kSkyFragment;
 // Rain streaks wrapped round the eye.

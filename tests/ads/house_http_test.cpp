@@ -4,7 +4,7 @@
 // decode or that points outside the ads folder are no-fills, and so is one
 // that never comes (the transfer time-out); a slow one keeps frames
 // running meanwhile. An id with '/', '?', '&', '#' and ".." in it stays
-// one path segment.
+// one path segment. A fill naming several creatives shows them in turn.
 #include <gtest/gtest.h>
 #include <httplib.h>
 #include <nlohmann/json.hpp>
@@ -54,7 +54,10 @@ class HouseOverHttp : public ::testing::Test {
         std::lock_guard lock(mutex);
         res.set_content(nlohmann::json{{"creative", "creatives/pic.png"}, {"click", clicks.at(i)}}.dump(),
                         "application/json");
-      } else if (p == "/ads/a/interstitial/html.json")
+      } else if (p == "/ads/a/interstitial/rotating.json")
+        res.set_content(R"({"creatives": ["creatives/pic.png", "../../x.png", "creatives/pic2.png"], "creative": "creatives/garbage.png"})",
+                        "application/json");
+      else if (p == "/ads/a/interstitial/html.json")
         res.set_content("<html><body>Bad Gateway</body></html>", "text/html");
       else if (p == "/ads/a/interstitial/badpicture.json")
         res.set_content(R"({"creative": "creatives/garbage.png"})", "application/json");
@@ -64,7 +67,7 @@ class HouseOverHttp : public ::testing::Test {
         std::this_thread::sleep_for(p == "/ads/a/interstitial/slow.json" ? std::chrono::milliseconds(300)
                                                                          : std::chrono::milliseconds(2500));
         res.set_content(fill, "application/json");
-      } else if (p == "/ads/creatives/pic.png")
+      } else if (p == "/ads/creatives/pic.png" || p == "/ads/creatives/pic2.png")
         res.set_content(Png(), "image/png");
       else if (p == "/ads/creatives/garbage.png")
         res.set_content("this is not a picture", "image/png");
@@ -115,6 +118,21 @@ TEST_F(HouseOverHttp, AFillAndItsCreativeLoadEverythingElseIsANoFill) {
     EXPECT_EQ(p.find("/../"), std::string::npos) << p;
   }
   EXPECT_NE(std::find(paths.begin(), paths.end(), "/ads/a/interstitial/a%2Fb%3Fc%26d%23e..%2F..json"), paths.end());
+}
+
+TEST_F(HouseOverHttp, AFillWithSeveralCreativesShowsTheNextOneEachLoad) {
+  std::vector<std::string> shown;
+  for (int i = 0; i < 3; ++i) {
+    auto ad = house->CreateInterstitialAd("rotating");
+    ad->LoadAd({});
+    ASSERT_TRUE(RunUntil([&] { return ad->IsLoaded(); })) << i;
+    ad->Show();
+    ASSERT_TRUE(house->FullScreenUp());
+    shown.push_back(house->fullScreen.back().fill.creative);
+    house->CloseTop();
+  }
+  // The unusable name in the list is passed over; the single "creative" is not used when a list is given.
+  EXPECT_EQ(shown, (std::vector<std::string>{"creatives/pic.png", "creatives/pic2.png", "creatives/pic.png"}));
 }
 
 TEST_F(HouseOverHttp, ALoadedInterstitialShowsItsCreativeAndClosesThroughItsEvents) {

@@ -1,8 +1,10 @@
 // adart: draws the house ad network's creative pictures as PNGs into the
 // folder given on the command line (the build runs it): full-screen
 // creatives for interstitial, rewarded and app-open ads and banner strips,
-// a truck on a road under a coloured sky with a headline in DejaVu Sans
-// Bold. The same bytes on every run. Usage: adart OUT_DIR FONT.ttf
+// a truck on a road under a coloured sky, in one of the game's landscapes
+// (meadow, snow, canyon, forest), with a headline in DejaVu Sans Bold and
+// the "Ad" mark in the corner. Several per kind, for the house network to
+// rotate. The same bytes on every run. Usage: adart OUT_DIR FONT.ttf
 #include <stb/stb_image_write.h>
 #include <stb/stb_truetype.h>
 
@@ -40,6 +42,13 @@ class Canvas {
   void Rect(float x0, float y0, float x1, float y1, Rgb c) {
     for (int y = static_cast<int>(y0); y < static_cast<int>(y1); ++y)
       for (int x = static_cast<int>(x0); x < static_cast<int>(x1); ++x) Blend(x, y, c, 1);
+  }
+  // A triangle with a flat base on `base` and its apex at (ax, top): mountains, conifers.
+  void Peak(float x0, float x1, float base, float ax, float top, Rgb c) {
+    for (int y = static_cast<int>(top); y < static_cast<int>(base); ++y) {
+      const float t = (y - top) / std::max(base - top, 1.0f);
+      Rect(ax + (x0 - ax) * t, static_cast<float>(y), ax + (x1 - ax) * t, static_cast<float>(y + 1), c);
+    }
   }
   void Disc(float cx, float cy, float r, Rgb c) {
     for (int y = static_cast<int>(cy - r - 1); y <= static_cast<int>(cy + r + 1); ++y)
@@ -86,13 +95,54 @@ void Truck(Canvas& c, float x, float ground, float s, Rgb body) {
   }
 }
 
+enum class Land { Meadow, Snow, Canyon, Forest };
+
 struct Creative {
   const char* file;
   int width, height;
   Rgb skyTop, skyBottom, truck;
   const char* headline;
   bool coins;
+  Land land = Land::Meadow;
 };
+
+// The landscape behind the road: hills, snowy peaks, red mesas or dark pines.
+void Landscape(Canvas& c, Land land, float ground, float s) {
+  const float w = static_cast<float>(c.width);
+  switch (land) {
+    case Land::Meadow:
+      for (int i = 0; i < 5; ++i)
+        c.Disc(w * (0.1f + 0.22f * i), ground + 60 * s, 200 * s + 40 * s * (i % 2), {0.35f, 0.6f, 0.3f});
+      break;
+    case Land::Snow:
+      for (int i = 0; i < 4; ++i) {
+        const float ax = w * (0.12f + 0.27f * i), top = ground - (260 + 60 * (i % 2)) * s;
+        c.Peak(ax - 260 * s, ax + 260 * s, ground, ax, top, {0.55f, 0.6f, 0.7f});
+        c.Peak(ax - 80 * s, ax + 80 * s, top + 90 * s, ax, top, {0.97f, 0.98f, 1.0f});
+      }
+      c.Rect(0, ground - 20 * s, w, ground, {0.93f, 0.95f, 0.98f});
+      break;
+    case Land::Canyon:
+      for (int i = 0; i < 4; ++i) {
+        const float x = w * (0.05f + 0.26f * i), top = ground - (180 + 70 * (i % 2)) * s;
+        c.Rect(x, top, x + 200 * s, ground, {0.75f, 0.38f, 0.22f});
+        c.Rect(x - 10 * s, top, x + 210 * s, top + 18 * s, {0.62f, 0.3f, 0.18f});
+      }
+      break;
+    case Land::Forest:
+      for (int i = 0; i < 18; ++i) {
+        const float ax = w * (0.03f + 0.057f * i), h = (140 + 50 * (i % 3)) * s;
+        c.Peak(ax - 40 * s, ax + 40 * s, ground, ax, ground - h, {0.1f, 0.3f + 0.04f * (i % 2), 0.15f});
+      }
+      break;
+  }
+}
+
+// The mark every creative carries: "Ad" on a light tab, `left` pixels in from the left edge.
+void AdMark(Canvas& c, const stbtt_fontinfo& font, float px, float left) {
+  c.Rect(left, px * 0.4f, left + px * 1.9f, px * 1.5f, {0.98f, 0.85f, 0.25f});
+  c.Text(font, "Ad", left + px * 0.95f, px * 1.28f, px, {0.1f, 0.1f, 0.1f});
+}
 
 void Draw(const Creative& cr, const stbtt_fontinfo& font, const std::filesystem::path& dir) {
   Canvas c(cr.width, cr.height);
@@ -100,6 +150,7 @@ void Draw(const Creative& cr, const stbtt_fontinfo& font, const std::filesystem:
   const bool banner = cr.width > 4 * cr.height;
   c.Gradient(cr.skyTop, cr.skyBottom);
   const float ground = cr.height * (banner ? 0.92f : 0.78f);
+  Landscape(c, cr.land, ground, s);
   c.Rect(0, ground, cr.width, cr.height, {0.22f, 0.22f, 0.25f});
   for (float x = 0; x < cr.width; x += 120 * s) c.Rect(x, ground + 40 * s, x + 60 * s, ground + 48 * s, {0.95f, 0.85f, 0.3f});
   if (banner) {
@@ -114,6 +165,9 @@ void Draw(const Creative& cr, const stbtt_fontinfo& font, const std::filesystem:
         c.Disc(cr.width * (0.2f + 0.15f * i), cr.height * 0.45f, 24 * s, {1.0f, 0.85f, 0.25f});
       }
   }
+  // Top left on full-screen creatives; a banner's at its right end, clear of the truck.
+  const float mark = banner ? cr.height * 0.3f : 40.0f * s;
+  AdMark(c, font, mark, banner ? cr.width - mark * 2.4f : mark * 0.4f);
   if (!c.Save(dir / cr.file)) std::fprintf(stderr, "adart: cannot write %s\n", (dir / cr.file).string().c_str());
 }
 
@@ -139,6 +193,14 @@ int main(int argc, char** argv) {
       {"rewarded_coins.png", 1280, 720, {0.15f, 0.2f, 0.45f}, {0.45f, 0.3f, 0.6f}, {0.9f, 0.7f, 0.1f}, "WATCH AND EARN", true},
       {"appopen_welcome.png", 1280, 720, {0.1f, 0.45f, 0.45f}, {0.05f, 0.15f, 0.2f}, {0.9f, 0.9f, 0.9f}, "WELCOME BACK", false},
       {"banner_depot.png", 640, 100, {0.2f, 0.3f, 0.5f}, {0.1f, 0.15f, 0.3f}, {0.85f, 0.4f, 0.1f}, "TRUCK DEPOT", false},
+      // More of each kind, for the house network to rotate.
+      {"interstitial_snow.png", 1280, 720, {0.55f, 0.65f, 0.8f}, {0.85f, 0.9f, 0.96f}, {0.2f, 0.45f, 0.8f}, "CHAINS ON", false, Land::Snow},
+      {"interstitial_canyon.png", 1280, 720, {0.95f, 0.7f, 0.4f}, {0.98f, 0.88f, 0.7f}, {0.95f, 0.75f, 0.1f}, "RED ROCK RUN", false, Land::Canyon},
+      {"rewarded_fuel.png", 1280, 720, {0.2f, 0.35f, 0.25f}, {0.5f, 0.7f, 0.45f}, {0.25f, 0.6f, 0.3f}, "FREE FILL-UP", true, Land::Forest},
+      {"rewarded_bonus.png", 1280, 720, {0.45f, 0.2f, 0.15f}, {0.9f, 0.55f, 0.3f}, {0.78f, 0.45f, 0.16f}, "DOUBLE PAY", true, Land::Canyon},
+      {"appopen_snow.png", 1280, 720, {0.35f, 0.45f, 0.6f}, {0.75f, 0.82f, 0.9f}, {0.95f, 0.95f, 0.92f}, "READY TO ROLL", false, Land::Snow},
+      {"banner_timber.png", 640, 100, {0.15f, 0.3f, 0.2f}, {0.1f, 0.2f, 0.12f}, {0.2f, 0.45f, 0.8f}, "TIMBER RUNS", false, Land::Forest},
+      {"banner_quarry.png", 640, 100, {0.5f, 0.45f, 0.4f}, {0.3f, 0.28f, 0.25f}, {0.95f, 0.75f, 0.1f}, "QUARRY HAULS", false, Land::Canyon},
   };
   for (const Creative& cr : creatives) Draw(cr, font, dir);
   return 0;
