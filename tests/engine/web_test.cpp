@@ -121,6 +121,9 @@ class WebTest : public ::testing::Test {
     server.Run();
   }
 
+  // The server's threads stop before the members its handlers use go.
+  ~WebTest() override { server.Stop(); }
+
   // Runs frames, with real time passing, until the request ends.
   WebResponse Fetch(WebKind kind, const std::string& url) {
     std::optional<WebResponse> got;

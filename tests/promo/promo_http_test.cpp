@@ -53,6 +53,8 @@ class PromoServer {
     server.http.set_keep_alive_max_count(1);
     server.Run();
   }
+  // The server's threads stop before the files and the request list they use go.
+  ~PromoServer() { server.Stop(); }
   struct File {
     std::string body;
     int status = 200;
