@@ -1,13 +1,13 @@
-// Web requests on libcurl's multi interface. Poll() drives every transfer
-// without blocking and delivers what has finished in that same frame:
-// routine wake-ups, owned callbacks, one log line per request. Bodies are
-// capped while they arrive; pictures are decoded with stb_image after a
-// size check of their header, in that frame or, when decodeOnWorker is
-// set, on a worker thread that touches nothing but the body it was given,
-// its result taken in by a later Poll().
+// Web requests over the platform's transport (engine/web_transport.h).
+// Poll() drives every transfer without blocking and delivers what has
+// finished in that same frame: routine wake-ups, owned callbacks, one log
+// line per request. The result classes are decided here, the same for every
+// transport; pictures are decoded with stb_image after a size check of their
+// header, in that frame or, when decodeOnWorker is set, on a worker thread
+// that touches nothing but the body it was given, its result taken in by a
+// later Poll().
 #include "engine/web.h"
 
-#include <curl/curl.h>
 #include <stb/stb_image.h>
 
 #include <algorithm>
@@ -18,12 +18,11 @@
 
 #include "engine/log.h"
 #include "engine/scheduler.h"
+#include "engine/web_transport.h"
 
 namespace engine {
 
 namespace {
-
-constexpr long kMaxRedirects = 5;
 
 bool IsWebUrl(std::string_view url) { return url.starts_with("http://") || url.starts_with("https://"); }
 
@@ -81,11 +80,7 @@ struct WebRequest::State {
   Routine::Handle waiter;
   // Transfer side, owned by the service while the request is in flight.
   WebServiceImpl* service = nullptr;  // cleared when the request ends or the service goes
-  CURL* easy = nullptr;
-  std::size_t cap = 0;
-  bool overCap = false;
-  std::string received;
-  char errorText[CURL_ERROR_SIZE] = {};
+  WebTransport::Id transfer = 0;      // 0: none running (never started, or ended)
   std::future<struct Decoded> decoding;  // a picture on the worker
 };
 
@@ -96,76 +91,35 @@ struct WebServiceImpl {
     std::function<void(const WebResponse&)> done;
   };
   WebService* outer = nullptr;
-  CURLM* multi = nullptr;
+  std::unique_ptr<WebTransport> transport;
+  WebTransport::Id lastTransfer = 0;
   std::vector<std::shared_ptr<WebRequest::State>> inFlight;
   std::vector<std::shared_ptr<WebRequest::State>> decoding;  // transfers done, pictures on the worker
   std::vector<Owned> owned;
-  bool added = false;  // a transfer was added since the last Poll
 
   void Start(const std::shared_ptr<WebRequest::State>& s);
   void Cancel(WebRequest::State* s);
   void Release(WebRequest::State& s);
-  // Ends a transfer; false while its picture is still being decoded on the worker.
-  bool Finish(WebRequest::State& s, CURLcode code);
+  std::size_t Cap(const WebRequest::State& s) const { return s.kind == WebKind::Text ? outer->textCap : outer->pictureCap; }
+  // Ends a transfer (nothing: it never started); false while its picture is
+  // still being decoded on the worker.
+  bool Finish(WebRequest::State& s, TransferEnd* end);
   void TakeIn(WebRequest::State& s, Decoded decoded);
   void Complete(WebRequest::State& s);
 };
 
-namespace {
-
-// Appends arriving body bytes; past the cap the transfer is cut off (a
-// write callback that takes fewer bytes than offered aborts it).
-size_t OnBody(char* data, size_t size, size_t count, void* user) {
-  auto* s = static_cast<WebRequest::State*>(user);
-  const size_t bytes = size * count;
-  if (s->received.size() + bytes > s->cap) {
-    s->overCap = true;
-    return 0;
-  }
-  s->received.append(data, bytes);
-  return bytes;
-}
-
-}  // namespace
-
 void WebServiceImpl::Start(const std::shared_ptr<WebRequest::State>& s) {
   s->service = this;
   inFlight.push_back(s);
-  if (!IsWebUrl(s->url)) return;  // fails in the next Poll, like any other connection error
-  CURL* easy = curl_easy_init();
-  if (!easy) return;
-  s->easy = easy;
-  s->cap = s->kind == WebKind::Text ? outer->textCap : outer->pictureCap;
-  curl_easy_setopt(easy, CURLOPT_URL, s->url.c_str());
-  curl_easy_setopt(easy, CURLOPT_PRIVATE, s.get());
-  curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, OnBody);
-  curl_easy_setopt(easy, CURLOPT_WRITEDATA, s.get());
-  curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, s->errorText);
-  curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
-  // Plain web addresses only, also behind a redirect (no file://, no other schemes).
-  curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
-  curl_easy_setopt(easy, CURLOPT_MAXREDIRS, kMaxRedirects);
-  curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
-  curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
-  curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT, std::max(1L, outer->connectTimeout));
-  curl_easy_setopt(easy, CURLOPT_TIMEOUT, std::max(1L, outer->transferTimeout));
-  // A declared length over the cap stops the transfer before the body comes.
-  curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(s->cap));
-  curl_easy_setopt(easy, CURLOPT_USERAGENT, "Haulway/1.0");
-  added = true;
-  if (curl_multi_add_handle(multi, easy) != CURLM_OK) {
-    curl_easy_cleanup(easy);
-    s->easy = nullptr;
-  }
+  if (!IsWebUrl(s->url) || !transport) return;  // fails in the next Poll, like any other connection error
+  const WebTransport::Id id = ++lastTransfer;
+  if (transport->Start(id, Transfer{s->url, Cap(*s), outer->connectTimeout, outer->transferTimeout})) s->transfer = id;
 }
 
 void WebServiceImpl::Release(WebRequest::State& s) {
-  if (s.easy) {
-    curl_multi_remove_handle(multi, s.easy);
-    curl_easy_cleanup(s.easy);
-    s.easy = nullptr;
+  if (s.transfer) {
+    transport->Cancel(s.transfer);
+    s.transfer = 0;
   }
   s.service = nullptr;
 }
@@ -185,10 +139,11 @@ void WebServiceImpl::TakeIn(WebRequest::State& s, Decoded decoded) {
   s.response.error = std::move(decoded.error);
 }
 
-bool WebServiceImpl::Finish(WebRequest::State& s, CURLcode code) {
+bool WebServiceImpl::Finish(WebRequest::State& s, TransferEnd* end) {
   WebResponse& r = s.response;
-  if (s.easy) curl_easy_getinfo(s.easy, CURLINFO_RESPONSE_CODE, &r.status);
-  if (!s.easy) {
+  s.transfer = 0;  // the transport is done with it
+  if (end) r.status = end->status;
+  if (!end) {
     r.result = WebResult::ConnectionError;
     r.error = IsWebUrl(s.url)        ? "the transfer could not start"
               : outer->baseUrl.empty() ? "no services host"
@@ -197,29 +152,27 @@ bool WebServiceImpl::Finish(WebRequest::State& s, CURLcode code) {
     // The server answered with an error, whatever became of its body.
     r.result = WebResult::ProtocolError;
     r.error = fmt::format("HTTP {}", r.status);
-    if (code == CURLE_OK) r.body = std::move(s.received);
-  } else if (s.overCap || code == CURLE_FILESIZE_EXCEEDED) {
+    if (end->outcome == TransferEnd::Outcome::Done) r.body = std::move(end->body);
+  } else if (end->outcome == TransferEnd::Outcome::OverCap) {
     r.result = WebResult::DataProcessingError;
-    r.error = fmt::format("body over the {} byte limit", s.cap);
-  } else if (code != CURLE_OK) {
+    r.error = fmt::format("body over the {} byte limit", Cap(s));
+  } else if (end->outcome == TransferEnd::Outcome::Failed) {
     r.result = WebResult::ConnectionError;
-    r.error = s.errorText[0] ? s.errorText : curl_easy_strerror(code);
+    r.error = std::move(end->error);
   } else {
     r.result = WebResult::Success;
     if (s.kind == WebKind::Text) {
-      r.body = std::move(s.received);
+      r.body = std::move(end->body);
     } else if (outer->decodeOnWorker) {
-      s.decoding = std::async(std::launch::async, [body = std::move(s.received), side = outer->maxPictureSide] {
+      s.decoding = std::async(std::launch::async, [body = std::move(end->body), side = outer->maxPictureSide] {
         return DecodePicture(body, side);
       });
-      s.received = {};
       Release(s);
       return false;
     } else {
-      TakeIn(s, DecodePicture(s.received, outer->maxPictureSide));
+      TakeIn(s, DecodePicture(end->body, outer->maxPictureSide));
     }
   }
-  s.received = {};
   Release(s);
   Complete(s);
   return true;
@@ -278,17 +231,14 @@ WebResponse WebRequest::await_resume() {
 }
 
 WebService::WebService() : impl(std::make_unique<Impl>()) {
-  static const bool curlReady = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
   impl->outer = this;
-  if (curlReady) impl->multi = curl_multi_init();
-  if (!impl->multi) LogError("web", "libcurl", "could not start; every request will fail");
+  impl->transport = MakePlatformTransport();
 }
 
 WebService::~WebService() {
   for (auto& s : impl->inFlight) impl->Release(*s);
   impl->inFlight.clear();
   impl->decoding.clear();  // waits for the workers
-  if (impl->multi) curl_multi_cleanup(impl->multi);
 }
 
 void WebService::Get(Component& owner, WebKind kind, std::string url,
@@ -331,51 +281,27 @@ void WebService::Poll() {
     impl->TakeIn(*keep, keep->decoding.get());
     impl->Complete(*keep);
   }
-  if (impl->multi && !impl->inFlight.empty()) {
-    // Transfers only move when a socket is ready or a timer ran out: one
-    // poll over every socket tells, which costs far less than a pass
-    // through every transfer each frame.
-    bool due = std::exchange(impl->added, false);
-    if (!due && pollWait > 0) {
-      int ready = 0;
-      curl_multi_poll(impl->multi, nullptr, 0, static_cast<int>(pollWait * 1000.0 + 0.5), &ready);
-      due = true;
-    }
-    if (!due) {
-      long timerMs = -1;
-      curl_multi_timeout(impl->multi, &timerMs);
-      int ready = 0;
-      due = timerMs == 0 || (curl_multi_wait(impl->multi, nullptr, 0, 0, &ready) == CURLM_OK && ready > 0);
-    }
-    int running = 0;
-    if (due) curl_multi_perform(impl->multi, &running);
-  }
-  // Finished transfers, then requests that never had one (no client, not a web address).
-  std::vector<std::shared_ptr<WebRequest::State>> finished;
-  if (impl->multi) {
-    int left = 0;
-    while (CURLMsg* msg = curl_multi_info_read(impl->multi, &left)) {
-      if (msg->msg != CURLMSG_DONE) continue;
-      WebRequest::State* s = nullptr;
-      curl_easy_getinfo(msg->easy_handle, CURLINFO_PRIVATE, &s);
-      const CURLcode code = msg->data.result;
-      auto it = std::find_if(impl->inFlight.begin(), impl->inFlight.end(), [&](const auto& p) { return p.get() == s; });
+  if (impl->transport && !impl->inFlight.empty()) {
+    std::vector<std::pair<WebTransport::Id, TransferEnd>> ended;
+    impl->transport->Drive(pollWait, ended);
+    for (auto& [id, end] : ended) {
+      auto it = std::find_if(impl->inFlight.begin(), impl->inFlight.end(),
+                             [id = id](const auto& p) { return p->transfer == id; });
       if (it == impl->inFlight.end()) continue;
       auto keep = *it;
       impl->inFlight.erase(it);
-      // Releases the handle: msg is not read after this.
-      if (!impl->Finish(*keep, code)) impl->decoding.push_back(keep);
-      finished.push_back(std::move(keep));
+      if (!impl->Finish(*keep, &end)) impl->decoding.push_back(keep);
     }
   }
+  // Requests that never had a transfer (no transport, not a web address).
   for (auto it = impl->inFlight.begin(); it != impl->inFlight.end();) {
-    if ((*it)->easy) {
+    if ((*it)->transfer) {
       ++it;
       continue;
     }
     auto keep = *it;
     it = impl->inFlight.erase(it);
-    impl->Finish(*keep, CURLE_COULDNT_CONNECT);
+    impl->Finish(*keep, nullptr);
   }
   // Owned callbacks last, each taken out first: a callback may start or cancel requests.
   for (size_t i = 0; i < impl->owned.size();) {
