@@ -19,6 +19,9 @@
 #include "runtime/game_start.h"
 #include "runtime/headless/headless.h"
 #include "runtime/quit_signals.h"
+#ifdef __EMSCRIPTEN__
+#include "runtime/web/page.h"
+#endif
 #include "scenes/scenes.h"
 
 namespace {
@@ -65,6 +68,9 @@ CLI::Validator Decimal(Number lowest, Number highest, std::string wanted) {
 }
 
 bool HasDisplay() {
+#ifdef __EMSCRIPTEN__
+  return runtime::web::InPage();  // the page's canvas; under node there is none
+#endif
   for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"})
     if (const char* value = std::getenv(name); value && *value) return true;
   return false;
