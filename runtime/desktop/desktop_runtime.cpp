@@ -30,6 +30,7 @@
 #include "runtime/render/font.h"
 #include "runtime/render/frame_stats.h"
 #include "runtime/desktop/input_mapper.h"
+#include "runtime/pointer_dispatch.h"
 #include "runtime/headless/script_driver.h"
 #include "runtime/render/ad_layout.h"
 #include "runtime/render/renderer.h"
@@ -139,51 +140,6 @@ void SaveScreenshot(const std::filesystem::path& path, glm::ivec2 size) {
     engine::LogError("desktop", path.string(), "screenshot could not be written");
   else
     engine::Log("screenshot " + path.string());
-}
-
-// Presses and releases from the mouse and touches go to the UI's buttons:
-// a click is a release over the same button the press went down on.
-class PointerButtons {
- public:
-  void Dispatch(engine::Engine& engine, const std::vector<InputMapper::PointerEvent>& events) {
-    if (engine.scenes.LoadCount() != loads) {
-      held.clear();
-      loads = engine.scenes.LoadCount();
-    }
-    for (const auto& e : events) {
-      engine::UIButton* under = ButtonAt(engine, e.position);
-      if (e.down) {
-        held[e.id] = under;
-        continue;
-      }
-      auto it = held.find(e.id);
-      const bool same = it != held.end() && it->second && it->second == under;
-      held.erase(e.id);
-      if (same && engine.scenes.LoadCount() == loads) under->Click();
-    }
-  }
-  const engine::UIButton* Held(int id) const {
-    auto it = held.find(id);
-    return it == held.end() ? nullptr : it->second;
-  }
-
- private:
-  std::map<int, engine::UIButton*> held;
-  int loads = -1;
-};
-
-// A click on a full-screen ad: its close button (once it shows) closes it,
-// anywhere else on the creative opens the ad's page.
-void AdPointer(adnet::HouseAds& house, const std::vector<InputMapper::PointerEvent>& events) {
-  for (const auto& e : events) {
-    if (e.down || !house.FullScreenUp()) continue;
-    const adnet::FullScreenAd& ad = house.fullScreen.back();
-    if (AdCloseButtonRect().Contains(e.position)) {
-      if (ad.CanClose()) house.CloseTop();
-    } else if (AdCreativeRect(ad).Contains(e.position)) {
-      house.ClickTop();
-    }
-  }
 }
 
 // The window's state as its events leave it.

@@ -164,3 +164,64 @@ mergeInto(LibraryManager.library, {
     HEAPU8.set(r.errorBytes, error);
   },
 });
+
+// Save folder: after a frame in which a file of the save folder changed,
+// the folder is written to IndexedDB (one sync at a time; a change made
+// while one runs is written by the next). The store's write has reached
+// the browser's storage when that sync reports success.
+mergeInto(LibraryManager.library, {
+  $HaulwaySave: {
+    signature: '', running: false, again: false,
+    results: [],  // 1: saved, or an error text
+    stamp: function(dir) {
+      var text = '';
+      try {
+        FS.readdir(dir).forEach(function(name) {
+          if (name === '.' || name === '..') return;
+          var st = FS.stat(dir + '/' + name);
+          text += name + ':' + st.size + ':' + st.mtime.getTime() + ';';
+        });
+      } catch (e) {}
+      return text;
+    },
+    sync: function() {
+      HaulwaySave.running = true;
+      FS.syncfs(false, function(err) {
+        HaulwaySave.running = false;
+        HaulwaySave.results.push(err ? String(err.message || err.name || err) : 1);
+        if (HaulwaySave.again) {
+          HaulwaySave.again = false;
+          HaulwaySave.sync();
+        }
+      });
+    },
+  },
+
+  haulway_save_trouble__deps: ['$HaulwaySave'],
+  haulway_save_trouble: function() {
+    var text = Module.haulwayStorageTrouble || '';
+    if (!text) return 0;
+    var size = lengthBytesUTF8(text) + 1, out = _malloc(size);
+    stringToUTF8(text, out, size);
+    return out;
+  },
+
+  // 0 nothing new; 1 a sync confirmed; 2 a sync failed (its text copied out).
+  haulway_save_after_frame__deps: ['$HaulwaySave'],
+  haulway_save_after_frame: function(error, errorMax) {
+    var dir = Module.haulwaySaveDir;
+    if (dir && !Module.haulwayStorageTrouble) {
+      var now = HaulwaySave.stamp(dir);
+      if (now !== HaulwaySave.signature) {
+        HaulwaySave.signature = now;
+        if (HaulwaySave.running) HaulwaySave.again = true;
+        else HaulwaySave.sync();
+      }
+    }
+    var r = HaulwaySave.results.shift();
+    if (r === undefined) return 0;
+    if (r === 1) return 1;
+    stringToUTF8(r, error, errorMax);
+    return 2;
+  },
+});

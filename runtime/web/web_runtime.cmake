@@ -4,6 +4,7 @@
 get_target_property(runtime_sources runtime SOURCES)
 list(FILTER runtime_sources EXCLUDE REGEX "^desktop/")
 set_property(TARGET runtime PROPERTY SOURCES ${runtime_sources}
+  web/browser_input.cpp
   web/browser_runtime.cpp
   web/browser_storage.cpp
   web/fetch_transport.cpp

@@ -1,0 +1,47 @@
+// Pointer dispatch.
+#include "runtime/pointer_dispatch.h"
+
+#include "ads/adnet/house_ads.h"
+#include "engine/engine.h"
+#include "engine/ui_button.h"
+#include "runtime/render/ad_layout.h"
+#include "runtime/render/ui_order.h"
+
+namespace runtime {
+
+void PointerButtons::Dispatch(engine::Engine& engine, const std::vector<PointerEvent>& events) {
+  if (engine.scenes.LoadCount() != loads) {
+    held.clear();
+    loads = engine.scenes.LoadCount();
+  }
+  for (const auto& e : events) {
+    engine::UIButton* under = ButtonAt(engine, e.position);
+    if (e.down) {
+      held[e.id] = under;
+      continue;
+    }
+    auto it = held.find(e.id);
+    const bool same = it != held.end() && it->second && it->second == under;
+    held.erase(e.id);
+    if (same && engine.scenes.LoadCount() == loads) under->Click();
+  }
+}
+
+const engine::UIButton* PointerButtons::Held(int id) const {
+  auto it = held.find(id);
+  return it == held.end() ? nullptr : it->second;
+}
+
+void AdPointer(adnet::HouseAds& house, const std::vector<PointerEvent>& events) {
+  for (const auto& e : events) {
+    if (e.down || !house.FullScreenUp()) continue;
+    const adnet::FullScreenAd& ad = house.fullScreen.back();
+    if (AdCloseButtonRect().Contains(e.position)) {
+      if (ad.CanClose()) house.CloseTop();
+    } else if (AdCreativeRect(ad).Contains(e.position)) {
+      house.ClickTop();
+    }
+  }
+}
+
+}  // namespace runtime
