@@ -26,12 +26,14 @@
 #include "runtime/desktop/desktop_runtime.h"
 #include "runtime/headless/script_driver.h"
 #include "runtime/pointer_dispatch.h"
+#include "runtime/render/ad_layout.h"
 #include "runtime/render/font.h"
 #include "runtime/render/renderer.h"
 #include "runtime/render/ui_order.h"
 #include "runtime/render/ui_renderer.h"
 #include "runtime/web/browser_input.h"
 #include "runtime/web/browser_storage.h"
+#include "vehicle/vehicle_controller.h"
 
 namespace runtime {
 namespace {
@@ -73,7 +75,12 @@ struct Game {
   bool appPaused = false;
   bool hidden = false;
   glm::ivec2 drawable{0, 0};
+  glm::vec2 view{1280.0f, 720.0f};  // the canvas in CSS pixels
 };
+
+Game* running = nullptr;  // for the page's probes
+
+glm::vec2 ToCss(const Game& g, glm::vec2 reference) { return reference / g.engine->uiCanvas * g.view; }
 
 EM_BOOL OnVisibility(int, const EmscriptenVisibilityChangeEvent* e, void* user) {
   static_cast<Game*>(user)->hidden = e->hidden;
@@ -101,7 +108,7 @@ void Frame(void* user) {
   const double delta = g.last == 0.0 ? 1.0 / 60.0 : std::min(now - g.last, kMaxDelta);
   g.last = now;
 
-  const glm::vec2 view = FitCanvas(g);
+  const glm::vec2 view = g.view = FitCanvas(g);
   engine.uiCanvas = engine::CanvasFor(view);  // the UI keeps its anchors on any page shape, portrait or landscape
   g.input.SetViewSize(view);
   if (g.hidden != g.appPaused) {
@@ -139,6 +146,41 @@ void Frame(void* user) {
 }
 
 }  // namespace
+
+// Probes for the page's tests (tests/web), read-only: where a named UI
+// element is now (CSS pixels of the canvas), the truck's speed, a stored
+// number, and the full-screen ad on top.
+extern "C" {
+
+EMSCRIPTEN_KEEPALIVE int haulway_probe_rect(const char* name, float* out) {
+  if (!running) return 0;
+  const engine::GameObject* object = running->engine->Find(name);
+  if (!object || !object->ActiveInHierarchy()) return 0;
+  const engine::ScreenRect r = engine::LayoutRect(*object);
+  const glm::vec2 a = ToCss(*running, r.min), b = ToCss(*running, r.max);
+  out[0] = a.x, out[1] = a.y, out[2] = b.x, out[3] = b.y;
+  return 1;
+}
+
+EMSCRIPTEN_KEEPALIVE double haulway_probe_speed() {
+  if (!running) return -1.0;
+  const auto trucks = running->engine->FindComponents<vehicle::VehicleController>();
+  return trucks.empty() ? -1.0 : trucks.front()->Speed();
+}
+
+EMSCRIPTEN_KEEPALIVE int haulway_probe_store(const char* key) { return running ? running->engine->store().GetInt(key) : 0; }
+
+// 0: no full-screen ad; 1: one is up; 2: it can be closed (its close button's rect in `out`).
+EMSCRIPTEN_KEEPALIVE int haulway_probe_ad(float* out) {
+  const adnet::HouseAds* house = adnet::HouseAds::instance;
+  if (!running || !house || !house->FullScreenUp()) return 0;
+  const engine::ScreenRect r = AdCloseButtonRect();
+  const glm::vec2 a = ToCss(*running, r.min), b = ToCss(*running, r.max);
+  out[0] = a.x, out[1] = a.y, out[2] = b.x, out[3] = b.y;
+  return house->fullScreen.back().CanClose() ? 2 : 1;
+}
+
+}  // extern "C"
 
 std::optional<int> RunDesktop(const DesktopOptions& options) {
   EmscriptenWebGLContextAttributes attributes;
@@ -199,6 +241,7 @@ std::optional<int> RunDesktop(const DesktopOptions& options) {
   EmscriptenVisibilityChangeEvent visibility{};
   if (emscripten_get_visibility_status(&visibility) == EMSCRIPTEN_RESULT_SUCCESS) g->hidden = visibility.hidden;
 
+  running = g;
   // The browser's animation frames drive the game from here on.
   emscripten_set_main_loop_arg(Frame, g, 0, EM_TRUE);
   return 0;

@@ -59,7 +59,7 @@ foreach(layer engine vehicle minimap core gameplay ads imageloader promo rewards
 endforeach()
 
 set(web_link -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=64MB -sEXIT_RUNTIME=1
-             -sEXPORTED_RUNTIME_METHODS=[callMain,FS] --js-library ${PROJECT_SOURCE_DIR}/runtime/web/haulway_lib.js)
+             -sEXPORTED_RUNTIME_METHODS=[callMain,FS,ccall] --js-library ${PROJECT_SOURCE_DIR}/runtime/web/haulway_lib.js)
 # The page: WebGL 2 only, the save store in IndexedDB, content preloaded.
 target_link_options(haulway PRIVATE ${web_link} -sENVIRONMENT=web -sMIN_WEBGL_VERSION=2 -sMAX_WEBGL_VERSION=2
   -lidbfs.js -sINVOKE_RUN=0 --pre-js ${PROJECT_SOURCE_DIR}/runtime/web/web_pre.js
