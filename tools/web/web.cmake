@@ -19,8 +19,9 @@ set_directory_properties(PROPERTIES COMPILE_OPTIONS "${options}")
 # these clean. Coroutines come from libc++ 14's experimental header.
 add_compile_options(-Wno-unused-const-variable -Wno-deprecated-experimental-coroutine)
 # The game throws and catches (level files, stored values): wasm exceptions on.
-add_compile_options(-fexceptions)
-add_link_options(-fexceptions)
+set(HAULWAY_WEB_EXCEPTIONS -fexceptions CACHE STRING "How the web build's code throws: -fexceptions or -fwasm-exceptions")
+add_compile_options(${HAULWAY_WEB_EXCEPTIONS})
+add_link_options(${HAULWAY_WEB_EXCEPTIONS})
 add_compile_definitions(GLM_FORCE_CTOR_INIT)
 include_directories(${PROJECT_SOURCE_DIR})
 include_directories(SYSTEM ${CMAKE_CURRENT_LIST_DIR}/include)
