@@ -11,7 +11,8 @@ namespace {
 
 // Desktop GL 3.3; WebGL 2 (and phones) take GLSL ES 3.00 with default precisions.
 #ifdef __EMSCRIPTEN__
-constexpr const char* kHeader = "#version 300 es\nprecision highp float;\nprecision highp int;\n";
+constexpr const char* kHeader =
+    "#version 300 es\nprecision highp float;\nprecision highp int;\nprecision highp sampler2DShadow;\n";
 #else
 constexpr const char* kHeader = "#version 330 core\n";
 #endif
