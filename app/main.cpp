@@ -19,6 +19,10 @@
 #include "runtime/game_start.h"
 #include "runtime/headless/headless.h"
 #include "runtime/quit_signals.h"
+#ifdef __EMSCRIPTEN__
+#include "runtime/web/page.h"
+#endif
+#include "engine/content_root.h"
 #include "scenes/scenes.h"
 #include "scripting/game_commands.h"
 #include "scripting/window_drivers.h"
@@ -67,6 +71,9 @@ CLI::Validator Decimal(Number lowest, Number highest, std::string wanted) {
 }
 
 bool HasDisplay() {
+#ifdef __EMSCRIPTEN__
+  return runtime::web::InPage();  // the page's canvas; under node there is none
+#endif
   for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"})
     if (const char* value = std::getenv(name); value && *value) return true;
   return false;
@@ -75,6 +82,7 @@ bool HasDisplay() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc > 0) engine::SetProgramPath(argv[0]);
   CLI::App app{"Haulway: a truck-driving game"};
   bool headless = false;
   std::string dataDir;

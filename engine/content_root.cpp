@@ -14,6 +14,11 @@ namespace {
 #define HAULWAY_INSTALLED_CONTENT "../share/haulway"
 #endif
 
+std::filesystem::path& StartedAs() {
+  static std::filesystem::path path;
+  return path;
+}
+
 std::filesystem::path RunningProgram() {
   std::error_code error;
   std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", error);
@@ -36,6 +41,10 @@ const std::filesystem::path& ContentRoot() {
   static const std::filesystem::path root = [] {
     const std::filesystem::path exe = RunningProgram();
     std::filesystem::path found = FindContentRoot(exe);
+    if (found.empty() && !StartedAs().empty()) {
+      std::error_code error;
+      found = FindContentRoot(std::filesystem::absolute(StartedAs(), error));
+    }
     if (found.empty()) {
       found = (exe.parent_path() / HAULWAY_INSTALLED_CONTENT).lexically_normal();
       LogError("content", exe.parent_path().string(),
@@ -45,5 +54,7 @@ const std::filesystem::path& ContentRoot() {
   }();
   return root;
 }
+
+void SetProgramPath(const std::filesystem::path& path) { StartedAs() = path; }
 
 }  // namespace engine

@@ -16,8 +16,14 @@ namespace engine {
 // holds the game's levels.
 std::filesystem::path FindContentRoot(const std::filesystem::path& executable);
 
-// The running program's content root, found once; when there is none, one
-// log line, and the installed place (each piece then logs what it misses).
+// The running program's content root, found once from /proc/self/exe and
+// else from the path the program was started by (SetProgramPath: a
+// program whose binary is an interpreter's, as under node); when there is
+// none, one log line, and the installed place (each piece then logs what
+// it misses).
 const std::filesystem::path& ContentRoot();
+
+// The path the program was started by (its argv[0]), before ContentRoot is first asked.
+void SetProgramPath(const std::filesystem::path& path);
 
 }  // namespace engine

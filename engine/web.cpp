@@ -1,7 +1,7 @@
-// Web requests. Two layers: the request layer (queues per host, the cap on
-// transfers in flight, owners, completions, the log) and the transfer
-// layer on libcurl's multi interface (everything that names curl), which
-// only begins, ends and drives transfers. Poll() drives every transfer
+// Web requests. The request layer (queues per host, the cap on transfers
+// in flight, owners, completions, the log) over the platform's transport
+// (engine/web_transport.h: libcurl's multi interface on the desktop, the
+// browser's fetch in the page), which only begins, ends and drives transfers. Poll() drives every transfer
 // without blocking and delivers what has finished in that same frame:
 // routine wake-ups, owned callbacks, one log line per request. Bodies are
 // capped while they arrive; pictures are decoded with stb_image after a
@@ -10,7 +10,6 @@
 // its result taken in by a later Poll().
 #include "engine/web.h"
 
-#include <curl/curl.h>
 #include <stb/stb_image.h>
 
 #include <algorithm>
@@ -23,12 +22,11 @@
 
 #include "engine/log.h"
 #include "engine/scheduler.h"
+#include "engine/web_transport.h"
 
 namespace engine {
 
 namespace {
-
-constexpr long kMaxRedirects = 5;
 
 bool IsWebUrl(std::string_view url) { return url.starts_with("http://") || url.starts_with("https://"); }
 
@@ -87,12 +85,9 @@ struct WebRequest::State {
   std::function<void(const WebResponse&)> onDone;
   std::string host;
   bool waiting = false;  // in its host's queue, no transfer yet
-  // Transfer side (libcurl).
-  CURL* easy = nullptr;
+  // Transfer side.
+  WebTransport::Id transfer = 0;  // 0: none running (never started, or ended)
   std::size_t cap = 0;
-  bool overCap = false;
-  std::string received;
-  char errorText[CURL_ERROR_SIZE] = {};
   std::future<struct Decoded> decoding;  // a picture on the worker
 };
 
@@ -107,15 +102,15 @@ struct WebServiceImpl {
     std::deque<StatePtr> waiting;
   };
   WebService* outer = nullptr;
-  CURLM* multi = nullptr;
+  std::unique_ptr<WebTransport> transport;
+  WebTransport::Id lastTransfer = 0;
   std::unordered_map<std::string, Host> hosts;
-  std::unordered_map<const WebRequest::State*, StatePtr> running;  // by the pointer a finished transfer names
+  std::unordered_map<WebTransport::Id, StatePtr> running;  // by the id a finished transfer names
   std::vector<StatePtr> unstartable;  // fail as connection errors in the next Poll
   std::vector<StatePtr> decoding;     // transfers done, pictures on the worker
   std::unordered_multimap<const Component*, StatePtr> owned;
   std::vector<StatePtr> toDeliver;    // owned requests completed, callbacks not yet run
   int waitingCount = 0;
-  bool added = false;  // a transfer was added since the last Poll
 
   // Request layer.
   void Submit(const StatePtr& s);
@@ -129,27 +124,10 @@ struct WebServiceImpl {
   bool BeginTransfer(const StatePtr& s);
   void Release(WebRequest::State& s);
   void DriveTransfers(double pollWait);
-  // Ends a transfer and sorts its outcome into a result class; false while
-  // its picture is still being decoded on the worker.
-  bool Finish(const StatePtr& s, CURLcode code);
+  // Ends a transfer (nothing: it never started) and sorts its outcome into
+  // a result class; false while its picture is still being decoded on the worker.
+  bool Finish(const StatePtr& s, TransferEnd* end);
 };
-
-namespace {
-
-// Appends arriving body bytes; past the cap the transfer is cut off (a
-// write callback that takes fewer bytes than offered aborts it).
-size_t OnBody(char* data, size_t size, size_t count, void* user) {
-  auto* s = static_cast<WebRequest::State*>(user);
-  const size_t bytes = size * count;
-  if (s->received.size() + bytes > s->cap) {
-    s->overCap = true;
-    return 0;
-  }
-  s->received.append(data, bytes);
-  return bytes;
-}
-
-}  // namespace
 
 void WebServiceImpl::Submit(const StatePtr& s) {
   s->service = this;
@@ -202,7 +180,7 @@ void WebServiceImpl::Cancel(WebRequest::State* s) {
     --waitingCount;
     return;
   }
-  if (const auto it = running.find(s); it != running.end()) {
+  if (const auto it = running.find(s->transfer); s->transfer && it != running.end()) {
     const StatePtr keep = it->second;
     running.erase(it);
     Release(*keep);
@@ -221,47 +199,24 @@ void WebServiceImpl::Disown(WebRequest::State& s) {
     }
 }
 
-// The transfer layer: libcurl's easy handles on one multi handle.
+// The transfer layer: the platform's transport, by transfer id.
 
 bool WebServiceImpl::BeginTransfer(const StatePtr& s) {
-  if (!multi) return false;
-  CURL* easy = curl_easy_init();
-  if (!easy) return false;
-  s->easy = easy;
+  if (!transport) return false;
   s->cap = s->kind == WebKind::Text ? outer->textCap : outer->pictureCap;
-  curl_easy_setopt(easy, CURLOPT_URL, s->url.c_str());
-  curl_easy_setopt(easy, CURLOPT_PRIVATE, s.get());
-  curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, OnBody);
-  curl_easy_setopt(easy, CURLOPT_WRITEDATA, s.get());
-  curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, s->errorText);
-  curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
-  // Plain web addresses only, also behind a redirect (no file://, no other schemes).
-  curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
-  curl_easy_setopt(easy, CURLOPT_MAXREDIRS, kMaxRedirects);
-  curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
-  curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
-  curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT, std::max(1L, outer->connectTimeout));
-  curl_easy_setopt(easy, CURLOPT_TIMEOUT, std::max(1L, outer->transferTimeout));
-  // A declared length over the cap stops the transfer before the body comes.
-  curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(s->cap));
-  curl_easy_setopt(easy, CURLOPT_USERAGENT, "Haulway/1.0");
-  if (curl_multi_add_handle(multi, easy) != CURLM_OK) {
-    curl_easy_cleanup(easy);
-    s->easy = nullptr;
+  const WebTransport::Id id = ++lastTransfer;
+  if (!transport->Start(id, Transfer{s->url, s->cap, std::max(1L, outer->connectTimeout),
+                                     std::max(1L, outer->transferTimeout)}))
     return false;
-  }
-  added = true;
-  running.emplace(s.get(), s);
+  s->transfer = id;
+  running.emplace(id, s);
   return true;
 }
 
 void WebServiceImpl::Release(WebRequest::State& s) {
-  if (s.easy) {
-    curl_multi_remove_handle(multi, s.easy);
-    curl_easy_cleanup(s.easy);
-    s.easy = nullptr;
+  if (s.transfer) {
+    transport->Cancel(s.transfer);
+    s.transfer = 0;
   }
 }
 
@@ -274,11 +229,12 @@ void WebServiceImpl::TakeIn(WebRequest::State& s, Decoded decoded) {
   s.response.error = std::move(decoded.error);
 }
 
-bool WebServiceImpl::Finish(const StatePtr& request, CURLcode code) {
+bool WebServiceImpl::Finish(const StatePtr& request, TransferEnd* end) {
   WebRequest::State& s = *request;
   WebResponse& r = s.response;
-  if (s.easy) curl_easy_getinfo(s.easy, CURLINFO_RESPONSE_CODE, &r.status);
-  if (!s.easy) {
+  s.transfer = 0;  // the transport is done with it
+  if (end) r.status = end->status;
+  if (!end) {
     r.result = WebResult::ConnectionError;
     r.error = IsWebUrl(s.url)        ? "the transfer could not start"
               : outer->baseUrl.empty() ? "no services host"
@@ -287,30 +243,26 @@ bool WebServiceImpl::Finish(const StatePtr& request, CURLcode code) {
     // The server answered with an error, whatever became of its body.
     r.result = WebResult::ProtocolError;
     r.error = fmt::format("HTTP {}", r.status);
-    if (code == CURLE_OK) r.body = std::move(s.received);
-  } else if (s.overCap || code == CURLE_FILESIZE_EXCEEDED) {
+    if (end->outcome == TransferEnd::Outcome::Done) r.body = std::move(end->body);
+  } else if (end->outcome == TransferEnd::Outcome::OverCap) {
     r.result = WebResult::DataProcessingError;
     r.error = fmt::format("body over the {} byte limit", s.cap);
-  } else if (code != CURLE_OK) {
+  } else if (end->outcome == TransferEnd::Outcome::Failed) {
     r.result = WebResult::ConnectionError;
-    r.error = s.errorText[0] ? s.errorText : curl_easy_strerror(code);
+    r.error = std::move(end->error);
   } else {
     r.result = WebResult::Success;
     if (s.kind == WebKind::Text) {
-      r.body = std::move(s.received);
+      r.body = std::move(end->body);
     } else if (outer->decodeOnWorker) {
-      s.decoding = std::async(std::launch::async, [body = std::move(s.received), side = outer->maxPictureSide] {
+      s.decoding = std::async(std::launch::async, [body = std::move(end->body), side = outer->maxPictureSide] {
         return DecodePicture(body, side);
       });
-      s.received = {};
-      Release(s);
       return false;
     } else {
-      TakeIn(s, DecodePicture(s.received, outer->maxPictureSide));
+      TakeIn(s, DecodePicture(end->body, outer->maxPictureSide));
     }
   }
-  s.received = {};
-  Release(s);
   Complete(request);
   return true;
 }
@@ -371,10 +323,8 @@ WebResponse WebRequest::await_resume() {
 }
 
 WebService::WebService() : impl(std::make_unique<Impl>()) {
-  static const bool curlReady = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
   impl->outer = this;
-  if (curlReady) impl->multi = curl_multi_init();
-  if (!impl->multi) LogError("web", "libcurl", "could not start; every request will fail");
+  impl->transport = MakePlatformTransport();
 }
 
 WebService::~WebService() {
@@ -389,7 +339,6 @@ WebService::~WebService() {
     for (auto& s : *list) s->service = nullptr;
   impl->running.clear();
   impl->decoding.clear();  // waits for the workers
-  if (impl->multi) curl_multi_cleanup(impl->multi);
 }
 
 void WebService::Get(Component& owner, WebKind kind, std::string url,
@@ -430,37 +379,16 @@ int WebService::Transfers() const { return static_cast<int>(impl->running.size()
 int WebService::Waiting() const { return impl->waitingCount; }
 
 void WebServiceImpl::DriveTransfers(double pollWait) {
-  if (!multi || running.empty()) return;
-  // Transfers only move when a socket is ready or a timer ran out: one
-  // poll over every socket tells, which costs far less than a pass
-  // through every transfer each frame.
-  bool due = std::exchange(added, false);
-  if (!due && pollWait > 0) {
-    int ready = 0;
-    curl_multi_poll(multi, nullptr, 0, static_cast<int>(pollWait * 1000.0 + 0.5), &ready);
-    due = true;
-  }
-  if (!due) {
-    long timerMs = -1;
-    curl_multi_timeout(multi, &timerMs);
-    int ready = 0;
-    due = timerMs == 0 || (curl_multi_wait(multi, nullptr, 0, 0, &ready) == CURLM_OK && ready > 0);
-  }
-  int stillRunning = 0;
-  if (due) curl_multi_perform(multi, &stillRunning);
-  // Finished transfers, found by the request each one names.
-  int left = 0;
-  while (CURLMsg* msg = curl_multi_info_read(multi, &left)) {
-    if (msg->msg != CURLMSG_DONE) continue;
-    WebRequest::State* s = nullptr;
-    curl_easy_getinfo(msg->easy_handle, CURLINFO_PRIVATE, &s);
-    const CURLcode code = msg->data.result;
-    const auto it = running.find(s);
+  if (!transport || running.empty()) return;
+  std::vector<std::pair<WebTransport::Id, TransferEnd>> ended;
+  transport->Drive(pollWait, ended);
+  // Finished transfers, found by the id each one names.
+  for (auto& [id, end] : ended) {
+    const auto it = running.find(id);
     if (it == running.end()) continue;
     const StatePtr keep = std::move(it->second);
     running.erase(it);
-    // Releases the handle: msg is not read after this.
-    if (!Finish(keep, code)) decoding.push_back(keep);
+    if (!Finish(keep, &end)) decoding.push_back(keep);
     Ended(*keep);
   }
 }
@@ -480,7 +408,7 @@ void WebService::Poll() {
   }
   impl->DriveTransfers(pollWait);
   // Requests that never had a transfer (no client, not a web address).
-  for (auto& s : std::exchange(impl->unstartable, {})) impl->Finish(s, CURLE_COULDNT_CONNECT);
+  for (auto& s : std::exchange(impl->unstartable, {})) impl->Finish(s, nullptr);
   // Owned callbacks last, each taken out first: a callback may start or cancel requests.
   for (auto& s : std::exchange(impl->toDeliver, {})) {
     if (!s->onDone) continue;  // its owner went meanwhile

@@ -211,6 +211,10 @@ std::string ContentType(const fs::path& file) {
   if (ext == ".png") return "image/png";
   if (ext == ".jpg" || ext == ".jpeg") return "image/jpeg";
   if (ext == ".html" || ext == ".htm") return "text/html; charset=utf-8";
+  // A built web site: browsers compile WebAssembly as it streams only when it comes as such.
+  if (ext == ".wasm") return "application/wasm";
+  if (ext == ".js") return "text/javascript; charset=utf-8";
+  if (ext == ".css") return "text/css; charset=utf-8";
   return "application/octet-stream";
 }
 
@@ -230,7 +234,11 @@ Resolution StaticHost::Resolve(std::string_view target) const {
   // Origin-form targets only ("/a/b"), the query and anything after a '#' left aside.
   if (target.empty() || target.front() != '/') return {400, {}};
   target = target.substr(0, target.find_first_of("?#"));
-  if (target == "/") return {404, {}};  // no listings
+  if (target == "/") {  // a site's page, else nothing: no listings
+    std::error_code ec;
+    const fs::path page = root / "index.html";
+    return fs::is_regular_file(page, ec) ? Resolution{200, page} : Resolution{404, {}};
+  }
 
   fs::path path = root;
   std::string segment;

@@ -6,7 +6,14 @@
 #include "engine/content_root.h"
 #include "engine/engine.h"
 #include "engine/log.h"
+#ifdef __EMSCRIPTEN__
+#include "runtime/web/page.h"
+namespace host {
+class StaticHost {};  // never made in the page: the services are beside it
+}  // namespace host
+#else
 #include "host/static_host.h"
+#endif
 
 namespace runtime {
 
@@ -34,6 +41,14 @@ ServicesConnection::ServicesConnection(engine::Engine& engine, const ServicesOpt
     engine::Log(fmt::format("services: {}", base));
     return;
   }
+#ifdef __EMSCRIPTEN__
+  // No host in the page: the services are the site's services/ folder.
+  engine.web.baseUrl = web::PageServicesUrl();
+  if (engine.web.baseUrl.empty())
+    engine::Log("services: none (no page to find services/ beside; give --services URL)");
+  else
+    engine::Log(fmt::format("services: {} (beside the page)", engine.web.baseUrl));
+#else
   const std::filesystem::path root = options.root.value_or(engine::ContentRoot() / "services");
   host = std::make_unique<host::StaticHost>(root);
   // The game exits at once, whatever the web service still holds open: no
@@ -50,6 +65,7 @@ ServicesConnection::ServicesConnection(engine::Engine& engine, const ServicesOpt
   }
   engine.web.baseUrl = host->BaseUrl();
   engine::Log(fmt::format("services: {} (our own host, serving {})", engine.web.baseUrl, host->Root().string()));
+#endif
 }
 
 ServicesConnection::~ServicesConnection() = default;

@@ -82,7 +82,9 @@ Landscapes Parse(const json& root) {
   const json& lands = Field(root, "", "landscapes");
   if (!lands.is_object()) throw Fault{"landscapes", "is not an object"};
   Landscapes out;
-  for (const auto& [name, land] : lands.items()) {
+  for (const auto& item : lands.items()) {
+    const std::string& name = item.key();  // a plain name: a lambda may not take a structured binding before clang 16
+    const json& land = item.value();
     if (std::none_of(std::begin(kNames), std::end(kNames), [&](const char* n) { return name == n; }))
       throw Fault{"landscapes." + name, "is not a known landscape"};
     out[name] = Look(land, "landscapes." + name + ".");

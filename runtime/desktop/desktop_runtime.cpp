@@ -32,6 +32,7 @@
 #include "runtime/render/font.h"
 #include "runtime/render/frame_stats.h"
 #include "runtime/desktop/input_mapper.h"
+#include "runtime/pointer_dispatch.h"
 #include "runtime/headless/script_driver.h"
 #include "runtime/render/renderer.h"
 #include "runtime/render/ui_order.h"
@@ -164,37 +165,6 @@ void SaveScreenshot(const std::filesystem::path& path, glm::ivec2 size) {
   else
     engine::Log("screenshot " + path.string());
 }
-
-// Presses and releases from the mouse and touches go to the UI's buttons:
-// a click is a release over the same button the press went down on.
-class PointerButtons {
- public:
-  void Dispatch(engine::Engine& engine, const std::vector<InputMapper::PointerEvent>& events) {
-    if (engine.scenes.LoadCount() != loads) {
-      held.clear();
-      loads = engine.scenes.LoadCount();
-    }
-    for (const auto& e : events) {
-      engine::UIButton* under = ButtonAt(engine, e.position);
-      if (e.down) {
-        held[e.id] = under;
-        continue;
-      }
-      auto it = held.find(e.id);
-      const bool same = it != held.end() && it->second && it->second == under;
-      held.erase(e.id);
-      if (same && engine.scenes.LoadCount() == loads) under->Click();
-    }
-  }
-  const engine::UIButton* Held(int id) const {
-    auto it = held.find(id);
-    return it == held.end() ? nullptr : it->second;
-  }
-
- private:
-  std::map<int, engine::UIButton*> held;
-  int loads = -1;
-};
 
 // The window's state as its events leave it.
 struct WindowState {
@@ -360,13 +330,7 @@ std::optional<int> RunDesktop(const DesktopOptions& options) {
 
     input.Fill(engine.input, windowSize);
     if (driver) driver->BeforeFrame(delta);
-    // A full-screen ad takes every press; the game's buttons are behind it.
-    // Without one, the cover still sees each press (a banner's click) beside
-    // the buttons: the layout keeps those clear of the banner.
-    const bool covered = engine.cover.Up();  // a close click presses nothing behind the ad
-    for (const auto& e : input.PointerEvents())
-      if (!e.down && engine.cover.press && (!covered || engine.cover.Up())) engine.cover.press(e.position);
-    if (!covered) buttons.Dispatch(engine, input.PointerEvents());
+    DispatchPointers(engine, buttons, input.PointerEvents());
     const int loadsBefore = engine.scenes.LoadCount();
     StepFrame(engine, delta);
     audio->Sync(engine);

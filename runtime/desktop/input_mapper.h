@@ -15,16 +15,13 @@
 #include <vector>
 
 #include "engine/input.h"
+#include "runtime/pointer_dispatch.h"
 
 namespace runtime {
 
 class InputMapper {
  public:
-  struct PointerEvent {
-    int id;
-    glm::vec2 position;  // reference pixels
-    bool down;           // false: went up
-  };
+  using PointerEvent = runtime::PointerEvent;
 
   InputMapper();
   ~InputMapper();

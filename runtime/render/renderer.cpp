@@ -431,7 +431,9 @@ bool Renderer::InitShadows() {
   glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, shadowTexture, 0);
   const GLenum none = GL_NONE;
   glDrawBuffers(1, &none);
-  glReadBuffer(GL_NONE);
+#ifndef __EMSCRIPTEN__
+  glReadBuffer(GL_NONE);  // desktop GL wants it for a depth-only target; WebGL 2 needs only the draw buffers
+#endif
   const bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
   glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(previous));
   if (!complete || glGetError() != GL_NO_ERROR) {

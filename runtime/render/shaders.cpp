@@ -9,8 +9,13 @@
 namespace runtime {
 namespace {
 
-// Desktop GL; a phone build swaps in "#version 300 es" with default precisions.
+// Desktop GL 3.3; WebGL 2 (and phones) take GLSL ES 3.00 with default precisions.
+#ifdef __EMSCRIPTEN__
+constexpr const char* kHeader =
+    "#version 300 es\nprecision highp float;\nprecision highp int;\nprecision highp sampler2DShadow;\n";
+#else
 constexpr const char* kHeader = "#version 330 core\n";
+#endif
 
 GLuint Compile(const std::string& name, GLenum kind, const char* body) {
   const GLuint shader = glCreateShader(kind);
