@@ -37,6 +37,7 @@ constexpr int kShadowUnit = 3;         // the texture unit the map stays bound t
 constexpr float kFixedWarmStep = 1.0f / 60.0f;
 constexpr float kCoarseGround = 150.0f;  // metres from the eye to a ground chunk's nearest point for its coarse triangles
 constexpr float kFarDetail = 45.0f;  // metres from the eye beyond which round shapes use fewer sides
+constexpr float kBeaconFade = 4.0f;   // metres outside a beacon's radius over which it fades out towards the eye
 // Small solid things this deep into the fog (share of the way from its start to its end) are not drawn:
 // they would show as a few pixels of nearly fog colour, and a software renderer pays for every vertex.
 constexpr float kDeepFog = 0.72f;
@@ -664,8 +665,21 @@ void Renderer::DrawInstances(std::vector<Instance> (&lists)[3], bool glow, const
       return glow || glm::distance(glm::vec3(i.position), eye) - 0.5f * glm::length(glm::vec3(i.scale)) < kFarDetail;
     });
     const auto nearCount = static_cast<size_t>(far - list.begin());
+    const std::vector<Instance>* upload = &list;
+    if (glow && !depthOnly && shape == static_cast<size_t>(engine::MeshRenderer::Shape::Cylinder)) {
+      // A beacon fades out as the eye comes within its radius, so a camera
+      // inside one does not see the whole view tinted by it.
+      faded = list;
+      for (Instance& i : faded) {
+        const float radius = 0.5f * std::max(i.scale.y, i.scale.z);
+        const float across = glm::distance(glm::vec2(i.position.x, i.position.z), glm::vec2(eye.x, eye.z));
+        i.color.a *= glm::smoothstep(radius, radius + kBeaconFade, across);
+      }
+      upload = &faded;
+    }
     glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(list.size() * sizeof(Instance)), list.data(), GL_STREAM_DRAW);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(upload->size() * sizeof(Instance)), upload->data(),
+                 GL_STREAM_DRAW);
     DrawBatch(shapes[shape][0], 0, nearCount);
     DrawBatch(shapes[shape][1], nearCount, list.size() - nearCount);
   }

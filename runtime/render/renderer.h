@@ -71,6 +71,7 @@ class Renderer {
     glm::vec4 scale;     // xyz full extents; w unused
     glm::vec4 color;
   };
+  std::vector<Instance> faded;  // this frame's beacons, faded near the eye
   struct ShapeMesh {
     GLuint vao = 0, vbo = 0, ibo = 0;
     GLsizei indexCount = 0;
