@@ -5,40 +5,25 @@
 
 #include <algorithm>
 #include <cmath>
-#include <fstream>
 #include <nlohmann/json.hpp>
-#include <sstream>
 
 #include "engine/content_root.h"
 #include "engine/log.h"
+#include "scenes/data_file.h"
 
 namespace scenes {
 namespace {
 
 using json = nlohmann::json;
+using data::Fault;
+using data::Field;
+using data::Number;
 constexpr const char* kNames[] = {"meadow", "pine", "canyon", "snow", "autumn", "quarry"};
-constexpr std::streamsize kMaxFileBytes = 256 * 1024;  // six looks fit in a few kilobytes
+constexpr std::size_t kMaxFileBytes = 256 * 1024;  // six looks fit in a few kilobytes
 
 std::filesystem::path& File() {
   static std::filesystem::path file = engine::ContentRoot() / "levels" / "landscapes.json";
   return file;
-}
-
-// What is wrong with a file: the field, and why.
-struct Fault {
-  std::string field, why;
-};
-
-const json& Field(const json& parent, const std::string& path, const char* key) {
-  if (!parent.is_object() || !parent.contains(key)) throw Fault{path + key, "is missing"};
-  return parent.at(key);
-}
-
-float Number(const json& value, const std::string& field, float lo, float hi) {
-  if (!value.is_number()) throw Fault{field, "is not a number"};
-  const double v = value.get<double>();
-  if (!std::isfinite(v) || v < lo || v > hi) throw Fault{field, fmt::format("{} is outside {} to {}", v, lo, hi)};
-  return static_cast<float>(v);
 }
 
 bool Flag(const json& value, const std::string& field) {
@@ -163,24 +148,12 @@ const LandscapeLook& LandscapeNamed(const std::string& name) {
 
 std::optional<Landscapes> ReadLandscapesFile(const std::filesystem::path& file) {
   const std::string name = file.string();
-  std::ifstream in(file, std::ios::binary);
-  if (!in) {
-    engine::LogError("landscapes", name, "(file): cannot be read; using the built-in looks");
-    return std::nullopt;
-  }
-  std::string text(static_cast<size_t>(kMaxFileBytes) + 1, '\0');
-  in.read(text.data(), kMaxFileBytes + 1);
-  if (in.gcount() > kMaxFileBytes) {
-    engine::LogError("landscapes", name, fmt::format("(file): is larger than {} bytes; using the built-in looks", kMaxFileBytes));
-    return std::nullopt;
-  }
-  text.resize(static_cast<size_t>(in.gcount()));
   try {
-    return Parse(json::parse(text));
+    return Parse(json::parse(data::ReadText(file, kMaxFileBytes)));
   } catch (const Fault& fault) {
     engine::LogError("landscapes", name, fmt::format("{}: {}; using the built-in looks", fault.field, fault.why));
   } catch (const std::exception& error) {
-    engine::LogError("landscapes", name, fmt::format("(file): {}; using the built-in looks", error.what()));
+    engine::LogError("landscapes", name, fmt::format("(file): {}; using the built-in looks", data::Brief(error.what())));
   }
   return std::nullopt;
 }

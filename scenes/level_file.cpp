@@ -3,47 +3,30 @@
 
 #include <fmt/format.h>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
 #include <nlohmann/json.hpp>
 #include <string_view>
-#include <system_error>
 
 #include "engine/content_root.h"
 #include "engine/log.h"
+#include "scenes/data_file.h"
 
 namespace scenes {
 namespace {
 
 using json = nlohmann::json;
+using data::Brief;
+using data::Fault;
+using data::Field;
+using data::Number;
 constexpr float kOnRoad = 1.5f;          // a checkpoint this near the centre line is on the road
 constexpr const char* kBiomes[] = {"meadow", "pine", "canyon", "snow", "autumn", "quarry"};
 
 std::filesystem::path& Directory() {
   static std::filesystem::path dir = engine::ContentRoot() / "levels";
   return dir;
-}
-
-// What is wrong with a file: the field, and why.
-struct Fault {
-  std::string field, why;
-};
-
-const json& Field(const json& parent, const std::string& path, const char* key) {
-  if (!parent.is_object() || !parent.contains(key)) throw Fault{path + key, "is missing"};
-  return parent.at(key);
-}
-
-float Number(const json& value, const std::string& field, float lo, float hi) {
-  if (!value.is_number()) throw Fault{field, "is not a number"};
-  const double v = value.get<double>();
-  if (!std::isfinite(v) || v < lo || v > hi) throw Fault{field, fmt::format("{} is outside {} to {}", v, lo, hi)};
-  return static_cast<float>(v);
 }
 
 std::string Text(const json& value, const std::string& field, size_t most = LevelLimits::nameBytes) {
@@ -196,48 +179,6 @@ LevelFile Parse(const json& root) {
   return level;
 }
 
-// An exception's text fit for one log line: without the parser's tag and
-// without the file's own bytes it quotes (a token can be the whole file).
-std::string Brief(std::string_view what) {
-  if (const size_t tag = what.find("] "); what.starts_with("[json.exception.") && tag != what.npos)
-    what.remove_prefix(tag + 2);
-  what = what.substr(0, what.find("; last read"));
-  std::string out;
-  for (const char c : what.substr(0, 160)) out += c >= ' ' && c <= '~' ? c : '?';
-  return what.size() > 160 ? out + "..." : out;
-}
-
-// The file's text. Only a regular file is read (a FIFO would wait for a
-// writer, a device such as /dev/zero never ends), opened without blocking,
-// and never more than the limit, whatever the file claims or does meanwhile.
-std::string ReadText(const std::filesystem::path& file) {
-  const int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) throw Fault{"(file)", fmt::format("cannot be read ({})", std::generic_category().message(errno))};
-  struct Closer {
-    int fd;
-    ~Closer() { ::close(fd); }
-  } closer{fd};
-  struct stat info {};
-  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) throw Fault{"(file)", "is not a regular file"};
-  constexpr size_t most = LevelLimits::fileBytes;
-  const Fault tooLarge{"(file)", fmt::format("is more than {} bytes", most)};
-  if (static_cast<uintmax_t>(info.st_size) > most) throw tooLarge;
-  std::string text(most + 1, '\0');
-  size_t got = 0;
-  while (got < text.size()) {
-    const ssize_t n = ::read(fd, text.data() + got, text.size() - got);
-    if (n == 0) break;
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      throw Fault{"(file)", fmt::format("cannot be read ({})", std::generic_category().message(errno))};
-    }
-    got += static_cast<size_t>(n);
-  }
-  if (got > most) throw tooLarge;
-  text.resize(got);
-  return text;
-}
-
 }  // namespace
 
 std::filesystem::path LevelDirectory() { return Directory(); }
@@ -263,7 +204,7 @@ std::optional<LevelFile> ReadLevelFile(const std::filesystem::path& file) {
   // Whatever goes wrong while reading a file is the file's fault, the
   // parser's own complaints (a number too large for a double is one) included.
   try {
-    const std::string text = ReadText(file);
+    const std::string text = data::ReadText(file, LevelLimits::fileBytes);
     json root;
     try {
       root = json::parse(text);

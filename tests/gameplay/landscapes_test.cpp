@@ -4,6 +4,7 @@
 // a level's height field is made once and is the same on every later load.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -93,6 +94,16 @@ TEST(Landscapes, ADamagedFileGivesOneLineNamingTheFieldAndTheBuiltInLooks) {
     EXPECT_TRUE(log.Contains(file.string())) << c.what << ": " << log.Lines()[0];
     EXPECT_TRUE(log.Contains(std::string(c.field) + ":")) << c.what << ": " << log.Lines()[0];
     EXPECT_TRUE(log.Contains("built-in looks")) << c.what;
+  }
+  {
+    // A pipe in the file's place: refused at once, not waited on for a writer.
+    const fs::path pipe = copy.dir / "pipe.json";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    engine::LogCapture log;
+    EXPECT_FALSE(scenes::ReadLandscapesFile(pipe));
+    ASSERT_EQ(log.Lines().size(), 1u);
+    EXPECT_TRUE(log.Contains("(file): is not a regular file")) << log.Lines()[0];
+    fs::remove(pipe);
   }
   // In the game: one line, then the built-in look, however often it is asked for.
   copy.Write("not json");
