@@ -2,10 +2,43 @@
 #include "runtime/pointer_dispatch.h"
 
 #include "engine/engine.h"
+#include "engine/input.h"
 #include "engine/ui_button.h"
 #include "runtime/render/ui_order.h"
 
 namespace runtime {
+
+void PointerTracker::Down(int id, glm::vec2 at) {
+  Tracked& p = pointers[id];
+  p.position = at;
+  p.pressed = true;
+  p.released = false;
+  events.push_back({id, at, true});
+}
+
+void PointerTracker::Move(int id, glm::vec2 at) {
+  auto it = pointers.find(id);
+  if (it != pointers.end() && !it->second.released) it->second.position = at;
+}
+
+void PointerTracker::Up(int id, glm::vec2 at) {
+  auto it = pointers.find(id);
+  if (it == pointers.end() || it->second.released) return;
+  it->second.position = at;
+  it->second.released = true;
+  events.push_back({id, at, false});
+}
+
+void PointerTracker::Fill(engine::Input& input) const {
+  input.pointers.clear();
+  for (const auto& [id, p] : pointers) input.pointers.push_back({id, p.position, p.pressed, p.released});
+}
+
+void PointerTracker::EndFrame() {
+  std::erase_if(pointers, [](const auto& entry) { return entry.second.released; });
+  for (auto& [id, p] : pointers) p.pressed = false;
+  events.clear();
+}
 
 void PointerButtons::Dispatch(engine::Engine& engine, const std::vector<PointerEvent>& events) {
   if (engine.scenes.LoadCount() != loads) {

@@ -1,7 +1,8 @@
-// Pointer presses and releases (mouse and touches) handed to what is under
-// them: the UI's buttons, and whatever covers the game (the engine's cover:
-// a full-screen ad takes every press, a banner its own). Shared by the
-// window runtimes (desktop/ and web/). Depends on engine/.
+// Pointers (the mouse and touches) as the window runtimes see them: each
+// one tracked from press to release, and its presses and releases handed
+// to what is under them: the UI's buttons, and whatever covers the game
+// (the engine's cover: a full-screen ad takes every press, a banner its
+// own). Shared by the window runtimes (desktop/ and web/). Depends on engine/.
 #pragma once
 
 #include <glm/glm.hpp>
@@ -10,6 +11,7 @@
 
 namespace engine {
 class Engine;
+struct Input;
 class UIButton;
 }  // namespace engine
 
@@ -19,6 +21,28 @@ struct PointerEvent {
   int id;
   glm::vec2 position;  // reference pixels
   bool down;           // false: went up
+};
+
+// The pointers down this frame (reference pixels) and what they did: a
+// pointer pressed and released in one frame is still seen pressed.
+class PointerTracker {
+ public:
+  void Down(int id, glm::vec2 at);
+  void Move(int id, glm::vec2 at);
+  void Up(int id, glm::vec2 at);
+  void Fill(engine::Input& input) const;  // the engine's pointer list
+  // Released pointers leave the list, presses and events are cleared.
+  void EndFrame();
+  const std::vector<PointerEvent>& Events() const { return events; }
+
+ private:
+  struct Tracked {
+    glm::vec2 position{0.0f};
+    bool pressed = false;
+    bool released = false;
+  };
+  std::map<int, Tracked> pointers;
+  std::vector<PointerEvent> events;
 };
 
 // A click is a release over the same button the press went down on.

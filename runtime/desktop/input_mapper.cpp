@@ -42,27 +42,6 @@ InputMapper::~InputMapper() {
   if (accelerometer) SDL_SensorClose(accelerometer);
 }
 
-void InputMapper::Down(int id, glm::vec2 position) {
-  Tracked& p = pointers[id];
-  p.position = position;
-  p.pressed = true;
-  p.released = false;
-  events.push_back({id, position, true});
-}
-
-void InputMapper::Move(int id, glm::vec2 position) {
-  auto it = pointers.find(id);
-  if (it != pointers.end() && !it->second.released) it->second.position = position;
-}
-
-void InputMapper::Up(int id, glm::vec2 position) {
-  auto it = pointers.find(id);
-  if (it == pointers.end() || it->second.released) return;
-  it->second.position = position;
-  it->second.released = true;
-  events.push_back({id, position, false});
-}
-
 void InputMapper::Handle(const SDL_Event& e, glm::vec2 windowSize) {
   switch (e.type) {
     case SDL_MOUSEBUTTONDOWN:
@@ -71,15 +50,15 @@ void InputMapper::Handle(const SDL_Event& e, glm::vec2 windowSize) {
       mouse = ToReference(static_cast<float>(e.button.x), static_cast<float>(e.button.y), windowSize);
       mouseSeen = true;
       if (e.type == SDL_MOUSEBUTTONDOWN)
-        Down(0, mouse);
+        pointers.Down(0, mouse);
       else
-        Up(0, mouse);
+        pointers.Up(0, mouse);
       break;
     case SDL_MOUSEMOTION:
       if (e.motion.which == SDL_TOUCH_MOUSEID) break;
       mouse = ToReference(static_cast<float>(e.motion.x), static_cast<float>(e.motion.y), windowSize);
       mouseSeen = true;
-      Move(0, mouse);
+      pointers.Move(0, mouse);
       break;
     case SDL_FINGERDOWN:
     case SDL_FINGERMOTION:
@@ -87,9 +66,9 @@ void InputMapper::Handle(const SDL_Event& e, glm::vec2 windowSize) {
       // Finger ids start at 1 here, so a touch never shares the mouse's 0.
       const int id = 1 + static_cast<int>(e.tfinger.fingerId & 0x3fffffff);
       const glm::vec2 at = glm::vec2(e.tfinger.x, e.tfinger.y) * engine::CanvasFor(windowSize);
-      if (e.type == SDL_FINGERDOWN) Down(id, at);
-      if (e.type == SDL_FINGERMOTION) Move(id, at);
-      if (e.type == SDL_FINGERUP) Up(id, at);
+      if (e.type == SDL_FINGERDOWN) pointers.Down(id, at);
+      if (e.type == SDL_FINGERMOTION) pointers.Move(id, at);
+      if (e.type == SDL_FINGERUP) pointers.Up(id, at);
       break;
     }
     case SDL_KEYDOWN:
@@ -134,8 +113,7 @@ void InputMapper::Fill(engine::Input& input, glm::vec2 windowSize) {
   if (backQueued) input.QueueBack();
   backQueued = false;
 
-  input.pointers.clear();
-  for (const auto& [id, p] : pointers) input.pointers.push_back({id, p.position, p.pressed, p.released});
+  pointers.Fill(input);
 
   const Uint8* keys = SDL_GetKeyboardState(nullptr);
   const auto key = [&](SDL_Scancode a, SDL_Scancode b) { return keys[a] || keys[b] ? 1.0f : 0.0f; };
@@ -173,9 +151,7 @@ void InputMapper::Fill(engine::Input& input, glm::vec2 windowSize) {
 }
 
 void InputMapper::EndFrame() {
-  std::erase_if(pointers, [](const auto& entry) { return entry.second.released; });
-  for (auto& [id, p] : pointers) p.pressed = false;
-  events.clear();
+  pointers.EndFrame();
 }
 
 bool InputMapper::MousePosition(glm::vec2& out) const {

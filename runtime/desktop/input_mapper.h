@@ -36,23 +36,14 @@ class InputMapper {
   void EndFrame();
 
   // Pointer presses and releases of this frame, in the order they came.
-  const std::vector<PointerEvent>& PointerEvents() const { return events; }
+  const std::vector<PointerEvent>& PointerEvents() const { return pointers.Events(); }
   // Where the mouse was last seen, reference pixels; false while it has never been over the window.
   bool MousePosition(glm::vec2& out) const;
 
  private:
-  struct Tracked {
-    glm::vec2 position{0.0f};
-    bool pressed = false;
-    bool released = false;
-  };
-  void Down(int id, glm::vec2 position);
-  void Move(int id, glm::vec2 position);
-  void Up(int id, glm::vec2 position);
   glm::vec2 TiltFromSensor() const;
 
-  std::map<int, Tracked> pointers;
-  std::vector<PointerEvent> events;
+  PointerTracker pointers;
   std::vector<SDL_GameController*> controllers;
   SDL_Sensor* accelerometer = nullptr;
   glm::vec2 mouse{0.0f};

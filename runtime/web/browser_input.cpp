@@ -113,11 +113,7 @@ void BrowserInput::Down(int id, glm::vec2 css) {
     mouse = at;
     mouseSeen = true;
   }
-  Tracked& p = pointers[id];
-  p.position = at;
-  p.pressed = true;
-  p.released = false;
-  events.push_back({id, at, true});
+  pointers.Down(id, at);
 }
 
 void BrowserInput::Move(int id, glm::vec2 css) {
@@ -126,17 +122,11 @@ void BrowserInput::Move(int id, glm::vec2 css) {
     mouse = at;
     mouseSeen = true;
   }
-  auto it = pointers.find(id);
-  if (it != pointers.end() && !it->second.released) it->second.position = at;
+  pointers.Move(id, at);
 }
 
 void BrowserInput::Up(int id, glm::vec2 css) {
-  const glm::vec2 at = ToReference(css);
-  auto it = pointers.find(id);
-  if (it == pointers.end() || it->second.released) return;
-  it->second.position = at;
-  it->second.released = true;
-  events.push_back({id, at, false});
+  pointers.Up(id, ToReference(css));
 }
 
 void BrowserInput::Key(const std::string& code, bool down) {
@@ -154,8 +144,7 @@ bool BrowserInput::MousePosition(glm::vec2& out) const {
 }
 
 void BrowserInput::Fill(engine::Input& input) {
-  input.pointers.clear();
-  for (const auto& [id, p] : pointers) input.pointers.push_back({id, p.position, p.pressed, p.released});
+  pointers.Fill(input);
   const auto key = [&](const char* a, const char* b) { return keys.count(a) || keys.count(b) ? 1.0f : 0.0f; };
   float steer = key("ArrowRight", "KeyD") - key("ArrowLeft", "KeyA");
   float throttle = key("ArrowUp", "KeyW");
@@ -210,15 +199,7 @@ void BrowserInput::Fill(engine::Input& input) {
 }
 
 void BrowserInput::EndFrame() {
-  for (auto it = pointers.begin(); it != pointers.end();) {
-    if (it->second.released) {
-      it = pointers.erase(it);
-      continue;
-    }
-    it->second.pressed = false;
-    ++it;
-  }
-  events.clear();
+  pointers.EndFrame();
 }
 
 }  // namespace runtime::web

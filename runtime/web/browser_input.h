@@ -31,7 +31,7 @@ class BrowserInput {
   void SetViewSize(glm::vec2 size) { viewSize = size; }
   void Fill(engine::Input& input);
   void EndFrame();
-  const std::vector<PointerEvent>& PointerEvents() const { return events; }
+  const std::vector<PointerEvent>& PointerEvents() const { return pointers.Events(); }
   bool MousePosition(glm::vec2& out) const;
 
   // Called from the html5 callbacks.
@@ -45,16 +45,10 @@ class BrowserInput {
   }
 
  private:
-  struct Tracked {
-    glm::vec2 position{0.0f};
-    bool pressed = false;
-    bool released = false;
-  };
   glm::vec2 ToReference(glm::vec2 css) const;
 
   glm::vec2 viewSize{1280.0f, 720.0f};
-  std::map<int, Tracked> pointers;
-  std::vector<PointerEvent> events;
+  PointerTracker pointers;
   std::set<std::string> keys;
   std::map<int, bool> padBack;  // a gamepad's Back held, so one press is one back
   glm::vec2 mouse{0.0f};
