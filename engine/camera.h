@@ -21,6 +21,7 @@ class Camera : public ComponentOf<Camera> {
   float fogEnd = 400.0f;                           // fully fogged beyond; nothing is drawn past it
   glm::vec3 sunDirection{-0.45f, -0.8f, -0.4f};    // the way the light travels
   glm::vec4 sunColor{1.0f, 0.96f, 0.88f, 1.0f};
+  unsigned DrawKinds() const override { return kWorldPart; }
 
   // World to view (OpenGL convention: the view looks down its -Z).
   glm::mat4 ViewMatrix() const;

@@ -91,6 +91,14 @@ class Component {
   enum Hook : unsigned { kUpdateHook = 1, kFixedUpdateHook = 2 };
   virtual unsigned FrameHooks() const { return kUpdateHook | kFixedUpdateHook; }
 
+  // What the runtime reads of this component when it draws, so the engine
+  // keeps the lists its walks start from (Engine::DrawnRoots and
+  // Engine::Canvases) and they pass over what draws nothing: a part of the
+  // 3D world (a shape, model, terrain, particles, body, group or the
+  // camera), or what makes a root a canvas of the UI (a rect or a drawer).
+  enum DrawKind : unsigned { kWorldPart = 1, kCanvasPart = 2 };
+  virtual unsigned DrawKinds() const { return 0; }
+
   // Copying for templates; CloneMap fixes pointers into the copied hierarchy.
   virtual std::unique_ptr<Component> Clone() const = 0;
   virtual void RemapReferences(const CloneMap& /*map*/) {}

@@ -48,8 +48,15 @@ GameObject& Engine::NewObject(std::string name, GameObject* parent) {
   return *objects.back();
 }
 
-void Engine::ParentChanged(GameObject& object, const GameObject* oldParent) {
-  if (object.destroyed || (oldParent == nullptr) == (object.parent == nullptr)) return;
+void Engine::ParentChanged(GameObject& object, GameObject* oldParent) {
+  if (object.destroyed) return;
+  if (const auto n = static_cast<int>(object.drawnBelow)) {
+    CountDrawn(oldParent, -n);
+    CountDrawn(object.parent, n);
+  }
+  KeepListed(drawnRoots, object, object.drawnBelow > 0);
+  KeepListed(canvases, object, object.canvasPart);
+  if ((oldParent == nullptr) == (object.parent == nullptr)) return;
   if (object.parent) {
     std::erase(roots, &object);
     return;
@@ -57,6 +64,34 @@ void Engine::ParentChanged(GameObject& object, const GameObject* oldParent) {
   const auto at = std::lower_bound(roots.begin(), roots.end(), object.order,
                                    [](const GameObject* o, uint64_t order) { return o->order < order; });
   roots.insert(at, &object);
+}
+
+void Engine::NoteDrawing(Component& c) {
+  GameObject& object = *c.owner;
+  const unsigned kinds = c.DrawKinds();
+  if (kinds & Component::kWorldPart) CountDrawn(&object, 1);
+  if ((kinds & Component::kCanvasPart) && !object.canvasPart) {
+    object.canvasPart = true;
+    KeepListed(canvases, object, true);
+  }
+}
+
+void Engine::CountDrawn(GameObject* from, int delta) {
+  GameObject* top = nullptr;
+  for (GameObject* o = from; o; o = o->parent) {
+    o->drawnBelow = static_cast<uint32_t>(static_cast<int64_t>(o->drawnBelow) + delta);
+    top = o;
+  }
+  if (top) KeepListed(drawnRoots, *top, top->drawnBelow > 0);
+}
+
+void Engine::KeepListed(std::vector<GameObject*>& list, GameObject& object, bool listed) {
+  listed = listed && !object.parent && !object.prefab && !object.destroyed;
+  const auto at = std::lower_bound(list.begin(), list.end(), object.order,
+                                   [](const GameObject* o, uint64_t order) { return o->order < order; });
+  const bool there = at != list.end() && *at == &object;
+  if (listed && !there) list.insert(at, &object);
+  if (!listed && there) list.erase(at);
 }
 
 GameObject& Engine::CreateObject(std::string name, GameObject* parent) { return NewObject(std::move(name), parent); }
@@ -82,6 +117,7 @@ GameObject& Engine::CopyTree(const GameObject& from, GameObject* parent, CloneMa
     map.map[c.get()] = copy.get();
     copies.push_back(copy.get());
     to.components.push_back(std::move(copy));
+    NoteDrawing(*to.components.back());
   }
   for (const GameObject* child : from.children) CopyTree(*child, &to, map, copies);
   return to;
@@ -122,8 +158,13 @@ void Engine::DestroyImmediate(GameObject& object) {
     web.CancelOwnedBy(&c);
   }
   object.destroyed = true;
-  if (object.parent) std::erase(object.parent->children, &object);
+  if (object.parent) {
+    CountDrawn(object.parent, -static_cast<int>(object.drawnBelow));
+    std::erase(object.parent->children, &object);
+  }
   object.parent = nullptr;
+  KeepListed(drawnRoots, object, false);
+  KeepListed(canvases, object, false);
   anyDestroyed = true;
   anyLeft = true;
 }
@@ -160,6 +201,7 @@ int Engine::ObjectCount() const {
 
 void Engine::ComponentAdded(Component& c) {
   c.order = nextOrder++;
+  NoteDrawing(c);
   if (!building && c.owner->ActiveInHierarchy()) Wake(c);
 }
 

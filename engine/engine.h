@@ -88,6 +88,14 @@ class Engine {
   std::vector<GameObject*> FindAll(std::string_view name) const;
   // Roots in creation order; children follow in draw order (later on top).
   std::vector<GameObject*> Roots() const;
+  // The roots the runtime's walks start from, in creation order: those with
+  // parts of the 3D world on them or under them, and the canvases (roots
+  // holding a UI rect or drawer). Kept as components are added and objects
+  // move or go; templates and destroyed objects are left out. Whether an
+  // object is active or a component enabled is not theirs to follow: the
+  // walks look at that as they go, as they always have.
+  const std::vector<GameObject*>& DrawnRoots() const { return drawnRoots; }
+  const std::vector<GameObject*>& Canvases() const { return canvases; }
   template <class T>
   std::vector<T*> FindComponents() const {
     std::vector<T*> out;
@@ -125,7 +133,7 @@ class Engine {
   void ComponentAdded(Component& c);
   void ComponentEnabledChanged(Component& c);
   void ActiveChanged(GameObject& object, bool nowActive);
-  void ParentChanged(GameObject& object, const GameObject* oldParent);  // keeps the roots' list
+  void ParentChanged(GameObject& object, GameObject* oldParent);  // keeps the roots' lists
   void ForEachLiveComponent(GameObject& object, const std::function<void(Component&)>& fn);
   int ObjectCount() const;
 
@@ -133,6 +141,11 @@ class Engine {
   void Activate(GameObject& object);
   void Deactivate(GameObject& object);
   void Wake(Component& c);
+  // The drawing lists: a component joined its object; world parts counted
+  // on `from` and up its parents; `object` in or out of a list of roots.
+  void NoteDrawing(Component& c);
+  void CountDrawn(GameObject* from, int delta);
+  void KeepListed(std::vector<GameObject*>& list, GameObject& object, bool listed);
   void RunPendingStarts();
   // The walk lists: every live component, and those of them with an
   // Update or FixedUpdate hook, each in creation order.
@@ -154,6 +167,7 @@ class Engine {
   // The objects without a parent, in creation order (destroyed ones until they are
   // freed), so Roots() need not look at every object each frame.
   std::vector<GameObject*> roots;
+  std::vector<GameObject*> drawnRoots, canvases;  // see DrawnRoots()
   std::vector<Component*> walkLists[kWalkLists];
   std::vector<Component*> joining;    // went live since the lists were synced
   std::vector<Component*> walkList;   // snapshot a walk runs over

@@ -18,6 +18,7 @@ class MeshRenderer : public ComponentOf<MeshRenderer> {
   glm::vec3 center{0.0f};
   glm::vec4 color{0.7f, 0.7f, 0.7f, 1.0f};
   bool glow = false;  // drawn unlit and bright: checkpoint beacons, lamps
+  unsigned DrawKinds() const override { return kWorldPart; }
 };
 
 }  // namespace engine

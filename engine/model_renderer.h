@@ -19,6 +19,7 @@ class ModelRenderer : public ComponentOf<ModelRenderer> {
   glm::vec3 size{1.0f};
   glm::vec3 center{0.0f};
   glm::vec4 tint{1.0f};
+  unsigned DrawKinds() const override { return kWorldPart; }
 };
 
 }  // namespace engine

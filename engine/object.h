@@ -116,6 +116,10 @@ class GameObject {
     for (GameObject* child : children) child->GetComponentsInChildren(out);
   }
   const std::vector<std::unique_ptr<Component>>& Components() const { return components; }
+  // Whether this object or anything under it holds parts of the 3D world
+  // (Component::kWorldPart), active or not: the renderer's walk passes over
+  // the branches that draw nothing.
+  bool DrawsBelow() const { return drawnBelow > 0; }
 
  private:
   friend class Engine;
@@ -140,6 +144,8 @@ class GameObject {
   // Static colliders on this object: the physics world re-reads their poses
   // only in a step after one of them moved.
   uint16_t staticColliders = 0;
+  uint32_t drawnBelow = 0;   // world parts on it and below it (kept by the engine)
+  bool canvasPart = false;  // holds a Component::kCanvasPart: a canvas when it is a root
   uint64_t order = 0;
   bool activeSelf = true;
   bool prefab = false;

@@ -30,6 +30,8 @@ class ParticleSystem : public ComponentOf<ParticleSystem, UIDrawer> {
   int playCount = 0;
 
   void Describe(const UIDrawContext& context, UIDrawList& out) override;
+  // Rain falls in the world; a coin shower is a UI look.
+  unsigned DrawKinds() const override { return kWorldPart | kCanvasPart; }
 
  private:
   bool playing = false;

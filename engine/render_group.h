@@ -14,6 +14,7 @@ class RenderGroup : public ComponentOf<RenderGroup> {
  public:
   glm::vec3 center{0.0f};
   float radius = 1.0f;
+  unsigned DrawKinds() const override { return kWorldPart; }
 };
 
 }  // namespace engine

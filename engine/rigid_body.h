@@ -37,6 +37,7 @@ class RigidBody : public ComponentOf<RigidBody> {
 
   void Enabled() override;
   void Disabled() override;
+  unsigned DrawKinds() const override { return kWorldPart; }
 
  private:
   friend class PhysicsWorld;

@@ -34,6 +34,7 @@ class Terrain : public ComponentOf<Terrain> {
   // level's ground each frame finds it without searching the scene.
   void Enabled() override;
   void Disabled() override;
+  unsigned DrawKinds() const override { return kWorldPart; }
 
   // A road sample's point in this terrain's own X, Z.
   glm::vec2 RoadPoint(const Road::Sample& q) const { return q.at + roadOrigin; }

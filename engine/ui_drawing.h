@@ -82,6 +82,7 @@ class UIDrawer : public Component {
   // Called once for each frame drawn; a look that moves (a coin shower)
   // moves on by the context's real time.
   virtual void Describe(const UIDrawContext& context, UIDrawList& out) = 0;
+  unsigned DrawKinds() const override { return kCanvasPart; }
 };
 
 }  // namespace engine

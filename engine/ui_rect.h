@@ -22,6 +22,7 @@ class UIRect : public ComponentOf<UIRect> {
   // before) lower ones, whatever their creation order; equal orders keep
   // it. A long-lived overlay that must show over later scenes uses it.
   int sortingOrder = 0;
+  unsigned DrawKinds() const override { return kCanvasPart; }
 };
 
 }  // namespace engine

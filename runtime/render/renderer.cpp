@@ -83,6 +83,16 @@ GLuint MakeBuffer(GLenum target, const std::vector<V>& data) {
 
 void SetVec3(ShaderProgram& p, const char* name, const glm::vec3& v) { glUniform3fv(p.Uniform(name), 1, glm::value_ptr(v)); }
 
+// The gathering's component look-ups, which try only the parts of the world
+// (Component::kWorldPart): most components of a scene are colliders.
+template <class T>
+const T* WorldPart(const engine::GameObject& object) {
+  for (const auto& c : object.Components())
+    if (c->DrawKinds() & engine::Component::kWorldPart)
+      if (const auto* t = dynamic_cast<const T*>(c.get())) return t;
+  return nullptr;
+}
+
 }  // namespace
 
 struct Renderer::GpuTerrain {
@@ -240,18 +250,18 @@ void Renderer::Prewarm() {
 void Renderer::Gather(engine::GameObject& object, Gathered& out) {
   if (!object.ActiveSelf()) return;
   if (!out.inGroup)
-    if (const auto* group = object.GetComponent<engine::RenderGroup>(); group && group->enabled()) {
+    if (const auto* group = WorldPart<engine::RenderGroup>(object); group && group->enabled()) {
       out.groups.emplace_back(&object, group);
       return;
     }
   bool posed = false;
   engine::Pose pose;
   const bool wasInModel = out.inModel;
-  if (const auto* model = object.GetComponent<engine::ModelRenderer>(); model && model->enabled() && AddModel(object, *model, out))
+  if (const auto* model = WorldPart<engine::ModelRenderer>(object); model && model->enabled() && AddModel(object, *model, out))
     out.inModel = true;
   for (const auto& component : object.Components()) {
     engine::Component* c = component.get();
-    if (!c->enabled()) continue;
+    if (!c->enabled() || !(c->DrawKinds() & engine::Component::kWorldPart)) continue;
     if (auto* mesh = dynamic_cast<engine::MeshRenderer*>(c)) {
       if (out.inModel) continue;
       if (!posed) {
@@ -274,7 +284,8 @@ void Renderer::Gather(engine::GameObject& object, Gathered& out) {
       if (!object.GetComponentInChildren<engine::MeshRenderer>()) AddBodyFallback(object, out);
     }
   }
-  for (engine::GameObject* child : object.Children()) Gather(*child, out);
+  for (engine::GameObject* child : object.Children())
+    if (child->DrawsBelow()) Gather(*child, out);
   out.inModel = wasInModel;
 }
 
@@ -709,7 +720,7 @@ void Renderer::Render(engine::Engine& engine, glm::ivec2 viewport, float realDel
     newScene = true;
   }
   Gathered scene;
-  for (engine::GameObject* root : engine.Roots()) Gather(*root, scene);
+  for (engine::GameObject* root : engine.DrawnRoots()) Gather(*root, scene);
   activeTerrain = scene.terrains.empty() ? nullptr : scene.terrains.front();
   if (!shadowsOn) AddShadows(scene);
 

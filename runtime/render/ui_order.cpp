@@ -5,7 +5,6 @@
 
 #include "engine/engine.h"
 #include "engine/ui_button.h"
-#include "engine/ui_drawing.h"
 #include "engine/ui_image.h"
 #include "engine/ui_layout.h"
 #include "engine/ui_rect.h"
@@ -23,12 +22,9 @@ void TopmostUnder(engine::GameObject& object, const glm::vec2& point, engine::Ga
 
 std::vector<engine::GameObject*> UIRoots(const engine::Engine& engine) {
   // Every screen element hangs under a canvas, a root with a UIRect, or is
-  // a root that describes what it draws: the world's roots (levels, trucks,
-  // props) are left out of the walks.
-  std::vector<engine::GameObject*> roots = engine.Roots();
-  std::erase_if(roots, [](const engine::GameObject* o) {
-    return !o->GetComponent<engine::UIRect>() && !o->GetComponent<engine::UIDrawer>();
-  });
+  // a root that describes what it draws: the engine keeps those, so the
+  // world's roots (levels, trucks, props) are left out of the walks.
+  std::vector<engine::GameObject*> roots = engine.Canvases();
   const auto order = [](const engine::GameObject* o) {
     const auto* rect = o->GetComponent<engine::UIRect>();
     return rect ? rect->sortingOrder : 0;

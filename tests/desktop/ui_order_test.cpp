@@ -10,7 +10,9 @@
 #include "engine/log.h"
 #include "engine/settings_store.h"
 #include "engine/ui_button.h"
+#include "engine/ui_drawing.h"
 #include "engine/ui_layout.h"
+#include "engine/ui_rect.h"
 #include "gameplay/game_manager.h"
 #include "runtime/render/ui_order.h"
 #include "scenes/scenes.h"
@@ -165,6 +167,46 @@ TEST(UiOrder, ARootsSortOrderLiftsItOverRootsMadeLater) {
   const std::vector<engine::GameObject*> roots = runtime::UIRoots(e);
   const auto at_ = [&](const char* name) { return std::find(roots.begin(), roots.end(), e.Find(name)) - roots.begin(); };
   EXPECT_LT(at_("Canvas"), at_("CrossPromo"));
+  engine::SetLogSink(engine::StderrSink());
+}
+
+}  // namespace
+
+namespace {
+
+// The screen roots come from the canvases the engine keeps; in every scene,
+// as its panels open and close and scenes follow one another, they are what
+// a look at every root finds (a rect or a drawer on it), in the same order.
+TEST(UiOrder, TheScreenRootsAreTheRootsWithARectOrADrawerInEveryScene) {
+  engine::SetLogSink({});
+  engine::Engine e;
+  scenes::RegisterAll(e);
+  const auto expectEveryRootLookedAt = [&e](const char* when) {
+    std::vector<engine::GameObject*> roots = e.Roots();
+    std::erase_if(roots, [](const engine::GameObject* o) {
+      return !o->GetComponent<engine::UIRect>() && !o->GetComponent<engine::UIDrawer>();
+    });
+    const auto order = [](const engine::GameObject* o) {
+      const auto* rect = o->GetComponent<engine::UIRect>();
+      return rect ? rect->sortingOrder : 0;
+    };
+    std::stable_sort(roots.begin(), roots.end(), [&](auto* a, auto* b) { return order(a) < order(b); });
+    EXPECT_EQ(runtime::UIRoots(e), roots) << when;
+    EXPECT_FALSE(roots.empty()) << when;
+  };
+  e.LoadSceneNow("Splash");
+  e.Frame(1.0 / 60.0);
+  expectEveryRootLookedAt("splash");
+  e.LoadSceneNow("MainMenu");
+  for (int i = 0; i < 30; ++i) e.Frame(1.0 / 60.0);
+  expectEveryRootLookedAt("menu");
+  e.store().SetInt(core::keys::SelectedLevel, 3);
+  e.LoadSceneNow("Gameplay");
+  for (int i = 0; i < 30; ++i) e.Frame(1.0 / 60.0);
+  expectEveryRootLookedAt("gameplay");
+  gameplay::GameManager::instance->LevelPause();
+  e.Frame(1.0 / 60.0);
+  expectEveryRootLookedAt("paused");
   engine::SetLogSink(engine::StderrSink());
 }
 

@@ -4,6 +4,8 @@
 // truck, following a teleport at once.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "core/settings_keys.h"
 #include "engine/box_collider.h"
 #include "engine/camera.h"
@@ -169,6 +171,33 @@ TEST_F(World, BridgesAreSolidWithRailsAndBarriersLineTheEdge) {
   EXPECT_EQ(rails[0], rails[1]);
   EXPECT_GT(rails[0], 0);
   EXPECT_GT(barriers, 10);
+}
+
+// The renderer starts its walk from the roots the engine keeps and passes over
+// branches with nothing of the world in them: on the real levels, those are
+// exactly the branches a look at every object finds something in.
+TEST_F(World, TheDrawnRootsAndBranchesAreWhatALookAtEveryObjectFinds) {
+  const std::function<bool(const engine::GameObject&)> holdsPart = [&](const engine::GameObject& o) {
+    for (const auto& c : o.Components())
+      if (c->DrawKinds() & engine::Component::kWorldPart) return true;
+    for (const engine::GameObject* child : o.Children())
+      if (holdsPart(*child)) return true;
+    return false;
+  };
+  const std::function<void(const engine::GameObject&)> expectBranches = [&](const engine::GameObject& o) {
+    EXPECT_EQ(o.DrawsBelow(), holdsPart(o)) << o.name;
+    for (const engine::GameObject* child : o.Children()) expectBranches(*child);
+  };
+  for (const int level : {0, 19, 7}) {
+    SCOPED_TRACE(level);
+    Start(level);
+    for (int i = 0; i < 60; ++i) e.Frame(kFrame);
+    std::vector<engine::GameObject*> drawn = e.Roots();
+    std::erase_if(drawn, [&](const engine::GameObject* o) { return !holdsPart(*o); });
+    EXPECT_EQ(e.DrawnRoots(), drawn);
+    EXPECT_GE(drawn.size(), 2u) << "the level and the truck at least";
+    for (const engine::GameObject* root : e.Roots()) expectBranches(*root);
+  }
 }
 
 TEST_F(World, TheCameraChasesTheTruckAndFollowsATeleport) {
