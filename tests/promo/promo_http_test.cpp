@@ -336,6 +336,37 @@ TEST_F(PromoHttp, AHundredThousandLineCatalogueKeepsAFewTransfersAndPicturesAndL
             40);
 }
 
+// A catalogue read a few lines a frame, and its games logged a line a
+// frame, comes to the same first pass, with the same lines in the same
+// order, as one read at once.
+TEST_F(PromoHttp, ACatalogueReadInSlicesGivesTheSameFirstPassAsOneReadAtOnce) {
+  const std::string catalogue = "A_4\nme_4\nB_7\nC_4\nD_4\nE_4";
+  Lines first[2];
+  int framesToIt[2] = {0, 0};
+  for (int sliced = 0; sliced < 2; ++sliced) {
+    SCOPED_TRACE(sliced);
+    log.Clear();
+    CrossPromo& cp = Start("10", catalogue);
+    if (sliced) {
+      cp.linesReadPerFrame = 2;
+      cp.linesLoggedPerFrame = 1;
+    }
+    ASSERT_TRUE(RunUntil([&] { return server.Requested("/promo/catalogue.txt"); }));
+    ASSERT_TRUE(RunUntil([&] {
+      ++framesToIt[sliced];
+      return FirstPassDone();
+    }));
+    for (const std::string& line : log.Lines())
+      if (line.find("[image loader]") == std::string::npos && line.rfind("http", 0) != 0) first[sliced].push_back(line);
+    EXPECT_EQ(CrossPromo::i->imageLink, "A");
+    e.DestroyImmediate(CrossPromo::i->gameObject());
+    e.store().DeleteAll();
+  }
+  EXPECT_EQ(first[1], first[0]);
+  EXPECT_EQ(std::count(first[0].begin(), first[0].end(), "D_4"), 1);
+  EXPECT_GT(framesToIt[1], framesToIt[0] + 4);  // it did take frames
+}
+
 // Over-long lines are left out with one log line for all of them (never
 // a store key, a URL or log lines of their size); the ids that remain
 // reach the log with their control characters escaped.
