@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <bit>
-#include <climits>
 #include <cstdint>
 #include <functional>
 
@@ -122,7 +121,7 @@ engine::Routine CrossPromo::FetchCatalogue(std::string url) {
 }
 
 bool CrossPromo::ReadCatalogue(size_t budget) {
-  // A new body (a run fetches one; tests hand one in) is read from the start.
+  // A new body is read from the start (a run fetches one).
   if (!reading || !downloadedString.empty()) {
     reading = std::make_shared<Reading>();
     reading->catalogue = std::make_shared<text::Catalogue>();
