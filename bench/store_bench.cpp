@@ -144,6 +144,35 @@ void BM_StoreWriteVsBareSqlite(benchmark::State& state) {
 }
 BENCHMARK(BM_StoreWriteVsBareSqlite)->UseManualTime()->MinTime(1.0)->Repetitions(5)->ReportAggregatesOnly(true);
 
+// Adding to a coin balance the old way (a read, then a write) against the
+// one-step AddInt (the write lock taken first, the value re-read under it),
+// add by add in turn on the same file. Wall time, sync included; the
+// benchmark's time is AddInt's, the counters both medians.
+void BM_StoreAddIntVsReadAndWrite(benchmark::State& state) {
+  TempStore temp;
+  engine::SettingsStore* store = temp.Get();
+  if (!store) {
+    state.SkipWithError("the store did not open its file");
+    return;
+  }
+  using Clock = std::chrono::steady_clock;
+  std::vector<double> adds, readWrites;
+  for (auto _ : state) {
+    const auto t0 = Clock::now();
+    store->AddInt("TotalCash", 1);
+    const auto t1 = Clock::now();
+    store->SetInt("Other", store->GetInt("Other") + 1);
+    const auto t2 = Clock::now();
+    adds.push_back(std::chrono::duration<double, std::micro>(t1 - t0).count());
+    readWrites.push_back(std::chrono::duration<double, std::micro>(t2 - t1).count());
+    state.SetIterationTime(adds.back() * 1e-6);
+  }
+  if (adds.empty()) return;
+  state.counters["add_median_us"] = Percentile(adds, 0.5);
+  state.counters["read_write_median_us"] = Percentile(readWrites, 0.5);
+}
+BENCHMARK(BM_StoreAddIntVsReadAndWrite)->UseManualTime()->MinTime(1.0)->Repetitions(5)->ReportAggregatesOnly(true);
+
 // A store the size of a long career, so the lookup walks a real map.
 void BM_StoreReadInt(benchmark::State& state) {
   engine::SettingsStore store;

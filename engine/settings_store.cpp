@@ -3,6 +3,7 @@
 // with what it has in memory.
 #include "engine/settings_store.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <ctime>
@@ -520,21 +521,33 @@ void SettingsStore::CatchUp() const {
   if (batchDepth > 0 && std::exchange(batchCaughtUp, true)) return;
   const int64_t version = DataVersion();
   if (version < 0 || version == seenVersion) return;
+  if (const int rc = sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr); rc != SQLITE_OK) {
+    seenVersion = version;  // tried again at the next change, not at every read
+    LogError("store", path.string(),
+             fmt::format("could not reload what another game saved: {}; going on with this game's copy",
+                         Describe(db, rc)));
+    return;
+  }
+  ReloadIfChanged();
+  if (!sqlite3_get_autocommit(db)) sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+}
+
+void SettingsStore::ReloadIfChanged() const {
+  // The version is read inside the same transaction as the rows, so a
+  // commit landing after it is caught by the next look.
+  const int64_t version = DataVersion();
+  if (version < 0 || version == seenVersion) return;
   Guarded(path, [&] {
     // Loaded beside the old copy: a load that fails keeps what we had.
     std::map<std::string, Value, std::less<>> kept;
     kept.swap(values);
-    const int rc = sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr) == SQLITE_OK ? Load() : sqlite3_errcode(db);
-    // The version is read inside the same read transaction as the rows, so
-    // a commit landing in between is caught by the next look.
-    const int64_t loadedAt = rc == SQLITE_OK ? DataVersion() : -1;
-    if (!sqlite3_get_autocommit(db)) sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
-    if (rc != SQLITE_OK || loadedAt < 0) {
+    const int rc = Load();
+    if (rc != SQLITE_OK) {
       values.swap(kept);
       seenVersion = version;  // tried again at the next change, not at every read
       LogError("store", path.string(),
                fmt::format("could not reload what another game saved: {}; going on with this game's copy",
-                           Describe(db, rc != SQLITE_OK ? rc : sqlite3_errcode(db))));
+                           Describe(db, rc)));
       return;
     }
     // Writes the file refused never got there: they stay on top of the
@@ -542,7 +555,64 @@ void SettingsStore::CatchUp() const {
     // first write, so it holds nothing back yet.)
     for (const std::string& key : unsaved)
       if (const auto it = kept.find(key); it != kept.end()) values.insert_or_assign(key, std::move(it->second));
-    seenVersion = loadedAt;
+    seenVersion = version;
+  });
+}
+
+int32_t SettingsStore::AddInt(std::string_view key, int64_t amount) {
+  return UpdateInt(key, [amount](int32_t value) {
+    const int64_t sum = static_cast<int64_t>(value) + amount;
+    return static_cast<int32_t>(std::clamp<int64_t>(sum, INT32_MIN, INT32_MAX));
+  });
+}
+
+int32_t SettingsStore::UpdateInt(std::string_view key, const std::function<int32_t(int32_t)>& change) {
+  return Guarded(path, [&]() -> int32_t {
+    // The stored integer, and whether one is stored (a text counts as missing).
+    const auto stored = [&]() -> std::pair<int32_t, bool> {
+      const auto it = values.find(key);
+      const auto* number = it == values.end() ? nullptr : std::get_if<int32_t>(&it->second);
+      return {number ? *number : 0, number != nullptr};
+    };
+    // Without a file there is no other game; a batch commits its writes
+    // together at its end, so the change joins it like any other write.
+    if (!db || batchDepth > 0 || !sqlite3_get_autocommit(db)) {
+      CatchUp();
+      const auto [before, present] = stored();
+      const int32_t after = change(before);
+      if (!present || after != before) Write(key, after);
+      return after;
+    }
+    // The write lock first, then the read: no other game can commit in
+    // between. It waits for another game's commit as long as any write does.
+    int rc = sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+    std::string error = rc == SQLITE_OK ? std::string() : Describe(db, rc);
+    // Whatever happens below (even running out of memory), the transaction ends here.
+    struct EndTransaction {
+      sqlite3* db;
+      ~EndTransaction() {
+        if (!sqlite3_get_autocommit(db)) sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+      }
+    } end{db};
+    if (error.empty())
+      ReloadIfChanged();
+    else
+      CatchUp();  // still read what the file holds; the change then stays in memory
+    const auto [before, present] = stored();
+    const int32_t after = change(before);
+    if (present && after == before) return after;  // nothing to write; the lock is let go
+    values.insert_or_assign(std::string(key), after);
+    if (error.empty()) error = Upsert(key, values.find(key)->second);
+    if (error.empty() && (rc = sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr)) != SQLITE_OK)
+      error = Describe(db, rc);
+    if (error.empty()) {
+      if (const auto it = unsaved.find(key); it != unsaved.end()) unsaved.erase(it);
+      return after;
+    }
+    unsaved.emplace(key);
+    LogError("store", path.string(),
+             fmt::format("could not save \"{}\": {}; the new value holds for this session only", key, error));
+    return after;
   });
 }
 

@@ -9,12 +9,16 @@
 // every read and every write first asks SQLite whether another connection
 // has committed since (PRAGMA data_version, no file read when nothing
 // changed) and reloads the in-memory copy when one has, so one game never
-// writes back the other's values from a stale copy.
+// writes back the other's values from a stale copy. A counter that is
+// read, changed and written (a coin balance) goes through UpdateInt or
+// AddInt, which do all three inside one write transaction, so another
+// game's commit cannot land between the read and the write.
 // Depends on SQLite and engine/log.
 #pragma once
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -42,6 +46,17 @@ class SettingsStore {
   std::string GetString(std::string_view key) const;   // "" when missing
   void SetString(std::string_view key, std::string_view value);
   bool HasKey(std::string_view key) const;
+  // One read-change-write of an integer as a single step: `change` gets the
+  // value stored now (0 when missing; re-read from the file under its write
+  // lock, so it includes every other game's commit) and returns the value
+  // to store. A result equal to the value already stored writes nothing.
+  // Returns the value stored afterwards. Inside a Batch it joins the
+  // batch's commit instead. A file that cannot be locked or written is
+  // logged and the new value holds in memory, as for SetInt.
+  int32_t UpdateInt(std::string_view key, const std::function<int32_t(int32_t)>& change);
+  // UpdateInt adding `amount`, stopping at the 32-bit limits instead of
+  // wrapping round. Returns the new value.
+  int32_t AddInt(std::string_view key, int64_t amount);
   void DeleteAll();
   // True when the key holds a text (for tools that print any value).
   bool IsText(std::string_view key) const;
@@ -82,6 +97,8 @@ class SettingsStore {
   // Reloads the in-memory copy when another connection has committed since
   // this one last looked; writes the file refused stay on top.
   void CatchUp() const;
+  // CatchUp's reload, inside a transaction the caller holds open.
+  void ReloadIfChanged() const;
   int64_t DataVersion() const;
   bool MoveAside(std::string_view reason);
   void Close();

@@ -172,11 +172,11 @@ void GameManager::LevelComplete() {
   canFail = false;
   auto& store = engine().store();
   if (Sound()) Sound()->Victory();
-  const int32_t total = core::SaturatingAdd(store.GetInt(keys::TotalCash),
-                                            static_cast<int64_t>(completeReward) + timeReward);
-  store.SetInt(keys::TotalCash, total);
+  // Each sum is one step in the store: another game on the same save
+  // folder cannot commit between its read and its write.
+  store.AddInt(keys::TotalCash, static_cast<int64_t>(completeReward) + timeReward);
   // A damaged negative value counts as 0, as the menu counts it.
-  store.SetInt(keys::UnlockedLevels, core::SaturatingAdd(std::max(store.GetInt(keys::UnlockedLevels), 0), 1));
+  store.UpdateInt(keys::UnlockedLevels, [](int32_t unlocked) { return core::SaturatingAdd(std::max(unlocked, 0), 1); });
   if (levelRewardText) levelRewardText->text = std::to_string(completeReward);
   if (timeRewardText) timeRewardText->text = std::to_string(timeReward);
   if (completeTotalAmountText) completeTotalAmountText->text = std::to_string(store.GetInt(keys::TotalCash));
@@ -261,8 +261,7 @@ void GameManager::ShowRadioLock() {
 }
 
 void GameManager::AddMoney(int32_t amount) {
-  auto& store = engine().store();
-  store.SetInt(keys::TotalCash, core::SaturatingAdd(store.GetInt(keys::TotalCash), amount));
+  engine().store().AddInt(keys::TotalCash, amount);
 }
 
 void GameManager::ShowPopup(const std::string& heading, const std::string& msg) {
@@ -354,7 +353,15 @@ void GameManager::NotEnoughMoneyToRefill() {
 }
 
 int32_t GameManager::Coins() const { return engine().store().GetInt(keys::TotalCash); }
-void GameManager::SetCoins(int32_t coins) { engine().store().SetInt(keys::TotalCash, coins); }
+int32_t GameManager::SpendCoins(int32_t price) {
+  // Read and taken in one step, never more than the balance there is.
+  int32_t taken = 0;
+  engine().store().UpdateInt(keys::TotalCash, [&](int32_t coins) {
+    taken = std::clamp(price, 0, std::max(coins, 0));
+    return coins - taken;
+  });
+  return taken;
+}
 
 void GameManager::RefuelSoundStop() {
   if (Sound()) Sound()->StopSound();
@@ -435,8 +442,7 @@ void GameManager::EarnedDoubleCoins() {
   doubleRewardPaid = true;
   auto& store = engine().store();
   engine::Log("Earned");
-  store.SetInt(keys::TotalCash, core::SaturatingAdd(store.GetInt(keys::TotalCash),
-                                                    static_cast<int64_t>(completeReward) + timeReward));
+  store.AddInt(keys::TotalCash, static_cast<int64_t>(completeReward) + timeReward);
   if (Sound()) Sound()->Victory();
   if (levelRewardText) levelRewardText->text = std::to_string(2 * static_cast<int64_t>(completeReward));
   if (timeRewardText) timeRewardText->text = std::to_string(2 * static_cast<int64_t>(timeReward));

@@ -129,7 +129,7 @@ class GameManager : public engine::ComponentOf<GameManager>, public vehicle::Fue
   void RefillEnded() override { startRefill = false; }
   engine::GameObject* RefillImage() const override { return refillImage; }
   int32_t Coins() const override;
-  void SetCoins(int32_t coins) override;
+  int32_t SpendCoins(int32_t price) override;
   void RefuelSoundStop() override;
   void CoinsFallingSound() override;
   void FuelAddedAtStation() override;

@@ -120,7 +120,7 @@ void MainMenuManager::ShowTotalCash() {
 
 void MainMenuManager::AddMoney(int32_t amount) {
   auto& store = engine().store();
-  store.SetInt(keys::TotalCash, core::SaturatingAdd(store.GetInt(keys::TotalCash), amount));
+  store.AddInt(keys::TotalCash, amount);  // one step: another game's commit is never lost
   ShowTotalCash();
 }
 
@@ -254,11 +254,16 @@ void MainMenuManager::CheckVehicleLock() {
 
 bool MainMenuManager::DeductMoney(int32_t amount) {
   auto& store = engine().store();
-  if (store.GetInt(keys::TotalCash) < amount) {
+  // The balance is checked and paid from in one step, as another game may spend it too.
+  bool paid = false;
+  store.UpdateInt(keys::TotalCash, [&](int32_t coins) {
+    paid = coins >= amount;
+    return paid ? core::SaturatingAdd(coins, -static_cast<int64_t>(amount)) : coins;
+  });
+  if (!paid) {
     SetShown(notEnoughMoneyPanel, true);
     return false;
   }
-  store.SetInt(keys::TotalCash, core::SaturatingAdd(store.GetInt(keys::TotalCash), -static_cast<int64_t>(amount)));
   ShowTotalCash();
   return true;
 }

@@ -1,7 +1,9 @@
 // The promotion server's text formats.
 #include "promo/catalogue_text.h"
 
+#include <algorithm>
 #include <charconv>
+#include <cstddef>
 
 namespace promo::text {
 namespace {
@@ -22,29 +24,47 @@ std::vector<std::string_view> SplitAt(std::string_view text, char separator) {
 }
 }  // namespace
 
-std::vector<std::string> SplitLines(std::string_view body) {
-  const std::vector<std::string_view> lines = SplitAt(body, '\n');
-  return {lines.begin(), lines.end()};
-}
-
-std::string WithoutLongLines(std::string_view body, size_t maxBytes, std::vector<size_t>& leftOut) {
+void DropLongLines(std::string& body, size_t maxBytes, std::vector<size_t>& leftOut, size_t maxLines, bool* linesCut) {
   leftOut.clear();
-  std::string kept;
-  kept.reserve(body.size());
-  bool first = true;
-  size_t number = 0;
-  for (const std::string_view line : SplitAt(body, '\n')) {
+  if (linesCut) *linesCut = false;
+  // Kept lines move up over the ones left out; nothing is copied elsewhere.
+  size_t kept = 0, number = 0, taken = 0;
+  for (size_t start = 0; start != std::string::npos;) {
+    const size_t end = body.find('\n', start);
+    const size_t size = (end == std::string::npos ? body.size() : end) - start;
+    const size_t from = start;
+    start = end == std::string::npos ? end : end + 1;
     ++number;
-    if (line.size() > maxBytes) {
-      leftOut.push_back(number);
+    if (size > maxBytes) {
+      // One number a line is enough to say which; a file of nothing else stops at the line cap.
+      if (leftOut.size() < maxLines) leftOut.push_back(number);
       continue;
     }
-    if (!first) kept += '\n';
-    kept += line;
-    first = false;
+    if (taken == maxLines) {
+      if (linesCut) *linesCut = true;
+      break;
+    }
+    if (taken++ > 0) body[kept++] = '\n';
+    if (kept != from) std::copy(body.begin() + static_cast<std::ptrdiff_t>(from), body.begin() + static_cast<std::ptrdiff_t>(from + size), body.begin() + static_cast<std::ptrdiff_t>(kept));
+    kept += size;
   }
-  return kept;
+  body.resize(kept);
 }
+
+size_t SplitSome(Catalogue& catalogue, size_t from, size_t most) {
+  const std::string_view text = catalogue.text;
+  for (size_t n = 0; n < most; ++n) {
+    const size_t end = text.find('\n', from);
+    const size_t size = (end == std::string_view::npos ? text.size() : end) - from;
+    catalogue.lines.push_back({static_cast<uint32_t>(from), static_cast<uint32_t>(size)});
+    if (end == std::string_view::npos) return std::string_view::npos;
+    from = end + 1;
+  }
+  return from;
+}
+
+LineList::LineList(std::shared_ptr<const Catalogue> catalogue, std::shared_ptr<const std::vector<uint32_t>> picked)
+    : catalogue(std::move(catalogue)), picked(std::move(picked)) {}
 
 std::vector<std::string_view> Fields(std::string_view line) { return SplitAt(line, '_'); }
 

@@ -4,6 +4,9 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
+#include <functional>
 
 #include "core/settings_keys.h"
 #include "engine/animator.h"
@@ -82,17 +85,31 @@ engine::Routine CrossPromo::FetchSettings() {
 }
 
 engine::Routine CrossPromo::FetchCatalogue(std::string url) {
-  const engine::WebResponse r = co_await engine().web.GetText(url);
-  if (r.result != engine::WebResult::Success) {
-    LogFailure(r);
-    co_return;
+  {
+    engine::WebResponse r = co_await engine().web.GetText(url);
+    if (r.result != engine::WebResult::Success) {
+      LogFailure(r);
+      co_return;
+    }
+    std::vector<size_t> leftOut;
+    bool linesCut = false;
+    text::DropLongLines(r.body, text::kMaxLineBytes, leftOut, text::kMaxLines, &linesCut);
+    r.body.shrink_to_fit();  // it grew by doubling as it came
+    downloadedString = std::move(r.body);
+    if (!leftOut.empty())
+      engine::LogError("promo", url,
+                       fmt::format("{} catalogue line{} over the {}-byte limit left out (the first: line {})",
+                                   leftOut.size(), leftOut.size() == 1 ? "" : "s", text::kMaxLineBytes,
+                                   leftOut.front()));
+    if (linesCut)
+      engine::LogError("promo", url, fmt::format("more than {} catalogue lines; the rest is left out", text::kMaxLines));
   }
-  std::vector<size_t> leftOut;
-  downloadedString = text::WithoutLongLines(r.body, text::kMaxLineBytes, leftOut);
-  if (!leftOut.empty())
-    engine::LogError("promo", url,
-                     fmt::format("{} catalogue line{} over the {}-byte limit left out (the first: line {})",
-                                 leftOut.size(), leftOut.size() == 1 ? "" : "s", text::kMaxLineBytes, leftOut.front()));
+  // A long catalogue is read a slice a frame, and the first pass's list of
+  // its games logged ahead of it the same way, so no frame stalls on it;
+  // a short one is all read in this frame.
+  while (!ReadCatalogue(std::max<size_t>(linesReadPerFrame, 1))) co_await engine::nextFrame();
+  if (FirstPassListsTheGames())
+    while (!LogGamesAhead(std::max<size_t>(linesLoggedPerFrame, 1))) co_await engine::nextFrame();
   if (repeatRate > 0) {
     InvokeRepeating([this] { ProcessTextData(); }, 0.0, repeatRate);
   } else {
@@ -103,66 +120,162 @@ engine::Routine CrossPromo::FetchCatalogue(std::string url) {
   }
 }
 
+bool CrossPromo::ReadCatalogue(size_t budget) {
+  // A new body is read from the start (a run fetches one).
+  if (!reading || !downloadedString.empty()) {
+    reading = std::make_shared<Reading>();
+    reading->catalogue = std::make_shared<text::Catalogue>();
+    reading->catalogue->text = std::move(downloadedString);
+    downloadedString.clear();
+    const std::string& text = reading->catalogue->text;
+    reading->catalogue->lines.reserve(static_cast<size_t>(std::count(text.begin(), text.end(), '\n')) + 1);
+  }
+  Reading& r = *reading;
+  text::Catalogue& catalogue = *r.catalogue;
+  const std::string& appId = engine().platform.packageId;
+
+  // 1., 2. The lines, and this app's own lines among them.
+  while (r.splitFrom != std::string::npos) {
+    if (budget == 0) return false;
+    const size_t first = catalogue.lines.size();
+    r.splitFrom = text::SplitSome(catalogue, r.splitFrom, budget);
+    budget -= std::min(budget, catalogue.lines.size() - first);
+    for (size_t n = first; n < catalogue.lines.size() && !r.ownFailure; ++n) {
+      const std::string_view line = catalogue[n];
+      if (text::FirstField(line) != appId) continue;
+      const size_t underscore = line.rfind('_');
+      if (underscore == std::string_view::npos || underscore + 1 >= line.size()) {
+        r.ownFailure = Failure{n + 1, "this app's own line has nothing after its last underscore"};
+        break;
+      }
+      const char digit = line[underscore + 1];
+      r.ownDigits += digit;
+      if (digit < '0' || digit > '9')
+        r.ownFailure = Failure{n + 1, "this app's own line has no category digit after its last underscore"};
+      else
+        r.ownCategory = static_cast<Category>(digit - '0');
+    }
+  }
+  if (r.ownFailure) return true;  // every pass ends at that line
+
+  // 3. The working list of the category promoted now: the own line's, or the scene's.
+  const Category promoted = r.ownCategory.value_or(selectCategory);
+  if (r.filteredFor != promoted) {
+    r.filteredFor = promoted;
+    r.filterNext = 0;
+    r.kept.clear();
+    r.working.reset();
+    r.filterFailure.reset();
+    r.filtered = promoted == Category::Uncategorized;  // the whole catalogue, unchanged
+    r.seen.clear();
+    r.repeatNext = 0;
+    r.firstRepeat = SIZE_MAX;
+    r.repeatsChecked = false;
+  }
+  const size_t lineCount = catalogue.lines.size();
+  while (!r.filtered) {
+    if (r.filterNext == lineCount) {
+      r.kept.shrink_to_fit();
+      r.working = std::make_shared<const std::vector<uint32_t>>(std::move(r.kept));
+      r.kept = {};
+      r.filtered = true;
+      break;
+    }
+    if (budget == 0) return false;
+    --budget;
+    const size_t n = r.filterNext++;
+    const std::string_view line = catalogue[n];
+    const size_t first = line.find('_');
+    if (first == std::string_view::npos) {
+      r.filterFailure = Failure{n + 1, "no category field"};
+      return true;
+    }
+    const size_t second = line.find('_', first + 1);
+    const std::optional<int32_t> c = text::ParseWholeInt(
+        line.substr(first + 1, second == std::string_view::npos ? std::string_view::npos : second - first - 1));
+    if (!c) {
+      r.filterFailure = Failure{n + 1, "the category field is not a whole number"};
+      return true;
+    }
+    if (*c == static_cast<int32_t>(promoted) && line.substr(0, first) != appId) r.kept.push_back(static_cast<uint32_t>(n));
+  }
+  if (r.filterFailure) return true;
+
+  // Where the working list first repeats an id: the picture set-up stops there.
+  const text::LineList list = WorkingList();
+  while (!r.repeatsChecked) {
+    if (r.seen.empty()) r.seen.assign(std::bit_ceil(std::max<size_t>(2 * list.size(), 16)), 0);
+    if (r.repeatNext == list.size()) {
+      r.repeatsChecked = true;
+      r.seen = {};
+      break;
+    }
+    if (budget == 0) return false;
+    --budget;
+    const size_t k = r.repeatNext++;
+    const std::string_view id = text::FirstField(list[k]);
+    const size_t mask = r.seen.size() - 1;
+    for (size_t at = std::hash<std::string_view>{}(id) & mask;; at = (at + 1) & mask) {
+      if (r.seen[at] == 0) {
+        r.seen[at] = static_cast<uint32_t>(k + 1);
+        break;
+      }
+      if (text::FirstField(list[r.seen[at] - 1]) == id) {
+        r.firstRepeat = k;
+        r.repeatNext = list.size();
+        break;
+      }
+    }
+  }
+  return true;
+}
+
+text::LineList CrossPromo::WorkingList() const { return text::LineList(reading->catalogue, reading->working); }
+
+bool CrossPromo::FirstPassListsTheGames() {
+  if (!allAppPackages.empty() || !ReadCatalogue(0) || reading->ownFailure || reading->filterFailure) return false;
+  const text::LineList list = WorkingList();
+  if (list.empty()) return false;
+  // The first pass lists them once its current game is read (step 5).
+  int32_t index = engine().store().GetInt(core::keys::GameToShow);
+  if (index < 0 || static_cast<size_t>(index) >= list.size()) index = 0;
+  const std::vector<std::string_view> fields = text::Fields(list[static_cast<size_t>(index)]);
+  return fields.size() >= 2 && text::ParseWholeInt(fields[1]).has_value();
+}
+
+bool CrossPromo::LogGamesAhead(size_t most) {
+  const text::LineList list = WorkingList();
+  size_t& logged = reading->gamesLogged;
+  for (const size_t end = std::min(list.size(), logged + most); logged < end; ++logged)
+    engine::Log(engine::ForLog(list[logged]));
+  return logged == list.size();
+}
+
 void CrossPromo::ProcessTextData() {
   engine::SettingsStore& store = engine().store();
   // The pass's marks and the index reach the file in one commit, not one sync each.
   const engine::SettingsStore::Batch batch(store);
-  const std::string& appId = engine().platform.packageId;
 
-  // 1. The catalogue's lines. They become appsText as they are unless the
-  // filter below replaces them (moved, not copied: a catalogue may be long).
-  std::vector<std::string> lines = text::SplitLines(downloadedString);
-  const auto failAt = [&](size_t lineNumber, std::string_view what) {
-    appsText = std::move(lines);
-    CatalogueError(lineNumber, what);
+  // 1. to 3. as read once for the run; whatever is left of reading it, at once.
+  ReadCatalogue(SIZE_MAX);
+  Reading& r = *reading;
+  const text::LineList wholeCatalogue(r.catalogue, nullptr);
+
+  // 2. This app's own lines name the category to promote; the last one wins.
+  const auto logOwnLines = [&] {
+    for (const char digit : r.ownDigits) engine::Log(engine::ForLog(fmt::format("games to show: {}", digit)));
   };
-
-  // 2. This app's own line names the category to promote; the last one wins.
-  std::vector<std::string> ownLineLog;
-  for (size_t n = 0; n < lines.size(); ++n) {
-    const std::string& line = lines[n];
-    if (text::FirstField(line) != appId) continue;
-    const size_t underscore = line.rfind('_');
-    if (underscore == std::string::npos || underscore + 1 >= line.size()) {
-      failAt(n + 1, "this app's own line has nothing after its last underscore");
-      return;
-    }
-    const char digit = line[underscore + 1];
-    ownLineLog.push_back(engine::ForLog(fmt::format("games to show: {}", digit)));
-    engine::Log(ownLineLog.back());
-    if (digit < '0' || digit > '9') {
-      failAt(n + 1, "this app's own line has no category digit after its last underscore");
-      return;
-    }
-    selectCategory = static_cast<Category>(digit - '0');
+  logOwnLines();
+  if (r.ownCategory) selectCategory = *r.ownCategory;
+  if (r.ownFailure || r.filterFailure) {
+    appsText = wholeCatalogue;
+    const Failure& failure = r.ownFailure ? *r.ownFailure : *r.filterFailure;
+    CatalogueError(failure.lineNumber, failure.what);
+    return;
   }
 
   // 3. The games of that category, this app left out; category 0 takes the whole catalogue.
-  if (selectCategory != Category::Uncategorized) {
-    std::vector<size_t> kept;
-    for (size_t n = 0; n < lines.size(); ++n) {
-      const std::string_view line = lines[n];
-      const size_t first = line.find('_');
-      if (first == std::string_view::npos) {
-        failAt(n + 1, "no category field");
-        return;
-      }
-      const size_t second = line.find('_', first + 1);
-      const std::optional<int32_t> c = text::ParseWholeInt(
-          line.substr(first + 1, second == std::string_view::npos ? std::string_view::npos : second - first - 1));
-      if (!c) {
-        failAt(n + 1, "the category field is not a whole number");
-        return;
-      }
-      if (*c == static_cast<int32_t>(selectCategory) && line.substr(0, first) != appId) kept.push_back(n);
-    }
-    std::vector<std::string> working;
-    working.reserve(kept.size());
-    for (size_t n : kept) working.push_back(std::move(lines[n]));
-    appsText = std::move(working);
-  } else {
-    appsText = std::move(lines);
-  }
+  appsText = WorkingList();
 
   // 4. Nothing of this category: the icon stays as it is.
   if (appsText.empty()) return;
@@ -179,34 +292,31 @@ void CrossPromo::ProcessTextData() {
   // and the index reaches the store when the walk stops (nothing reads it
   // in between, and every run starts it at 0).
   for (bool firstStep = true;; firstStep = false) {
-    if (!firstStep)
-      for (const std::string& line : ownLineLog) engine::Log(line);
+    if (!firstStep) logOwnLines();
 
     // 5. The current game.
-    const std::string& line = appsText[static_cast<size_t>(index)];
+    const std::string_view line = appsText[static_cast<size_t>(index)];
     const std::vector<std::string_view> fields = text::Fields(line);
     if (fields.size() < 2 || !text::ParseWholeInt(fields[1])) {
       store.SetInt(core::keys::GameToShow, index);
-      CatalogueError(static_cast<size_t>(index) + 1,
+      CatalogueError(appsText.LineOf(static_cast<size_t>(index)) + 1,
                      fields.size() < 2 ? "no category field" : "the category field is not a whole number");
       return;
     }
-    app = line;
+    app = std::string(line);
     appPackage = std::string(fields[0]);
     category = std::string(fields[1]);
 
-    // 6. The first pass keeps the list and starts the picture downloads.
+    // 6. The first pass keeps the list and makes the picture holders (its
+    // games may have been logged ahead of it while the catalogue came in).
     if (allAppPackages.empty()) {
-      for (const std::string& entry : appsText) {
-        allAppPackages.push_back(entry);
-        engine::Log(engine::ForLog(entry));
-      }
+      allAppPackages = appsText;
+      LogGamesAhead(allAppPackages.size());
       if (!DownloadAllImages()) {
         store.SetInt(core::keys::GameToShow, index);
         return;
       }
     }
-
     // 7., 8. The game's mark.
     engine::Log("Random App: " + engine::ForLog(appPackage));
     engine::Log("App Category: " + engine::ForLog(category));
@@ -237,8 +347,8 @@ void CrossPromo::ProcessTextData() {
     engine::Log("Stopped Showing Game: " + engine::ForLog(appPackage));
     ++index;
     if (index >= count) {
-      for (const std::string& entry : appsText) {
-        const std::string key = core::keys::CrossPromoMark(text::FirstField(entry));
+      for (size_t k = 0; k < appsText.size(); ++k) {
+        const std::string key = core::keys::CrossPromoMark(text::FirstField(appsText[k]));
         if (store.GetInt(key) != 0) store.SetInt(key, 0);
       }
       index = 0;
@@ -259,24 +369,35 @@ bool CrossPromo::GetImage() {
 }
 
 bool CrossPromo::DownloadAllImages() {
-  // Holders without a parent of their own hang under the catalogue object, so they live as long as it does.
-  engine::GameObject* parent = downloadedImagesParent ? downloadedImagesParent : &gameObject();
   downloadedSprites.assign(allAppPackages.size(), nullptr);
   picturesWanted.clear();
-  for (size_t k = 0; k < allAppPackages.size(); ++k) {
-    const std::string& entry = allAppPackages[k];
-    // Hidden from the start: a holder only ever receives its picture.
-    engine::GameObject& holder = engine().CreateObject(fmt::format("Sprite {}", k), parent);
-    holder.SetActive(false);
-    downloadedSprites[k] = &holder.AddComponent<engine::UIImage>();
-    if (!imagesDictionary.emplace(std::string(text::FirstField(entry)), downloadedSprites[k]).second) {
-      engine::LogError("promo", fmt::format("game {}", k + 1),
-                       fmt::format("the id \"{}\" is repeated; this and later games get no picture",
-                                   engine::ForLog(text::FirstField(entry))));
-      return false;
-    }
-  }
-  return true;
+  // The first games' holders now; later ones as their games come near the icon.
+  const size_t repeat = reading ? reading->firstRepeat : SIZE_MAX;
+  for (size_t k = 0; k < std::min(allAppPackages.size(), kHeldAtOnce) && k <= repeat; ++k) MakeHolder(k);
+  if (repeat == SIZE_MAX) return true;
+  engine::LogError("promo", fmt::format("game {}", repeat + 1),
+                   fmt::format("the id \"{}\" is repeated; this and later games get no picture",
+                               engine::ForLog(text::FirstField(allAppPackages[repeat]))));
+  return false;
+}
+
+void CrossPromo::MakeHolder(size_t k) {
+  // Holders without a parent of their own hang under the catalogue object, so they live as long as it does.
+  engine::GameObject* parent = downloadedImagesParent ? downloadedImagesParent : &gameObject();
+  // Hidden from the start: a holder only ever receives its picture.
+  engine::GameObject& holder = engine().CreateObject(fmt::format("Sprite {}", k), parent);
+  holder.SetActive(false);
+  downloadedSprites[k] = &holder.AddComponent<engine::UIImage>();
+  // The holder of a repeated id is made, but the id keeps its first game's.
+  imagesDictionary.emplace(std::string(text::FirstField(allAppPackages[k])), downloadedSprites[k]);
+}
+
+void CrossPromo::DropHolder(size_t k) {
+  engine::UIImage* holder = downloadedSprites[k];
+  const auto entry = imagesDictionary.find(text::FirstField(allAppPackages[k]));
+  if (entry != imagesDictionary.end() && entry->second == holder) imagesDictionary.erase(entry);
+  downloadedSprites[k] = nullptr;
+  engine().Destroy(holder->gameObject());  // its download, if any, goes with it
 }
 
 void CrossPromo::KeepPicturesFrom(size_t index) {
@@ -291,12 +412,18 @@ void CrossPromo::KeepPicturesFrom(size_t index) {
   for (size_t k : picturesWanted) {
     engine::UIImage* holder = downloadedSprites[k];
     if (among(wanted, k) || !holder) continue;
+    if (k >= kHeldAtOnce) {
+      DropHolder(k);
+      continue;
+    }
     engine().web.CancelOwnedBy(holder);  // a download still under way is called off
     holder->picture = nullptr;
   }
+  const size_t repeat = reading ? reading->firstRepeat : SIZE_MAX;
   for (size_t k : wanted) {
+    // No game from a repeated id on gets a holder.
+    if (!downloadedSprites[k] && k >= kHeldAtOnce && k < repeat) MakeHolder(k);
     engine::UIImage* holder = downloadedSprites[k];
-    // Holders after a repeated id were never made.
     if (among(picturesWanted, k) || !holder || holder->picture) continue;
     const std::string url = storeImagesFolderLink + engine::PercentEncode(allAppPackages[k]);
     imageloader::ImageLoader::Create().SetURL(url).SetTarget(*holder).Start();

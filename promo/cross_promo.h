@@ -6,10 +6,14 @@
 // marks of the games shown so far persist in the settings store, each
 // under a key of its own (core::keys::CrossPromoMark), so a cycle goes on
 // across runs and no catalogue line can reach one of the game's own keys.
-// Every game has a hidden picture holder, but pictures are fetched only
-// for the game on the icon and the next few of the rotation, and kept
-// only while they are among those and within a memory budget, so a long
-// catalogue costs a few downloads and pictures, not one per line.
+// The catalogue is read once, a slice a frame (its text and a small record
+// a line; the working list is numbers into it), since every pass of a run
+// works from the same text. The first kHeldAtOnce games get their hidden
+// picture holders at the first pass; later ones get one while they are on
+// the icon or among the next few, the games whose pictures are fetched and
+// kept within a memory budget. So a long catalogue costs a few objects,
+// downloads and pictures, not one per line, and a pass costs the games it
+// shows or walks over, not the whole catalogue.
 // Catalogue lines over text::kMaxLineBytes are left out with one log line.
 // Panels show and hide the icon through the two class-wide operations.
 // Depends on engine/, imageloader/ and core/.
@@ -19,11 +23,14 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "engine/component.h"
+#include "promo/catalogue_text.h"
 
 namespace engine {
 class GameObject;
@@ -61,18 +68,29 @@ class CrossPromo : public engine::ComponentOf<CrossPromo> {
   std::string app;
   std::string appPackage;
   std::string category;
-  std::vector<std::string> appsText;
+  text::LineList appsText;
   int32_t repeatRate = 0;
   Category selectCategory = Category::Uncategorized;  // scene, then this app's own catalogue line
-  std::vector<std::string> allAppPackages;
+  text::LineList allAppPackages;
+  // A slot per game; a game past the first kHeldAtOnce has a holder (and an
+  // entry in imagesDictionary) only while it is among PicturesWanted().
   std::vector<engine::UIImage*> downloadedSprites;
   std::map<std::string, engine::UIImage*, std::less<>> imagesDictionary;
   engine::GameObject* downloadedImagesParent = nullptr;  // scene
+  // The catalogue's body as fetched, until the rotation reads it in (the
+  // text then moves into the catalogue that the working lists number).
   std::string downloadedString;
   // Pictures fetched beyond the current game's, in rotation order, and the
   // decoded bytes the kept ones may take; a picture past it is let go.
   int picturesAhead = 2;
   std::size_t pictureBudget = 32u << 20;
+  // Games that get their picture holders at the first pass, as one short
+  // catalogue has them all; past these, holders come and go with the pictures.
+  static constexpr size_t kHeldAtOnce = 64;
+  // Catalogue lines read in a frame, and lines of the first pass's list of
+  // games logged ahead of it in a frame, while a long catalogue comes in.
+  size_t linesReadPerFrame = 20000;
+  size_t linesLoggedPerFrame = 1000;
 
   void Created() override;
   void Destroyed() override;
@@ -105,9 +123,48 @@ class CrossPromo : public engine::ComponentOf<CrossPromo> {
   engine::Routine FetchSettings();
   engine::Routine FetchCatalogue(std::string url);
   // Moves the pictures kept to the game at `index` and the next ones:
-  // downloads for those that come, the picture let go for those that leave.
+  // downloads (and holders) for those that come, the picture (and a holder
+  // past the first kHeldAtOnce) let go for those that leave.
   void KeepPicturesFrom(size_t index);
+  void MakeHolder(size_t k);
+  void DropHolder(size_t k);
   std::vector<size_t> picturesWanted;
+
+  // What the rotation needs of the catalogue, worked out once for the run
+  // (steps 1 to 3 of a pass give the same on every pass): its lines, the
+  // own lines' reading, the working list of one category, and where the
+  // working list first repeats an id.
+  struct Failure {
+    size_t lineNumber;
+    const char* what;
+  };
+  struct Reading {
+    std::shared_ptr<text::Catalogue> catalogue;
+    size_t splitFrom = 0;                      // npos once every line is in
+    std::string ownDigits;                     // the character after each own line's last underscore, as logged
+    std::optional<Category> ownCategory;       // the last own line's
+    std::optional<Failure> ownFailure;
+    std::optional<Category> filteredFor;       // the working list below is this category's
+    size_t filterNext = 0;
+    std::vector<uint32_t> kept;                // the working list while it is made
+    std::shared_ptr<const std::vector<uint32_t>> working;  // none: the whole catalogue
+    std::optional<Failure> filterFailure;
+    bool filtered = false;
+    std::vector<uint32_t> seen;                // ids met so far (entry + 1, open addressing)
+    size_t repeatNext = 0;
+    size_t firstRepeat = SIZE_MAX;             // the first entry whose id came before
+    bool repeatsChecked = false;
+    size_t gamesLogged = 0;                    // entries of the first pass's list logged ahead of it
+  };
+  // Reads in the catalogue, up to `budget` lines' worth of work; true once
+  // all of it is read for the category the rotation promotes now.
+  bool ReadCatalogue(size_t budget);
+  // Whether the first pass will list the working list's games (it reaches
+  // step 6), and logging the next `most` of them ahead of it: true when all are.
+  bool FirstPassListsTheGames();
+  bool LogGamesAhead(size_t most);
+  text::LineList WorkingList() const;
+  std::shared_ptr<Reading> reading;  // shared by a copy, which removes itself at once
 };
 
 }  // namespace promo

@@ -58,7 +58,7 @@ void FuelStation::TriggerStay(engine::Collider& other) {
   if (lastRefillStep.value == step) return;
   lastRefillStep = step;
   if (host->RunEnded()) {
-    EndRefill(*targetVehicle, host->Coins());  // what was poured is paid; nothing more is poured
+    EndRefill(*targetVehicle);  // what was poured is paid; nothing more is poured
     return;
   }
   RefillStep(host->Coins());
@@ -72,7 +72,7 @@ void FuelStation::RefillStep(int32_t coins) {
   // charges it: the step is poured only when the coins pay for that. An
   // empty purse gets nothing at all.
   if (coins <= 0 || PriceOf(cost + pour) > coins) {
-    OutOfCoins(coins);
+    OutOfCoins();
     return;
   }
   host->FuelRefillButtonHide();
@@ -82,31 +82,30 @@ void FuelStation::RefillStep(int32_t coins) {
   cost += pour;
   engine::Log(fmt::format("{}", cost));
   host->FuelAddedAtStation();
-  if (truck.fuelTank >= kFullTank) FinishRefill(coins);
+  if (truck.fuelTank >= kFullTank) FinishRefill();
 }
 
-void FuelStation::FinishRefill(int32_t coins) {
+void FuelStation::FinishRefill() {
   host->RefillEnded();
   host->PlayCoinsFalling();
   engine::Log(fmt::format("{}", PriceOf(cost) / kCoinsPerUnit));
-  const int32_t charged = EndRefill(*targetVehicle, coins);
+  const int32_t charged = EndRefill(*targetVehicle);
   host->ShowPopup("Fuel", fmt::format("Fuel Cost {0}$ Has Been Deducted", charged));
   host->CoinsFallingSound();
 }
 
-void FuelStation::OutOfCoins(int32_t coins) {
+void FuelStation::OutOfCoins() {
   engine::Log("No More cash!");
-  EndRefill(*targetVehicle, coins);
+  EndRefill(*targetVehicle);
   host->FuelRefillButtonHide();
   host->NotEnoughMoneyToRefill();
 }
 
-int32_t FuelStation::EndRefill(VehicleController& truck, int32_t coins) {
+int32_t FuelStation::EndRefill(VehicleController& truck) {
   if (!host->RunEnded()) truck.canControl = true;  // an ended run gives nothing back
   host->RefillEnded();
-  // Never more than the balance: the price only passes it when the balance dropped meanwhile.
-  const int32_t charged = std::min(PriceOf(cost), std::max(coins, 0));
-  host->SetCoins(coins - charged);
+  // Never more than the balance, read in the same step as the coins are taken (another game may share the save).
+  const int32_t charged = host->SpendCoins(PriceOf(cost));
   ShowProgress(false, truck.fuelTank);
   host->RefuelSoundStop();
   SetDrag(truck, kRestingDrag);
@@ -125,7 +124,7 @@ void FuelStation::TriggerExit(engine::Collider& other) {
   VehicleController* truck = VehicleOf(other);
   if (!truck || !host) return;
   // Driving off mid-refill ends it as running out of coins does, without that panel.
-  if (host->RefillRequested()) EndRefill(targetVehicle ? *targetVehicle : *truck, host->Coins());
+  if (host->RefillRequested()) EndRefill(targetVehicle ? *targetVehicle : *truck);
   targetVehicle = nullptr;
   host->FuelRefillButtonHide();
 }

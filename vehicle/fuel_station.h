@@ -32,7 +32,8 @@ class FuelStationHost {
   virtual void RefillEnded() = 0;            // clears that request
   virtual engine::GameObject* RefillImage() const = 0;  // progress bar; its parent is the whole display
   virtual int32_t Coins() const = 0;
-  virtual void SetCoins(int32_t coins) = 0;
+  // Takes up to `price` coins from the balance, never below 0, in one step; what was taken.
+  virtual int32_t SpendCoins(int32_t price) = 0;
   virtual void FuelRefillButtonShow() = 0;
   virtual void FuelRefillButtonHide() = 0;
   virtual void NotEnoughMoneyToRefill() = 0;
@@ -69,11 +70,11 @@ class FuelStation : public engine::ComponentOf<FuelStation> {
 
  private:
   void RefillStep(int32_t coins);
-  void FinishRefill(int32_t coins);
-  void OutOfCoins(int32_t coins);
+  void FinishRefill();
+  void OutOfCoins();
   // Charges what was poured, gives the truck back (unless the run is over),
   // stops the refill sound; returns the charge.
-  int32_t EndRefill(VehicleController& truck, int32_t coins);
+  int32_t EndRefill(VehicleController& truck);
   void ShowProgress(bool shown, float tank);
 
   engine::Fresh<uint64_t> lastRefillStep;  // one refill per physics step, however many colliders stay

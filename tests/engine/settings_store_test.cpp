@@ -11,11 +11,13 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <climits>
 #include <fstream>
 #include <iterator>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/log.h"
@@ -501,6 +503,150 @@ TEST_F(SettingsStoreTest, TwoGamesOnOneFileBuildOnEachOthersWrites) {
   a.SetInt("Other", 10);
   EXPECT_EQ(b.GetInt("Money"), 400);
   EXPECT_EQ(b.GetInt("Other"), 10);
+  EXPECT_EQ(StoreLines(log), 1);
+}
+
+// A counter's read, change and write are one step: another game that adds
+// to the same key at that very moment (here, while the change is being
+// worked out) waits for the step's commit and then builds on it. With a
+// read and a separate write, its commit would land in between and be
+// written over.
+TEST_F(SettingsStoreTest, AnotherGameAddingInTheMiddleOfAnUpdateBuildsOnIt) {
+  SettingsStore a(file);
+  SettingsStore b(file);
+  ASSERT_TRUE(a.Persistent() && b.Persistent());
+  a.SetInt("TotalCash", 1000);
+  std::atomic<bool> bStarted = false, bDone = false;
+  int32_t bSaw = 0;
+  std::thread other;
+  const int32_t aSaw = a.UpdateInt("TotalCash", [&](int32_t coins) {
+    EXPECT_EQ(coins, 1000);
+    // The other game adds its reward now, between this read and its write.
+    other = std::thread([&] {
+      bStarted = true;
+      bSaw = b.AddInt("TotalCash", 300);
+      bDone = true;
+    });
+    while (!bStarted) std::this_thread::yield();
+    // Long enough for b to commit, were it not held off.
+    for (int n = 0; n < 30 && !bDone; ++n) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_FALSE(bDone) << "b committed inside a's step";
+    return coins + 200;
+  });
+  other.join();
+  EXPECT_EQ(aSaw, 1200);
+  EXPECT_EQ(bSaw, 1500);
+  EXPECT_EQ(a.GetInt("TotalCash"), 1500);
+  EXPECT_EQ(QueryInt(file, "SELECT int_value FROM settings WHERE key = 'TotalCash'"), 1500);
+}
+
+// Two real processes adding to one balance as fast as they can: every
+// addition is kept.
+TEST_F(SettingsStoreTest, TwoProcessesAddingToOneBalanceKeepEveryAddition) {
+  constexpr int kAdds = 150;
+  {
+    SettingsStore store(file);
+    ASSERT_TRUE(store.Persistent());
+    store.SetInt("TotalCash", 0);
+  }
+  int go[2];
+  ASSERT_EQ(pipe(go), 0);
+  std::vector<pid_t> children;
+  for (int who = 0; who < 2; ++who) {
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      close(go[1]);
+      SettingsStore store(file);
+      char start = 0;
+      if (!store.Persistent() || read(go[0], &start, 1) != 0) _exit(1);  // both start at the pipe's close
+      for (int n = 0; n < kAdds; ++n) store.AddInt("TotalCash", who == 0 ? 1 : 1000);
+      _exit(0);
+    }
+    children.push_back(child);
+  }
+  close(go[0]);
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));  // both have opened the store
+  close(go[1]);
+  for (const pid_t child : children) {
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  }
+  EXPECT_EQ(QueryInt(file, "SELECT int_value FROM settings WHERE key = 'TotalCash'"), kAdds * 1001);
+  SettingsStore reopened(file);
+  EXPECT_EQ(reopened.GetInt("TotalCash"), kAdds * 1001);
+}
+
+// UpdateInt and AddInt give what a read and a write would, in memory and on
+// a file: sums stop at the 32-bit limits, a missing key or a text counts as
+// 0, an unchanged value writes nothing, a batch holds the write back, and a
+// write the disk refuses holds in memory with one log line.
+TEST_F(SettingsStoreTest, UpdatesAddLikeAReadAndAWrite) {
+  struct Case {
+    const char* name;
+    std::optional<int32_t> before;  // none: missing
+    int64_t amount;
+    int32_t after;
+  } cases[] = {
+      {"missing", std::nullopt, 200, 200},
+      {"add", 1000, 1700, 2700},
+      {"spend", 1000, -1000, 0},
+      {"to the top", INT32_MAX - 5, 100, INT32_MAX},
+      {"to the bottom", INT32_MIN + 5, -100, INT32_MIN},
+      {"past both", 7, static_cast<int64_t>(INT32_MAX) * 4, INT32_MAX},
+  };
+  SettingsStore memory;
+  SettingsStore onFile(file);
+  ASSERT_TRUE(onFile.Persistent());
+  for (SettingsStore* store : {&memory, &onFile}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.name);
+      if (c.before) store->SetInt(c.name, *c.before);
+      EXPECT_EQ(store->AddInt(c.name, c.amount), c.after);
+      EXPECT_EQ(store->GetInt(c.name), c.after);
+    }
+  }
+  for (const Case& c : cases)
+    EXPECT_EQ(QueryInt(file, ("SELECT int_value FROM settings WHERE key = '" + std::string(c.name) + "'").c_str()),
+              c.after)
+        << c.name;
+
+  onFile.SetString("Text", "12");
+  EXPECT_EQ(onFile.AddInt("Text", 5), 5);  // a text reads as 0, as GetInt has it
+  EXPECT_EQ(QueryInt(file, "SELECT kind FROM settings WHERE key = 'Text'"), 0);
+  EXPECT_EQ(onFile.UpdateInt("Absent", [](int32_t v) { return v; }), 0);
+  EXPECT_TRUE(onFile.HasKey("Absent"));  // written once, as a SetInt of 0 would
+  const sqlite3_int64 changes = QueryInt(file, "PRAGMA data_version");
+  int calls = 0;
+  EXPECT_EQ(onFile.UpdateInt("add", [&](int32_t v) { ++calls; return v; }), 2700);
+  EXPECT_EQ(calls, 1);
+  EXPECT_EQ(QueryInt(file, "PRAGMA data_version"), changes);
+
+  {
+    SettingsStore::Batch batch(onFile);
+    onFile.AddInt("add", 1);
+    EXPECT_EQ(onFile.GetInt("add"), 2701);
+    EXPECT_EQ(QueryInt(file, "SELECT int_value FROM settings WHERE key = 'add'"), 2700);
+  }
+  EXPECT_EQ(QueryInt(file, "SELECT int_value FROM settings WHERE key = 'add'"), 2701);
+}
+
+TEST_F(SettingsStoreTest, AnUpdateTheDiskRefusesHoldsInMemoryAndSaysSo) {
+  FullDiskVfs disk;
+  SettingsStore store(file);
+  ASSERT_TRUE(store.Persistent());
+  store.SetInt("TotalCash", 100);
+  LogCapture log;
+  disk.SetFull(true);
+  EXPECT_EQ(store.AddInt("TotalCash", 50), 150);
+  disk.SetFull(false);
+  EXPECT_EQ(StoreLines(log), 1);
+  EXPECT_TRUE(log.Contains("could not save \"TotalCash\"")) << ::testing::PrintToString(log.Lines());
+  EXPECT_EQ(store.GetInt("TotalCash"), 150);
+  EXPECT_EQ(QueryInt(file, "SELECT int_value FROM settings WHERE key = 'TotalCash'"), 100);
+  EXPECT_EQ(store.AddInt("TotalCash", 1), 151);  // in now
+  EXPECT_EQ(QueryInt(file, "SELECT int_value FROM settings WHERE key = 'TotalCash'"), 151);
   EXPECT_EQ(StoreLines(log), 1);
 }
 

@@ -240,7 +240,7 @@ TEST_F(PromoHttp, APictureThatCannotBeUsedLeavesItsHolderEmptyWithALogLine) {
         << game;
 }
 
-TEST_F(PromoHttp, ATenThousandLineCatalogueIsFetchedAndPassedInOneFrame) {
+TEST_F(PromoHttp, ATenThousandLineCatalogueIsFetchedAndItsShownGamesWalkedInOnePass) {
   std::string catalogue = "me_4";
   for (int n = 0; n < 10000; ++n) catalogue += "\ncom.example.game" + std::to_string(n) + "_4";
   for (int n = 0; n < 9999; ++n) e.store().SetInt(core::keys::CrossPromoMark("com.example.game" + std::to_string(n)), 1);
@@ -255,48 +255,116 @@ TEST_F(PromoHttp, ATenThousandLineCatalogueIsFetchedAndPassedInOneFrame) {
 // a pass every second: the service runs a few transfers at a time, the
 // catalogue keeps a few pictures within its budget while the icon moves
 // on with its pictures, and another request on the same host (an ad
-// fill) is answered meanwhile.
+// fill) is answered meanwhile. The rotation is the same as for a short
+// one: this app's own lines are read wherever they stand (the last one
+// wins) and never promoted, games already shown are walked over, and the
+// games after the first few get their holders, by name, while they are
+// on the icon or next, and lose them after.
 TEST_F(PromoHttp, AHundredThousandLineCatalogueKeepsAFewTransfersAndPicturesAndLetsOthersThrough) {
   constexpr int kGames = 100000;
-  std::string catalogue = "me_4";
-  for (int n = 0; n < kGames; ++n) catalogue += "\ncom.example.game" + std::to_string(n) + "_4";
-  for (int n = 0; n < 50; ++n) server.Put("/promo/games/com.example.game" + std::to_string(n) + "_4", Png(64, 64));
+  constexpr int kShownBefore = 70;  // past the holders made at once
+  const auto game = [](int n) { return "com.example.game" + std::to_string(n); };
+  std::string catalogue;
+  for (int n = 0; n < kGames; ++n) {
+    if (n == 30) catalogue += "me_7\n";  // an own line that the last one overrides
+    catalogue += game(n) + "_4\n";
+  }
+  catalogue += "me_4";
+  for (int n = 0; n < kShownBefore; ++n) e.store().SetInt(core::keys::CrossPromoMark(game(n)), 1);
+  for (int n = kShownBefore; n < kShownBefore + 50; ++n) server.Put("/promo/games/" + game(n) + "_4", Png(64, 64));
   server.Put("/ads/fill.json", "{}");
   CrossPromo& cp = Start("1", catalogue);
   ASSERT_TRUE(RunUntil([&] { return FirstPassDone(); }));
   ASSERT_EQ(cp.downloadedSprites.size(), size_t{kGames});
+  EXPECT_EQ(cp.selectCategory, CrossPromo::Category::Simulation);
+  EXPECT_EQ(cp.imageLink, game(kShownBefore));
+  EXPECT_EQ(LinesStarting("Stopped Showing Game: ").size(), size_t{kShownBefore});
+  // The first pass's list of games: each of them once, in order.
+  const Lines& lines = log.Lines();
+  const auto listed = std::find(lines.begin(), lines.end(), game(0) + "_4");
+  ASSERT_NE(listed, lines.end());
+  ASSERT_GE(lines.end() - listed, kGames);
+  EXPECT_EQ(listed[kGames - 1], game(kGames - 1) + "_4");
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), game(500) + "_4"), 1);
 
   std::optional<engine::WebResponse> fill;
   engine::GameObject& owner = e.CreateObject("AdOwner");
   e.web.Get(owner.AddComponent<engine::UIImage>(), engine::WebKind::Text, server.Base() + "/ads/fill.json",
             [&](const engine::WebResponse& r) { fill = r; });
   int mostTransfers = 0, mostWaiting = 0;
-  size_t mostKept = 0, mostBytes = 0, iconPictures = 0;
+  size_t mostKept = 0, mostBytes = 0, iconPictures = 0, mostHolders = 0;
+  Lines shown{cp.imageLink};
   for (int frame = 0; frame < 20 * 60; ++frame) {
     e.Frame(kFrame);
     if (e.web.InFlight() > 0) std::this_thread::sleep_for(std::chrono::milliseconds(2));
     mostTransfers = std::max(mostTransfers, e.web.Transfers());
     mostWaiting = std::max(mostWaiting, e.web.Waiting());
     if (cp.cpIcon->picture) ++iconPictures;
+    if (cp.imageLink != shown.back()) {
+      shown.push_back(cp.imageLink);
+      // The game on the icon has its holder, found by its name.
+      engine::GameObject* holder = e.Find("Sprite " + std::to_string(kShownBefore + shown.size() - 1));
+      ASSERT_NE(holder, nullptr) << cp.imageLink;
+      EXPECT_EQ(holder->GetComponent<engine::UIImage>(), cp.imagesDictionary.at(cp.imageLink));
+      EXPECT_FALSE(holder->ActiveInHierarchy());
+    }
+    mostHolders = std::max(mostHolders, cp.downloadedImagesParent->Children().size());
     if (frame % 30 != 0) continue;
     size_t kept = 0, bytes = 0;
     for (engine::UIImage* holder : cp.downloadedSprites)
-      if (holder->picture) ++kept, bytes += holder->picture->texture->rgba.size();
+      if (holder && holder->picture) ++kept, bytes += holder->picture->texture->rgba.size();
     mostKept = std::max(mostKept, kept);
     mostBytes = std::max(mostBytes, bytes);
   }
+  // One game a second, in catalogue order.
+  ASSERT_GE(shown.size(), 15u);
+  for (size_t k = 0; k < shown.size(); ++k) EXPECT_EQ(shown[k], game(kShownBefore + static_cast<int>(k)));
+  // The holders of games that moved on are gone; the first ones stay.
+  EXPECT_EQ(e.Find("Sprite " + std::to_string(kShownBefore)), nullptr);
+  EXPECT_NE(e.Find("Sprite 3"), nullptr);
+  EXPECT_LE(mostHolders, CrossPromo::kHeldAtOnce + cp.picturesAhead + 2);  // one may go at the frame's end
   EXPECT_LE(mostTransfers, e.web.transfersPerHost);
   EXPECT_LE(mostWaiting, cp.picturesAhead + 1);
   EXPECT_LE(mostKept, static_cast<size_t>(cp.picturesAhead + 1));
   EXPECT_LE(mostBytes, cp.pictureBudget);
   EXPECT_GT(iconPictures, 0u);  // the icon did get its games' pictures
-  EXPECT_GE(LinesStarting("Random App: ").size(), 15u);  // a pass a second went on
   ASSERT_TRUE(fill.has_value());
   EXPECT_EQ(fill->result, engine::WebResult::Success);
   // Only the pictures of games that came near the icon were asked for.
   const Lines asked = server.Requests();
   EXPECT_LT(std::count_if(asked.begin(), asked.end(), [](const std::string& t) { return t.rfind("/promo/games/", 0) == 0; }),
             40);
+}
+
+// A catalogue read a few lines a frame, and its games logged a line a
+// frame, comes to the same first pass, with the same lines in the same
+// order, as one read at once.
+TEST_F(PromoHttp, ACatalogueReadInSlicesGivesTheSameFirstPassAsOneReadAtOnce) {
+  const std::string catalogue = "A_4\nme_4\nB_7\nC_4\nD_4\nE_4";
+  Lines first[2];
+  int framesToIt[2] = {0, 0};
+  for (int sliced = 0; sliced < 2; ++sliced) {
+    SCOPED_TRACE(sliced);
+    log.Clear();
+    CrossPromo& cp = Start("10", catalogue);
+    if (sliced) {
+      cp.linesReadPerFrame = 2;
+      cp.linesLoggedPerFrame = 1;
+    }
+    ASSERT_TRUE(RunUntil([&] { return server.Requested("/promo/catalogue.txt"); }));
+    ASSERT_TRUE(RunUntil([&] {
+      ++framesToIt[sliced];
+      return FirstPassDone();
+    }));
+    for (const std::string& line : log.Lines())
+      if (line.find("[image loader]") == std::string::npos && line.rfind("http", 0) != 0) first[sliced].push_back(line);
+    EXPECT_EQ(CrossPromo::i->imageLink, "A");
+    e.DestroyImmediate(CrossPromo::i->gameObject());
+    e.store().DeleteAll();
+  }
+  EXPECT_EQ(first[1], first[0]);
+  EXPECT_EQ(std::count(first[0].begin(), first[0].end(), "D_4"), 1);
+  EXPECT_GT(framesToIt[1], framesToIt[0] + 4);  // it did take frames
 }
 
 // Over-long lines are left out with one log line for all of them (never

@@ -3,6 +3,7 @@
 // and catalogue lines that cannot be read.
 #include <filesystem>
 
+#include "promo/catalogue_text.h"
 #include "promo_fixture.h"
 
 namespace promo_test {
@@ -202,6 +203,81 @@ TEST_F(Rotation, ARepeatedIdGivesNoLaterGameAPictureAndTheRotationGoesOn) {
   EXPECT_EQ(Mark("C"), 1);
   EXPECT_EQ(GameToShow(), 3);
   EXPECT_EQ(Pass(), "A");  // C skipped, the cycle complete, A again
+}
+
+// Past the first kHeldAtOnce games a holder exists only while its game is
+// on the icon or next; a repeated id far down still stops every game from
+// it on getting one.
+TEST_F(Rotation, GamesFarDownGetHoldersNearTheIconAndNoneFromARepeatedIdOn) {
+  std::string catalogue;
+  for (int n = 0; n < 100; ++n) catalogue += (n ? "\ng" : "g") + std::to_string(n == 80 ? 10 : n) + "_4";
+  CrossPromo& cp = WithCatalogue(catalogue);
+  EXPECT_EQ(Pass(), "");
+  EXPECT_TRUE(log.Contains("[promo] game 81: the id \"g10\" is repeated; this and later games get no picture"));
+  EXPECT_EQ(cp.downloadedImagesParent->Children().size(), CrossPromo::kHeldAtOnce);
+  EXPECT_NE(e.Find("Sprite 63"), nullptr);
+  EXPECT_EQ(e.Find("Sprite 64"), nullptr);
+  for (int n = 0; n < 78; ++n) e.store().SetInt(core::keys::CrossPromoMark("g" + std::to_string(n)), 1);
+  EXPECT_EQ(Pass(), "g78");  // with g79 and g80 next: g80 is the repeat, so no holder
+  e.Frame(kFrame);
+  EXPECT_NE(e.Find("Sprite 78"), nullptr);
+  EXPECT_NE(e.Find("Sprite 79"), nullptr);
+  EXPECT_EQ(e.Find("Sprite 80"), nullptr);
+  EXPECT_EQ(cp.downloadedSprites[80], nullptr);
+  EXPECT_EQ(Pass(), "g79");
+  e.Frame(kFrame);  // g78's holder goes at the frame's end
+  EXPECT_EQ(e.Find("Sprite 78"), nullptr);
+  EXPECT_EQ(cp.imagesDictionary.count("g78"), 0u);
+  EXPECT_NE(e.Find("Sprite 79"), nullptr);
+  log.Clear();
+  Pass();  // g80's id is marked already (g10): walked over; g81 has no holder
+  EXPECT_TRUE(log.Contains("[promo] g81: no picture holder for this game; rotation pass ends"));
+  EXPECT_EQ(LinesStarting("Stopped Showing Game: "), (Lines{"Stopped Showing Game: g10"}));
+}
+
+// Over-long lines and lines past the cap are taken out of the body in place.
+TEST(CatalogueText, LongLinesAndLinesPastTheCapAreLeftOut) {
+  struct Case {
+    const char* name;
+    std::string body;
+    size_t maxLines;
+    std::string kept;
+    std::vector<size_t> leftOut;
+    bool cut;
+  } cases[] = {
+      {"nothing to leave out", "A_4\nB_4\r\n\nC_4\n", 10, "A_4\nB_4\r\n\nC_4\n", {}, false},
+      {"long first", std::string(9, 'x') + "\nA_4\nB_4", 10, "A_4\nB_4", {1}, false},
+      {"long in the middle and last", "A_4\n" + std::string(9, 'x') + "\nB_4\n" + std::string(12, 'y'), 10, "A_4\nB_4",
+       {2, 4}, false},
+      {"all long", std::string(9, 'x') + "\n" + std::string(9, 'y'), 10, "", {1, 2}, false},
+      {"eight bytes stay", "12345678\nA_4", 10, "12345678\nA_4", {}, false},
+      {"past the line cap", "A_4\nB_4\n" + std::string(9, 'x') + "\nC_4\nD_4", 2, "A_4\nB_4", {3}, true},
+  };
+  for (Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<size_t> leftOut;
+    bool cut = false;
+    promo::text::DropLongLines(c.body, 8, leftOut, c.maxLines, &cut);
+    EXPECT_EQ(c.body, c.kept);
+    EXPECT_EQ(leftOut, c.leftOut);
+    EXPECT_EQ(cut, c.cut);
+  }
+}
+
+// The catalogue is split a slice at a time into the same lines as at once.
+TEST(CatalogueText, SplittingInSlicesGivesTheSameLines) {
+  for (const std::string text : {"", "\n", "A_4", "A_4\n", "A_4\nB_4\r\n\nC_4", "\n\nA"}) {
+    SCOPED_TRACE(text);
+    promo::text::Catalogue whole, sliced;
+    whole.text = sliced.text = text;
+    EXPECT_EQ(promo::text::SplitSome(whole, 0, SIZE_MAX), std::string::npos);
+    for (size_t from = 0; from != std::string::npos;) from = promo::text::SplitSome(sliced, from, 1);
+    std::vector<std::string_view> a, b;
+    for (size_t n = 0; n < whole.lines.size(); ++n) a.push_back(whole[n]);
+    for (size_t n = 0; n < sliced.lines.size(); ++n) b.push_back(sliced[n]);
+    EXPECT_EQ(a, b);
+    EXPECT_EQ(a.size(), static_cast<size_t>(std::count(text.begin(), text.end(), '\n')) + 1);
+  }
 }
 
 TEST_F(Rotation, AStoredIndexOutsideTheListStartsAtTheFirstGame) {
