@@ -272,16 +272,37 @@ std::optional<int> RunDesktop(const DesktopOptions& options) {
   Font font;
   Renderer renderer;
   UiRenderer ui;
-  // Baked by the build; baked here only when that file is missing or stale.
-  const bool fontReady = font.Read((engine::ContentRoot() / "font.atlas").string()) ||
-                         font.Load(HAULWAY_FONT_DIR "/DejaVuSans.ttf", HAULWAY_FONT_DIR "/DejaVuSans-Bold.ttf");
-  if (!fontReady || !ui.Init(font)) return std::nullopt;
-  // The loading screen first; the world's programs are built and tried behind it.
-  ui.RenderLoading(DrawableSize(window.window));
-  SDL_GL_SwapWindow(window.window);
-  if (options.reportFrameTimes) glFinish();
-  times.LoadingShown(Milliseconds(Clock::now() - started));
-  if (!renderer.Init()) return std::nullopt;
+  // The drawing is made ready on a thread of its own while this one builds
+  // the engine and the first scene: the GL context goes over to it and
+  // comes back when it is done. Until then this thread makes no SDL or GL
+  // call, and that thread touches nothing of the game.
+  bool drawingReady = false;
+  SDL_GL_MakeCurrent(window.window, nullptr);
+  std::thread drawingBringUp([&] {
+    if (SDL_GL_MakeCurrent(window.window, window.context) != 0) {
+      engine::LogError("desktop", "OpenGL context", SDL_GetError());
+      return;
+    }
+    // Baked by the build; baked here only when that file is missing or stale.
+    const bool fontReady = font.Read((engine::ContentRoot() / "font.atlas").string()) ||
+                           font.Load(HAULWAY_FONT_DIR "/DejaVuSans.ttf", HAULWAY_FONT_DIR "/DejaVuSans-Bold.ttf");
+    if (fontReady && ui.Init(font)) {
+      // The loading screen first; the world's programs are built and tried behind it.
+      ui.RenderLoading(DrawableSize(window.window));
+      SDL_GL_SwapWindow(window.window);
+      if (options.reportFrameTimes) glFinish();
+      times.LoadingShown(Milliseconds(Clock::now() - started));
+      drawingReady = renderer.Init();
+    }
+    SDL_GL_MakeCurrent(window.window, nullptr);
+  });
+  // Joined on every way out: the thread holds references to all of the above.
+  struct Join {
+    std::thread& thread;
+    ~Join() {
+      if (thread.joinable()) thread.join();
+    }
+  } joinBringUp{drawingBringUp};
 
   engine::EngineConfig config;
   config.dataDir = options.dataDir;
@@ -296,6 +317,12 @@ std::optional<int> RunDesktop(const DesktopOptions& options) {
   StartGame(engine, options.quickPlay);
   NoticeUnsavedProgress(engine);
   audio->Preload();
+  drawingBringUp.join();
+  if (SDL_GL_MakeCurrent(window.window, window.context) != 0) {
+    engine::LogError("desktop", "OpenGL context", SDL_GetError());
+    return std::nullopt;
+  }
+  if (!drawingReady) return std::nullopt;
 
   InputMapper input;
   PointerButtons buttons;
