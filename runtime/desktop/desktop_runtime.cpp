@@ -288,7 +288,17 @@ std::optional<int> RunDesktop(const DesktopOptions& options) {
   // call, and that thread touches nothing of the game.
   bool drawingReady = false;
   SDL_GL_MakeCurrent(window.window, nullptr);
-  std::thread drawingBringUp([&] {
+  // An SDL thread, so SDL frees what it keeps for the thread (the current context) when it ends.
+  struct BringUp {
+    std::function<void()> work;
+    SDL_Thread* thread = nullptr;
+    void Join() {
+      if (thread) SDL_WaitThread(thread, nullptr);
+      thread = nullptr;
+    }
+    // Joined on every way out: the work holds references to all of the above.
+    ~BringUp() { Join(); }
+  } drawingBringUp{[&] {
     if (SDL_GL_MakeCurrent(window.window, window.context) != 0) {
       engine::LogError("desktop", "OpenGL context", SDL_GetError());
       return;
@@ -306,14 +316,14 @@ std::optional<int> RunDesktop(const DesktopOptions& options) {
       drawingReady = renderer.Init(&models);
     }
     SDL_GL_MakeCurrent(window.window, nullptr);
-  });
-  // Joined on every way out: the thread holds references to all of the above.
-  struct Join {
-    std::thread& thread;
-    ~Join() {
-      if (thread.joinable()) thread.join();
-    }
-  } joinBringUp{drawingBringUp};
+  }};
+  drawingBringUp.thread = SDL_CreateThread(
+      [](void* bringUp) {
+        static_cast<BringUp*>(bringUp)->work();
+        return 0;
+      },
+      "drawing", &drawingBringUp);
+  if (!drawingBringUp.thread) drawingBringUp.work();  // no thread to be had: here, first, as one thread
 
   engine::EngineConfig config;
   config.dataDir = options.dataDir;
@@ -337,7 +347,7 @@ std::optional<int> RunDesktop(const DesktopOptions& options) {
   for (engine::GameObject* root : engine.Roots()) findGrounds(*root);
   std::vector<uint8_t> mapImage;
   if (terrains.size() == 1) mapImage = UiRenderer::MakeMapImage(*terrains.front());
-  drawingBringUp.join();
+  drawingBringUp.Join();
   if (SDL_GL_MakeCurrent(window.window, window.context) != 0) {
     engine::LogError("desktop", "OpenGL context", SDL_GetError());
     return std::nullopt;
