@@ -15,7 +15,7 @@
 #include <string>
 
 #include "menus/developer_switches.h"
-#include "runtime/desktop/desktop_runtime.h"
+#include "runtime/window_module.h"
 #include "runtime/game_start.h"
 #include "runtime/headless/headless.h"
 #include "runtime/quit_signals.h"
@@ -177,7 +177,7 @@ int main(int argc, char** argv) {
       options.windowSize = {windowSize.first, windowSize.second};
       options.fullscreen = fullscreen;
       options.services = services;
-      if (auto code = runtime::RunDesktop(options)) return *code;
+      if (auto code = runtime::RunWindow(options)) return *code;
       std::cerr << "haulway: no window could be opened; running the headless demo\n";
     } else {
       std::cerr << "haulway: no display; running the headless demo\n";

@@ -17,6 +17,7 @@
 #include "engine/render_group.h"
 #include "engine/terrain.h"
 #include "engine/terrain_collider.h"
+#include "scenes/ground_cache.h"
 #include "scenes/landscapes.h"
 #include "scenes/level_places.h"
 #include "scenes/scene_parts.h"
@@ -467,7 +468,9 @@ void GroundOnce(engine::Terrain& terrain, const LevelFile& file, glm::vec2 centr
     terrain.heights = it->second.heights;
     return;
   }
-  Ground(terrain, file, centre);
+  // Made at build time for the game's own levels (tools/groundbake); worked out here for any other.
+  const GroundGrid grid{centre, terrain.resolution, terrain.size};
+  if (!ReadBakedGround(GroundFolder(), file, grid, terrain.heights)) Ground(terrain, file, centre);
   // A road read again (a test's own files) is another road: drop those gone.
   std::erase_if(made, [](const auto& entry) { return entry.second.road.expired(); });
   made[file.road.get()] = Made{file.road, file.seed, file.hills, file.mountains, terrain.heights};
@@ -478,21 +481,15 @@ void GroundOnce(engine::Terrain& terrain, const LevelFile& file, glm::vec2 centr
 void BuildLandscape(Engine& e, GameObject& level, const LevelFile& file) {
   const LandscapeLook& biome = LandscapeNamed(file.biome);
   const engine::Road& road = *file.road;
-  glm::vec2 lo(1e9f), hi(-1e9f);
-  for (const auto& q : road.Samples()) {
-    lo = glm::min(lo, q.at);
-    hi = glm::max(hi, q.at);
-  }
-  const glm::vec2 centre = glm::floor((lo + hi) * 0.5f / kSpacing) * kSpacing;
-  const float extent = std::max(hi.x - lo.x, hi.y - lo.y);
-  const int cells = std::max(128, static_cast<int>(std::ceil((extent + 700.0f) / kSpacing / 16.0f)) * 16);
+  const GroundGrid grid = GroundGridFor(file);
+  const glm::vec2 centre = grid.centre;
 
   auto& ground = e.CreateObject("Terrain", &level);
   ground.tag = "Ground";
   ground.SetLocalPosition({centre.x, 0.0f, centre.y});
   auto& terrain = ground.AddComponent<engine::Terrain>();
-  terrain.resolution = cells + 1;
-  terrain.size = static_cast<float>(cells) * kSpacing;
+  terrain.resolution = grid.resolution;
+  terrain.size = grid.size;
   terrain.grassColor = biome.ground;
   terrain.rockColor = biome.rock;
   terrain.road = file.road;
@@ -570,6 +567,15 @@ void BuildLandscape(Engine& e, GameObject& level, const LevelFile& file) {
     const glm::vec2 facing = -LeftOf(road.Direction(along + 4.0f));
     Depot(e, scenery, at, glm::degrees(std::atan2(-facing.x, -facing.y)), random, file.biome);
   }
+}
+
+bool BakeGround(const LevelFile& file, const std::filesystem::path& folder) {
+  const GroundGrid grid = GroundGridFor(file);
+  engine::Terrain terrain;
+  terrain.resolution = grid.resolution;
+  terrain.size = grid.size;
+  Ground(terrain, file, grid.centre);
+  return WriteBakedGround(folder, file, grid, terrain.heights);
 }
 
 }  // namespace scenes

@@ -15,6 +15,8 @@
 #include <cstdio>
 #include <cstring>
 #include <fmt/format.h>
+#include <functional>
+#include <future>
 #include <map>
 #include <memory>
 #include <string>
@@ -24,7 +26,9 @@
 #include "engine/content_root.h"
 #include "engine/engine.h"
 #include "engine/log.h"
+#include "engine/model_file.h"
 #include "engine/settings_store.h"
+#include "engine/terrain.h"
 #include "engine/ui_button.h"
 #include "engine/ui_layout.h"
 #include "runtime/audio/audio_device.h"
@@ -258,6 +262,12 @@ class FrameTimes {
 
 std::optional<int> RunDesktop(const DesktopOptions& options) {
   const auto started = Clock::now();
+  // The model files are read while the window opens; the drawing's thread uploads them.
+  std::future<engine::ModelLibrary> modelFiles = std::async(std::launch::async, [] {
+    engine::ModelLibrary library;
+    library.LoadFolder((engine::ContentRoot() / "models").string());
+    return library;
+  });
   Window window;
   if (!OpenWindow(window, options.windowSize, options.fullscreen)) return std::nullopt;
   const bool fixedFrames = options.frames > 0;
@@ -272,16 +282,48 @@ std::optional<int> RunDesktop(const DesktopOptions& options) {
   Font font;
   Renderer renderer;
   UiRenderer ui;
-  // Baked by the build; baked here only when that file is missing or stale.
-  const bool fontReady = font.Read((engine::ContentRoot() / "font.atlas").string()) ||
-                         font.Load(HAULWAY_FONT_DIR "/DejaVuSans.ttf", HAULWAY_FONT_DIR "/DejaVuSans-Bold.ttf");
-  if (!fontReady || !ui.Init(font)) return std::nullopt;
-  // The loading screen first; the world's programs are built and tried behind it.
-  ui.RenderLoading(DrawableSize(window.window));
-  SDL_GL_SwapWindow(window.window);
-  if (options.reportFrameTimes) glFinish();
-  times.LoadingShown(Milliseconds(Clock::now() - started));
-  if (!renderer.Init()) return std::nullopt;
+  // The drawing is made ready on a thread of its own while this one builds
+  // the engine and the first scene: the GL context goes over to it and
+  // comes back when it is done. Until then this thread makes no SDL or GL
+  // call, and that thread touches nothing of the game.
+  bool drawingReady = false;
+  SDL_GL_MakeCurrent(window.window, nullptr);
+  // An SDL thread, so SDL frees what it keeps for the thread (the current context) when it ends.
+  struct BringUp {
+    std::function<void()> work;
+    SDL_Thread* thread = nullptr;
+    void Join() {
+      if (thread) SDL_WaitThread(thread, nullptr);
+      thread = nullptr;
+    }
+    // Joined on every way out: the work holds references to all of the above.
+    ~BringUp() { Join(); }
+  } drawingBringUp{[&] {
+    if (SDL_GL_MakeCurrent(window.window, window.context) != 0) {
+      engine::LogError("desktop", "OpenGL context", SDL_GetError());
+      return;
+    }
+    // Baked by the build; baked here only when that file is missing or stale.
+    const bool fontReady = font.Read((engine::ContentRoot() / "font.atlas").string()) ||
+                           font.Load(HAULWAY_FONT_DIR "/DejaVuSans.ttf", HAULWAY_FONT_DIR "/DejaVuSans-Bold.ttf");
+    if (fontReady && ui.Init(font)) {
+      // The loading screen first; the world's programs are built and tried behind it.
+      ui.RenderLoading(DrawableSize(window.window));
+      SDL_GL_SwapWindow(window.window);
+      if (options.reportFrameTimes) glFinish();
+      times.LoadingShown(Milliseconds(Clock::now() - started));
+      const engine::ModelLibrary models = modelFiles.get();
+      drawingReady = renderer.Init(&models);
+    }
+    SDL_GL_MakeCurrent(window.window, nullptr);
+  }};
+  drawingBringUp.thread = SDL_CreateThread(
+      [](void* bringUp) {
+        static_cast<BringUp*>(bringUp)->work();
+        return 0;
+      },
+      "drawing", &drawingBringUp);
+  if (!drawingBringUp.thread) drawingBringUp.work();  // no thread to be had: here, first, as one thread
 
   engine::EngineConfig config;
   config.dataDir = options.dataDir;
@@ -296,6 +338,22 @@ std::optional<int> RunDesktop(const DesktopOptions& options) {
   StartGame(engine, options.quickPlay);
   NoticeUnsavedProgress(engine);
   audio->Preload();
+  // The minimap's picture of the first scene's ground, made here while the drawing gets ready.
+  std::vector<engine::Terrain*> terrains;  // the scene's grounds (enlisted only once the scene comes alive)
+  const std::function<void(engine::GameObject&)> findGrounds = [&](engine::GameObject& object) {
+    if (auto* ground = object.GetComponent<engine::Terrain>()) terrains.push_back(ground);
+    for (engine::GameObject* child : object.Children()) findGrounds(*child);
+  };
+  for (engine::GameObject* root : engine.Roots()) findGrounds(*root);
+  std::vector<uint8_t> mapImage;
+  if (terrains.size() == 1) mapImage = UiRenderer::MakeMapImage(*terrains.front());
+  drawingBringUp.Join();
+  if (SDL_GL_MakeCurrent(window.window, window.context) != 0) {
+    engine::LogError("desktop", "OpenGL context", SDL_GetError());
+    return std::nullopt;
+  }
+  if (!drawingReady) return std::nullopt;
+  if (!mapImage.empty()) ui.OfferMapImage(*terrains.front(), engine.scenes.LoadCount(), std::move(mapImage));
 
   InputMapper input;
   PointerButtons buttons;

@@ -152,7 +152,7 @@ Renderer::~Renderer() {
   glDeleteVertexArrays(1, &emptyVao);
 }
 
-bool Renderer::Init() {
+bool Renderer::Init(const engine::ModelLibrary* models) {
   if (!meshProgram.Build("mesh", shaders::kMeshVertex, shaders::kColorFragment) ||
       !modelProgram.Build("model", shaders::kModelVertex, shaders::kColorFragment) ||
       !terrainProgram.Build("terrain", shaders::kTerrainVertex, shaders::kTerrainFragment) ||
@@ -201,7 +201,7 @@ bool Renderer::Init() {
 
   glGenVertexArrays(1, &emptyVao);
   glBindVertexArray(0);
-  LoadModels();
+  LoadModels(models);
   if (glGetError() != GL_NO_ERROR) return false;
   shadowsOn = InitShadows();
   Prewarm();
@@ -289,11 +289,15 @@ void Renderer::Gather(engine::GameObject& object, Gathered& out) {
   out.inModel = wasInModel;
 }
 
-void Renderer::LoadModels() {
-  engine::ModelLibrary library;
-  if (!library.LoadFolder((engine::ContentRoot() / "models").string())) return;
+void Renderer::LoadModels(const engine::ModelLibrary* read) {
+  engine::ModelLibrary own;
+  if (!read) {
+    own.LoadFolder((engine::ContentRoot() / "models").string());
+    read = &own;
+  }
+  if (read->All().empty()) return;
   glGenBuffers(1, &modelInstanceBuffer);
-  for (const auto& [name, data] : library.All()) {
+  for (const auto& [name, data] : read->All()) {
     GpuModel& gpu = models[name];
     glGenVertexArrays(1, &gpu.vao);
     glBindVertexArray(gpu.vao);

@@ -54,7 +54,8 @@ class Renderer {
   Renderer& operator=(const Renderer&) = delete;
 
   // Programs, unit meshes and buffers; false (with a log line) on a GL failure.
-  bool Init();
+  // The models are those given, already read, or else read here from the content.
+  bool Init(const engine::ModelLibrary* models = nullptr);
   // Draws the world into the current framebuffer of `viewport` pixels.
   void Render(engine::Engine& engine, glm::ivec2 viewport, float realDelta);
 
@@ -97,7 +98,7 @@ class Renderer {
   void AddBodyFallback(engine::GameObject& body, Gathered& out);
   // Queues the model of `renderer` if it was read and is in view; false where the built-in look stands in.
   bool AddModel(engine::GameObject& object, const engine::ModelRenderer& renderer, Gathered& out);
-  void LoadModels();
+  void LoadModels(const engine::ModelLibrary* read);
   // Culls the models gathered, queues each part of those in view and uploads the lot.
   void QueueModels(Gathered& out, const glm::vec3& eye);
   // One instanced draw per queued part, with whichever program is in use.

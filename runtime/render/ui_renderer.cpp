@@ -368,9 +368,43 @@ void UiRenderer::DrawPicture(const engine::Sprite& sprite, glm::vec2 min, glm::v
   Push(corners, PictureTexture(sprite.texture));
 }
 
+namespace {
+
+// A hash of everything the map's picture is made from, so an offered picture is
+// only taken while the terrain is still what it was made of.
+uint64_t MapInputs(const engine::Terrain& terrain) {
+  uint64_t h = 14695981039346656037ull;
+  const auto add = [&h](const void* data, size_t bytes) {
+    const auto* b = static_cast<const unsigned char*>(data);
+    for (size_t i = 0; i < bytes; ++i) h = (h ^ b[i]) * 1099511628211ull;
+  };
+  add(terrain.heights.data(), terrain.heights.size() * sizeof(float));
+  add(&terrain.resolution, sizeof terrain.resolution);
+  add(&terrain.size, sizeof terrain.size);
+  add(&terrain.grassColor, sizeof terrain.grassColor);
+  add(&terrain.roadOrigin, sizeof terrain.roadOrigin);
+  const engine::Road* road = terrain.road.get();
+  add(&road, sizeof road);
+  return h;
+}
+
+}  // namespace
+
+std::vector<uint8_t> UiRenderer::MakeMapImage(const engine::Terrain& terrain) {
+  return BuildMapImage(terrain, kMapImageSize);
+}
+
+void UiRenderer::OfferMapImage(const engine::Terrain& terrain, int loads, std::vector<uint8_t> image) {
+  offeredMap = OfferedMap{&terrain, loads, MapInputs(terrain), std::move(image)};
+}
+
 GLuint UiRenderer::MapTexture(const engine::Terrain& terrain) {
   if (mapTexture && mapBuiltTerrain == &terrain && mapBuiltLoads == sceneLoads) return mapTexture;
-  const std::vector<uint8_t> image = BuildMapImage(terrain, kMapImageSize);
+  const bool offered = offeredMap.terrain == &terrain && offeredMap.loads == sceneLoads &&
+                       offeredMap.image.size() == static_cast<size_t>(kMapImageSize) * kMapImageSize * 4 &&
+                       offeredMap.made == MapInputs(terrain);
+  const std::vector<uint8_t> image = offered ? std::move(offeredMap.image) : BuildMapImage(terrain, kMapImageSize);
+  offeredMap = OfferedMap{};
   Upload(mapTexture, GL_RGBA8, GL_RGBA, kMapImageSize, kMapImageSize, image.data());
   mapBuiltTerrain = &terrain;
   mapBuiltLoads = sceneLoads;

@@ -60,6 +60,13 @@ class UiRenderer {
 
   int DrawCalls() const { return drawCalls; }
 
+  // The minimap's picture of `terrain`, made ahead of the frame that first
+  // shows it: on any thread, as it only reads the terrain. Offered, it is
+  // taken by that frame (the same terrain, unchanged, in scene load
+  // `loads`) instead of being made then.
+  static std::vector<uint8_t> MakeMapImage(const engine::Terrain& terrain);
+  void OfferMapImage(const engine::Terrain& terrain, int loads, std::vector<uint8_t> image);
+
  private:
   struct Vertex {
     glm::vec2 position;
@@ -138,6 +145,12 @@ class UiRenderer {
   GLuint mapTexture = 0;
   const engine::Terrain* mapBuiltTerrain = nullptr;  // what mapTexture shows
   int mapBuiltLoads = -1;
+  struct OfferedMap {
+    const engine::Terrain* terrain = nullptr;
+    int loads = -1;
+    uint64_t made = 0;  // what the terrain was when the picture was made (MapInputs)
+    std::vector<uint8_t> image;
+  } offeredMap;
 };
 
 }  // namespace runtime

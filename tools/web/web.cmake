@@ -69,7 +69,9 @@ target_link_options(haulway PRIVATE ${web_link} -sENVIRONMENT=web -sMIN_WEBGL_VE
   "SHELL:--preload-file ${HAULWAY_NATIVE_CONTENT}@/content"
   "SHELL:--preload-file ${HAULWAY_FONT_DIR}/DejaVuSans.ttf@${HAULWAY_FONT_DIR}/DejaVuSans.ttf"
   "SHELL:--preload-file ${HAULWAY_FONT_DIR}/DejaVuSans-Bold.ttf@${HAULWAY_FONT_DIR}/DejaVuSans-Bold.ttf"
-  "SHELL:--exclude-file ${HAULWAY_NATIVE_CONTENT}/services")
+  "SHELL:--exclude-file ${HAULWAY_NATIVE_CONTENT}/services"
+  # The baked height fields would make the page's download megabytes larger: there the ground is made at load.
+  "SHELL:--exclude-file ${HAULWAY_NATIVE_CONTENT}/terrain")
 set_target_properties(haulway PROPERTIES SUFFIX .js)
 # Under node: headless, scripts, content and the data folder on the real disk.
 add_executable(haulway-node ${PROJECT_SOURCE_DIR}/app/main.cpp)
