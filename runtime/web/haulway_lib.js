@@ -168,10 +168,18 @@ mergeInto(LibraryManager.library, {
 // Save folder: after a frame in which a file of the save folder changed,
 // the folder is written to IndexedDB (one sync at a time; a change made
 // while one runs is written by the next). The store's write has reached
-// the browser's storage when that sync reports success.
+// the browser's storage when that sync reports success. A sync that fails
+// is reported once and tried again a few seconds later, so a browser that
+// frees space (or a tab that closed) gets the progress made meanwhile.
+//
+// IDBFS (emscripten 3.1.6) never calls back when IndexedDB aborts its
+// transaction, which is how a full quota shows at commit: the save
+// folder's database is watched for that here (web_pre.js hooks it), and a
+// sync that gets no answer at all counts as failed after a while.
 mergeInto(LibraryManager.library, {
   $HaulwaySave: {
-    signature: '', running: false, again: false,
+    signature: '', running: false, again: false, generation: 0, timer: null, retryAt: 0,
+    UNANSWERED_MS: 10000, RETRY_MS: 4000,
     results: [],  // 1: saved, or an error text
     stamp: function(dir) {
       var text = '';
@@ -185,15 +193,31 @@ mergeInto(LibraryManager.library, {
       return text;
     },
     sync: function() {
+      var generation = ++HaulwaySave.generation;
       HaulwaySave.running = true;
+      HaulwaySave.timer = setTimeout(function() {
+        HaulwaySave.finish(generation, 'IndexedDB did not confirm the save within ' + HaulwaySave.UNANSWERED_MS / 1000 + ' s');
+      }, HaulwaySave.UNANSWERED_MS);
       FS.syncfs(false, function(err) {
-        HaulwaySave.running = false;
-        HaulwaySave.results.push(err ? String(err.message || err.name || err) : 1);
-        if (HaulwaySave.again) {
-          HaulwaySave.again = false;
-          HaulwaySave.sync();
-        }
+        HaulwaySave.finish(generation, err ? String(err.message || err.name || err) : null);
       });
+    },
+    // The running sync's transaction was aborted (quota, or the browser's storage going away).
+    aborted: function(error) {
+      if (!HaulwaySave.running) return;
+      var why = error && (error.name || error.message) ? String(error.name || error.message) : 'the write was aborted';
+      HaulwaySave.finish(HaulwaySave.generation, 'IndexedDB refused the save (' + why + ')');
+    },
+    finish: function(generation, error) {
+      if (generation !== HaulwaySave.generation || !HaulwaySave.running) return;  // already answered
+      HaulwaySave.running = false;
+      clearTimeout(HaulwaySave.timer);
+      HaulwaySave.results.push(error || 1);
+      HaulwaySave.retryAt = error ? Date.now() + HaulwaySave.RETRY_MS : 0;
+      if (HaulwaySave.again && !error) {
+        HaulwaySave.again = false;
+        HaulwaySave.sync();
+      }
     },
   },
 
@@ -211,11 +235,18 @@ mergeInto(LibraryManager.library, {
   haulway_save_after_frame: function(error, errorMax) {
     var dir = Module.haulwaySaveDir;
     if (dir && !Module.haulwayStorageTrouble) {
+      if (!Module.haulwaySaveAborted) Module.haulwaySaveAborted = HaulwaySave.aborted;
+      // After a failed sync, the folder is written again once the pause is over, changed or not.
+      if (!HaulwaySave.running && HaulwaySave.retryAt && Date.now() >= HaulwaySave.retryAt) {
+        HaulwaySave.retryAt = 0;
+        HaulwaySave.again = false;
+        HaulwaySave.signature = '';
+      }
       var now = HaulwaySave.stamp(dir);
       if (now !== HaulwaySave.signature) {
         HaulwaySave.signature = now;
         if (HaulwaySave.running) HaulwaySave.again = true;
-        else HaulwaySave.sync();
+        else if (!HaulwaySave.retryAt) HaulwaySave.sync();
       }
     }
     var r = HaulwaySave.results.shift();

@@ -86,12 +86,46 @@ async function launch(profile) {
                 `--user-data-dir=${profile}`, '--window-size=1280,720', '--autoplay-policy=no-user-gesture-required'];
   if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');  // chromium refuses root otherwise
   const browser = await puppeteer.launch({executablePath: chromium, headless: true, args, protocolTimeout: 120000});
-  const page = (await browser.pages())[0] || (await browser.newPage());
+  const page = await watched((await browser.pages())[0] || (await browser.newPage()));
+  return {browser, page};
+}
+
+// A page at 1280x720 with touch, its console lines and errors kept in page.log.
+async function watched(page) {
   await page.setViewport({width: 1280, height: 720, hasTouch: true});
   page.log = [];
   page.on('console', (m) => page.log.push(m.text()));
   page.on('pageerror', (e) => page.log.push('pageerror: ' + e.message));
-  return {browser, page};
+  return page;
+}
+
+const savedLines = (page) => page.log.filter((l) => l.includes("store: saved to the browser's storage")).length;
+const pageErrors = (page) => page.log.filter((l) => l.startsWith('pageerror: '));
+const noticeText = (page) => page.evaluate(() => {
+  const n = document.getElementById('notice');
+  return n && n.style.display !== 'none' ? n.textContent : '';
+});
+
+// Before the page's own scripts: IndexedDB commits fail while
+// window.haulwayStorageFull is set, as a full quota makes them fail in
+// Chromium (the transaction aborts at commit; its requests had succeeded);
+// window.haulwayPuts counts the records written.
+function storageHooks() {
+  window.haulwayPuts = 0;
+  const put = IDBObjectStore.prototype.put;
+  IDBObjectStore.prototype.put = function(...args) {
+    ++window.haulwayPuts;
+    const request = put.apply(this, args);
+    if (window.haulwayStorageFull) {
+      const tx = this.transaction;
+      request.addEventListener('success', () => {
+        try {
+          tx.abort();
+        } catch (e) {}
+      });
+    }
+    return request;
+  };
 }
 
 const probe = {
@@ -121,6 +155,18 @@ async function until(what, test, seconds = 30) {
     if (Date.now() > end) throw new Error(`timed out waiting for ${what}`);
     await new Promise((r) => setTimeout(r, 100));
   }
+}
+
+// An app-open ad that came up (a tab brought back to the front is an app resumed), closed.
+async function closeAnyAd(page) {
+  const end = Date.now() + 3000;
+  while (Date.now() < end && !(await probe.ad(page)).state) await new Promise((r) => setTimeout(r, 100));
+  if (!(await probe.ad(page)).state) return;
+  const ad = await until('the ad\'s close button', async () => ((await probe.ad(page)).state === 2 ? probe.ad(page) : null), 30);
+  const c = centre(ad.rect);
+  await page.touchscreen.touchStart(c.x, c.y);
+  await page.touchscreen.touchEnd();
+  await until('the ad closed', async () => (await probe.ad(page)).state === 0, 10);
 }
 
 const centre = (r) => ({x: (r[0] + r[2]) / 2, y: (r[1] + r[3]) / 2});
@@ -234,6 +280,83 @@ const cases = {
       const held = await probe.speed(page);
       await cdp.send('Input.dispatchTouchEvent', {type: 'touchEnd', touchPoints: []});
       if (!(held > before + 5)) throw new Error(`holding GAS: ${before} km/h, then ${held} km/h after 3 s`);
+    } finally {
+      await browser.close();
+    }
+  },
+
+  // The browser refuses saves in the middle of a session (quota): one log
+  // line, the game goes on from memory, and once the browser takes writes
+  // again the progress made meanwhile is saved without a new change.
+  async quotaFullLater(url) {
+    const {browser, page} = await launch(fs.mkdtempSync(path.join(os.tmpdir(), 'haulway-chromium-')));
+    try {
+      await page.evaluateOnNewDocument(storageHooks);
+      await openMenu(page, url);
+      await until('the first save', async () => savedLines(page) > 0, 20);
+      await page.evaluate(() => { window.haulwayStorageFull = true; });
+      const savedBefore = savedLines(page);
+      await tap(page, 'ClaimReward');
+      const refused = () => page.log.filter((l) => /\[store\] browser storage: .*changes are kept in this tab only/.test(l));
+      await until('the refusal logged', async () => refused().length > 0, 30);
+      // Later writes and the retries fail too, without another line; the game plays on.
+      await tap(page, 'CloseRewardPopup');
+      const frames = await page.evaluate(() => window.haulwayFrames);
+      await new Promise((r) => setTimeout(r, 9000));
+      if (refused().length !== 1) throw new Error(`${refused().length} refusal lines: ${refused().join(' | ')}`);
+      if (savedLines(page) !== savedBefore) throw new Error('a save was acknowledged while the storage refused it');
+      if (!((await page.evaluate(() => window.haulwayFrames)) > frames)) throw new Error('the game stopped after the refusal');
+      if ((await probe.store(page, 'TotalCash')) !== 1050) throw new Error('the claim is not in the game\'s memory');
+      if (pageErrors(page).length) throw new Error(pageErrors(page).join(' | '));
+      // Space again: the claim reaches the storage and is there after a reload.
+      await page.evaluate(() => { window.haulwayStorageFull = false; });
+      await until('a save after the storage came back', async () => savedLines(page) > savedBefore, 20);
+      await openMenu(page, url);
+      const cash = await probe.store(page, 'TotalCash'), day = await probe.store(page, 'RewardDay');
+      if (cash !== 1050 || day !== 1) throw new Error(`after the reload: TotalCash ${cash}, RewardDay ${day}`);
+    } finally {
+      await browser.close();
+    }
+  },
+
+  // Two tabs of one origin: the first keeps the save, the second plays it
+  // read-only with the notice and writes nothing to IndexedDB, so it cannot
+  // overwrite the first one's progress with its older copy; once the first
+  // closes, a new tab keeps the save and finds the first one's progress.
+  async twoTabs(url) {
+    const {browser, page: first} = await launch(fs.mkdtempSync(path.join(os.tmpdir(), 'haulway-chromium-')));
+    try {
+      await openMenu(first, url);
+      await until('the first tab\'s first save', async () => savedLines(first) > 0, 20);
+      const second = await watched(await browser.newPage());
+      await second.evaluateOnNewDocument(storageHooks);
+      await openMenu(second, url);
+      const notice = await until('the second tab\'s notice', () => noticeText(second), 10);
+      if (!/another tab/.test(notice)) throw new Error(`second tab's notice: ${notice}`);
+      if (await noticeText(first)) throw new Error(`first tab's notice: ${await noticeText(first)}`);
+      if (!second.log.some((l) => /^save notice shown: .*another tab/.test(l))) throw new Error('the game showed no notice in the second tab');
+      await tap(second, 'SaveNoticeOK');
+      await tap(second, 'LaterRate');  // the second launch asks for a rating
+      // Both claim the day's reward; only the first one's reaches the storage.
+      await tap(second, 'ClaimReward');
+      await new Promise((r) => setTimeout(r, 2000));
+      const puts = await second.evaluate(() => window.haulwayPuts);
+      if (puts !== 0 || savedLines(second) !== 0) throw new Error(`the second tab wrote ${puts} records, ${savedLines(second)} saves`);
+      if ((await probe.store(second, 'TotalCash')) !== 1050) throw new Error('the second tab does not play on from memory');
+      // (A tab behind another gets no frames, as in a desktop browser; back in front, it is an app resumed.)
+      await first.bringToFront();
+      await closeAnyAd(first);
+      const savedBefore = savedLines(first);
+      await tap(first, 'ClaimReward');
+      await until('the first tab\'s claim saved', async () => savedLines(first) > savedBefore, 20);
+      await first.close();
+      const third = await watched(await browser.newPage());
+      await openMenu(third, url);
+      await until('the third tab\'s first save', async () => savedLines(third) > 0, 20);
+      if (await noticeText(third)) throw new Error(`third tab's notice: ${await noticeText(third)}`);
+      const cash = await probe.store(third, 'TotalCash'), day = await probe.store(third, 'RewardDay');
+      if (cash !== 1050 || day !== 1) throw new Error(`the third tab found TotalCash ${cash}, RewardDay ${day}`);
+      for (const p of [second, third]) if (pageErrors(p).length) throw new Error(pageErrors(p).join(' | '));
     } finally {
       await browser.close();
     }
