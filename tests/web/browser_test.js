@@ -295,6 +295,7 @@ const cases = {
       await openMenu(page, url);
       await until('the first save', async () => savedLines(page) > 0, 20);
       await page.evaluate(() => { window.haulwayStorageFull = true; });
+      await new Promise((r) => setTimeout(r, 1000));  // a save already under way when the storage filled ends first
       const savedBefore = savedLines(page);
       await tap(page, 'ClaimReward');
       const refused = () => page.log.filter((l) => /\[store\] browser storage: .*changes are kept in this tab only/.test(l));

@@ -75,13 +75,15 @@ target_link_options(haulway PRIVATE ${web_link} -sENVIRONMENT=web -sMIN_WEBGL_VE
   "SHELL:--preload-file ${HAULWAY_FONT_DIR}/DejaVuSans.ttf@${HAULWAY_FONT_DIR}/DejaVuSans.ttf"
   "SHELL:--preload-file ${HAULWAY_FONT_DIR}/DejaVuSans-Bold.ttf@${HAULWAY_FONT_DIR}/DejaVuSans-Bold.ttf"
   "SHELL:--exclude-file ${HAULWAY_NATIVE_CONTENT}/services")
-set_target_properties(haulway PROPERTIES SUFFIX .js)
+set_target_properties(haulway PROPERTIES SUFFIX .js
+  LINK_DEPENDS "${PROJECT_SOURCE_DIR}/runtime/web/haulway_lib.js;${PROJECT_SOURCE_DIR}/runtime/web/web_pre.js")
 # Under node: headless, scripts, content and the data folder on the real disk.
 add_executable(haulway-node ${PROJECT_SOURCE_DIR}/app/main.cpp)
 target_link_libraries(haulway-node PRIVATE runtime scripting CLI11::CLI11)
 target_link_options(haulway-node PRIVATE ${web_link} -sENVIRONMENT=node -sNODERAWFS=1
   --pre-js ${PROJECT_SOURCE_DIR}/runtime/web/node_pre.js)
-set_target_properties(haulway-node PROPERTIES SUFFIX .js)
+set_target_properties(haulway-node PROPERTIES SUFFIX .js
+  LINK_DEPENDS "${PROJECT_SOURCE_DIR}/runtime/web/haulway_lib.js;${PROJECT_SOURCE_DIR}/runtime/web/node_pre.js")
 
 # The site: page, code, data and the services tree, as hosted.
 set(site ${HAULWAY_SITE})
