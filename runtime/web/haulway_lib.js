@@ -5,7 +5,13 @@
 // frames; under node it runs on a worker thread, so the headless game (one
 // long synchronous run) can take ended transfers and wait for them the way
 // the desktop's libcurl transport does: receiveMessageOnPort and
-// Atomics.wait need no event loop.
+// Atomics.wait need no event loop. The page's script runner (a Web Worker
+// running the headless game, see script_worker_pre.js) has neither an
+// event loop during the run nor, without cross-origin isolation, shared
+// memory to wait on: there a transfer is one synchronous XMLHttpRequest
+// (which workers may make, with a time-out and binary bodies), so the
+// headless frame that starts it waits for it as a headless frame waits
+// for the network anyway.
 mergeInto(LibraryManager.library, {
   $HaulwayFetch: {
     // Outcomes as engine::TransferEnd::Outcome numbers them.
@@ -14,6 +20,30 @@ mergeInto(LibraryManager.library, {
     current: null,   // the one haulway_fetch_next handed out
     aborts: {},      // page: id -> AbortController
     node: null,      // node: {worker, port, signal}
+
+    inWorker: function() {
+      return typeof WorkerGlobalScope !== 'undefined' && typeof self === 'object' && self instanceof WorkerGlobalScope;
+    },
+
+    // The worker's transfer, done before it returns.
+    oneNow: function(id, url, cap, totalMs) {
+      var DONE = 0, OVER_CAP = 1, FAILED = 2;
+      var xhr = new XMLHttpRequest(), r = {id: id, outcome: FAILED, status: 0, body: new Uint8Array(0), error: ''};
+      try {
+        xhr.open('GET', url, false);
+        xhr.responseType = 'arraybuffer';
+        xhr.timeout = Math.max(1000, totalMs);
+        xhr.send(null);
+        r.status = xhr.status;
+        var body = new Uint8Array(xhr.response || new ArrayBuffer(0));
+        if (xhr.status === 0) r.error = 'no answer (network error or refused by CORS)';
+        else if (body.length > cap) r.outcome = OVER_CAP;
+        else r.outcome = DONE, r.body = body;
+      } catch (e) {
+        r.error = e && e.name === 'TimeoutError' ? 'transfer time-out reached' : String((e && e.message) || e);
+      }
+      HaulwayFetch.ended.push(r);
+    },
 
     underNode: function() {
       return typeof process === 'object' && typeof process.versions === 'object' && !!process.versions.node;
@@ -108,6 +138,10 @@ mergeInto(LibraryManager.library, {
     if (HaulwayFetch.underNode()) {
       if (!HaulwayFetch.node) HaulwayFetch.startNode();
       HaulwayFetch.node.port.postMessage({id: id, url: url, cap: cap, connectMs: connectMs, totalMs: totalMs});
+      return 1;
+    }
+    if (HaulwayFetch.inWorker()) {
+      HaulwayFetch.oneNow(id, url, cap, totalMs);
       return 1;
     }
     if (typeof fetch !== 'function' || typeof AbortController !== 'function') return 0;

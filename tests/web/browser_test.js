@@ -209,6 +209,36 @@ async function colourAt(page, point) {
   }, png, point);
 }
 
+// Scenario scripts served from another origin (a loopback server of the
+// test's, allowing any origin as a script host must), for ?script=URL.
+const scriptsDir = path.join(__dirname, '..', 'scenario', 'scripts');
+function serveScripts() {
+  const http = require('http');
+  return new Promise((resolve) => {
+    const server = http.createServer((req, res) => {
+      const name = path.basename(decodeURIComponent(new URL(req.url, 'http://x').pathname));
+      const file = path.join(scriptsDir, name);
+      if (!name.endsWith('.script') || !fs.existsSync(file)) {
+        res.writeHead(404, {'Access-Control-Allow-Origin': '*'});
+        return res.end();
+      }
+      res.writeHead(200, {'Content-Type': 'text/plain', 'Access-Control-Allow-Origin': '*'});
+      res.end(fs.readFileSync(file));
+    });
+    server.listen(0, '127.0.0.1', () => resolve({url: `http://127.0.0.1:${server.address().port}`, stop: () => server.close()}));
+  });
+}
+
+// A script's own expectations (#> lines in order, #! exit), as node_scenarios.js reads them.
+function scriptExpectations(file) {
+  const s = {expected: [], exit: 0};
+  for (const line of fs.readFileSync(file, 'utf8').split('\n')) {
+    if (line.startsWith('#> ')) s.expected.push(line.slice(3));
+    if (line.startsWith('#! exit ')) s.exit = Number(line.slice(8));
+  }
+  return s;
+}
+
 const cases = {
   // The menu is drawn: the Play button shows where the layout puts it.
   async menuDrawn(url) {
@@ -360,6 +390,56 @@ const cases = {
       for (const p of [second, third]) if (pageErrors(p).length) throw new Error(pageErrors(p).join(' | '));
     } finally {
       await browser.close();
+    }
+  },
+
+  // ?script=URL: the page runs a scenario script in the headless game with
+  // fixed 1/60 s frames and prints its lines (console and page) as the node
+  // build does: the script's expectations hold, its exit code is the
+  // expected one, and its store read-outs are the node build's, where that
+  // build is beside the site. One script that fetches ads and promotion
+  // pictures from the services beside the page, one that ends on a bad line.
+  async scriptInPage(url) {
+    const scripts = await serveScripts();
+    const {browser, page} = await launch(fs.mkdtempSync(path.join(os.tmpdir(), 'haulway-chromium-')));
+    const nodeGame = path.join(site, '..', 'game', 'haulway-node.js');
+    try {
+      for (const name of ['menu_cross_promo', 'script_store_commands']) {
+        const file = path.join(scriptsDir, name + '.script');
+        const want = scriptExpectations(file);
+        page.log = [];
+        await page.goto(`${url}?seed=7&script=${encodeURIComponent(`${scripts.url}/${name}.script`)}`);
+        const exited = () => page.evaluate(() => (window.haulwayScriptExit === undefined ? null : [window.haulwayScriptExit]));
+        const [code] = await until(`${name} to end`, exited, 120);
+        const lines = page.log.filter((l) => /^\d+\.\d+\t/.test(l));
+        const shown = await page.evaluate(() => document.getElementById('script').textContent.split('\n').filter((l) => l).length);
+        if (code !== want.exit) throw new Error(`${name}: exit ${code}, expected ${want.exit}\n${page.log.slice(-15).join('\n')}`);
+        if (shown < lines.length) throw new Error(`${name}: the page shows ${shown} lines of ${lines.length}`);
+        let at = 0;
+        for (const expected of want.expected) {
+          while (at < lines.length && !lines[at].includes(expected)) ++at;
+          if (at++ >= lines.length) throw new Error(`${name}: missing, in order: "${expected}"\n${lines.slice(-15).join('\n')}`);
+        }
+        if (!lines.some((l) => /services: http:\/\/127\.0\.0\.1:\d+\/services$/.test(l))) throw new Error(`${name}: not on the services beside the page`);
+        if (fs.existsSync(nodeGame)) {
+          const data = fs.mkdtempSync(path.join(os.tmpdir(), 'haulway-node-'));
+          const base = lines.find((l) => /\tservices: /.test(l)).split('services: ')[1];
+          const r = require('child_process').spawnSync(process.execPath, [nodeGame, '--headless', '--seed', '7', '--data-dir', data,
+                                                                          '--script', file, '--services', base], {encoding: 'utf8', timeout: 120000});
+          fs.rmSync(data, {recursive: true, force: true});
+          const stores = (all) => all.map((l) => l.replace(/^\d+\.\d+\t/, '')).filter((l) => l.startsWith('store '));
+          const a = stores(lines), b = stores((r.stdout || '').split('\n'));
+          if (JSON.stringify(a) !== JSON.stringify(b)) throw new Error(`${name}: store lines differ from node's:\n  page: ${a.join(' | ')}\n  node: ${b.join(' | ')}`);
+        }
+      }
+      // An address that is not http or https runs nothing, and says why.
+      page.log = [];
+      await page.goto(`${url}?script=${encodeURIComponent('file:///etc/passwd')}`);
+      const [code] = await until('the refusal', () => page.evaluate(() => (window.haulwayScriptExit === undefined ? null : [window.haulwayScriptExit])), 20);
+      if (code !== 2 || !page.log.some((l) => /not an http or https URL/.test(l))) throw new Error(`file: script: exit ${code}`);
+    } finally {
+      await browser.close();
+      scripts.stop();
     }
   },
 

@@ -5,6 +5,7 @@
 # packages, and the content the native build generated.
 #   haulway.js/.wasm/.data  the page's game (WebGL 2, Web Audio, fetch, IndexedDB)
 #   haulway-node.js/.wasm   the same game under node (headless, the real file system)
+#   haulway-script.js/.wasm/.data  the headless game in a Web Worker, for the page's ?script=URL
 if(NOT HAULWAY_WEB_DEPS OR NOT HAULWAY_NATIVE_BUILD)
   message(FATAL_ERROR "the web build is configured by tools/web/build")
 endif()
@@ -85,12 +86,25 @@ target_link_options(haulway-node PRIVATE ${web_link} -sENVIRONMENT=node -sNODERA
 set_target_properties(haulway-node PROPERTIES SUFFIX .js
   LINK_DEPENDS "${PROJECT_SOURCE_DIR}/runtime/web/haulway_lib.js;${PROJECT_SOURCE_DIR}/runtime/web/node_pre.js")
 
+# The page's script runner (?script=URL): the headless game in a Web Worker,
+# its content packed as the page's is (the fonts aside: it draws nothing).
+add_executable(haulway-script ${PROJECT_SOURCE_DIR}/app/main.cpp)
+target_link_libraries(haulway-script PRIVATE runtime scripting CLI11::CLI11)
+target_link_options(haulway-script PRIVATE ${web_link} -sENVIRONMENT=worker -sINVOKE_RUN=0
+  --pre-js ${PROJECT_SOURCE_DIR}/runtime/web/script_worker_pre.js
+  "SHELL:--preload-file ${HAULWAY_NATIVE_CONTENT}@/content"
+  "SHELL:--exclude-file ${HAULWAY_NATIVE_CONTENT}/services")
+set_target_properties(haulway-script PROPERTIES SUFFIX .js
+  LINK_DEPENDS "${PROJECT_SOURCE_DIR}/runtime/web/haulway_lib.js;${PROJECT_SOURCE_DIR}/runtime/web/script_worker_pre.js")
+
 # The site: page, code, data and the services tree, as hosted.
 set(site ${HAULWAY_SITE})
 add_custom_target(site ALL
   COMMAND ${CMAKE_COMMAND} -E make_directory ${site}
   COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE_DIR:haulway>/haulway.js $<TARGET_FILE_DIR:haulway>/haulway.wasm
           $<TARGET_FILE_DIR:haulway>/haulway.data ${PROJECT_SOURCE_DIR}/web/index.html ${site}
+  COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE_DIR:haulway-script>/haulway-script.js
+          $<TARGET_FILE_DIR:haulway-script>/haulway-script.wasm $<TARGET_FILE_DIR:haulway-script>/haulway-script.data ${site}
   COMMAND ${CMAKE_COMMAND} -E copy_directory ${HAULWAY_SERVICES_DIR} ${site}/services
-  DEPENDS haulway ${PROJECT_SOURCE_DIR}/web/index.html
+  DEPENDS haulway haulway-script ${PROJECT_SOURCE_DIR}/web/index.html
   COMMENT "Assembling the site in ${site}")
