@@ -209,6 +209,51 @@ async function colourAt(page, point) {
   }, png, point);
 }
 
+// Two tabs of one profile, each page with the init script hook (what the
+// browser offers them: with Web Locks or without) before its own.
+async function twoTabsAgreeing(url, hook, locks) {
+  const {browser, page: first} = await launch(fs.mkdtempSync(path.join(os.tmpdir(), 'haulway-chromium-')));
+  const open = async (page, extra) => {
+    await page.evaluateOnNewDocument(hook);
+    if (extra) await page.evaluateOnNewDocument(extra);
+    await openMenu(page, url);
+    return page;
+  };
+  try {
+    await open(first);
+    if ((await first.evaluate(() => !!navigator.locks)) !== locks) throw new Error(`Web Locks ${locks ? 'missing' : 'still there'}`);
+    await until('the first tab\'s first save', async () => savedLines(first) > 0, 20);
+    const second = await open(await watched(await browser.newPage()), storageHooks);
+    const notice = await until('the second tab\'s notice', () => noticeText(second), 10);
+    if (!/another tab/.test(notice)) throw new Error(`second tab's notice: ${notice}`);
+    if (await noticeText(first)) throw new Error(`first tab's notice: ${await noticeText(first)}`);
+    if (!second.log.some((l) => /^save notice shown: .*another tab/.test(l))) throw new Error('the game showed no notice in the second tab');
+    await tap(second, 'SaveNoticeOK');
+    await tap(second, 'LaterRate');  // the second launch asks for a rating
+    // Both claim the day's reward; only the first one's reaches the storage.
+    await tap(second, 'ClaimReward');
+    await new Promise((r) => setTimeout(r, 2000));
+    const puts = await second.evaluate(() => window.haulwayPuts);
+    if (puts !== 0 || savedLines(second) !== 0) throw new Error(`the second tab wrote ${puts} records, ${savedLines(second)} saves`);
+    if ((await probe.store(second, 'TotalCash')) !== 1050) throw new Error('the second tab does not play on from memory');
+    // (A tab behind another gets no frames, as in a desktop browser; back in front, it is an app resumed.)
+    await first.bringToFront();
+    await closeAnyAd(first);
+    const savedBefore = savedLines(first);
+    await tap(first, 'ClaimReward');
+    await until('the first tab\'s claim saved', async () => savedLines(first) > savedBefore, 20);
+    await first.close();
+    const third = await open(await watched(await browser.newPage()));
+    await until('the third tab\'s first save', async () => savedLines(third) > 0, 20);
+    if (await noticeText(third)) throw new Error(`third tab's notice: ${await noticeText(third)}`);
+    const cash = await probe.store(third, 'TotalCash'), day = await probe.store(third, 'RewardDay');
+    if (cash !== 1050 || day !== 1) throw new Error(`the third tab found TotalCash ${cash}, RewardDay ${day}`);
+    for (const p of [second, third]) if (pageErrors(p).length) throw new Error(pageErrors(p).join(' | '));
+  } finally {
+    await browser.close();
+  }
+}
+
 // Scenario scripts served from another origin (a loopback server of the
 // test's, allowing any origin as a script host must), for ?script=URL.
 const scriptsDir = path.join(__dirname, '..', 'scenario', 'scripts');
@@ -354,42 +399,19 @@ const cases = {
   // read-only with the notice and writes nothing to IndexedDB, so it cannot
   // overwrite the first one's progress with its older copy; once the first
   // closes, a new tab keeps the save and finds the first one's progress.
+  // Both ways the tabs agree: the browser's Web Locks, and the
+  // BroadcastChannel that stands in where a page has none (plain http).
   async twoTabs(url) {
-    const {browser, page: first} = await launch(fs.mkdtempSync(path.join(os.tmpdir(), 'haulway-chromium-')));
-    try {
-      await openMenu(first, url);
-      await until('the first tab\'s first save', async () => savedLines(first) > 0, 20);
-      const second = await watched(await browser.newPage());
-      await second.evaluateOnNewDocument(storageHooks);
-      await openMenu(second, url);
-      const notice = await until('the second tab\'s notice', () => noticeText(second), 10);
-      if (!/another tab/.test(notice)) throw new Error(`second tab's notice: ${notice}`);
-      if (await noticeText(first)) throw new Error(`first tab's notice: ${await noticeText(first)}`);
-      if (!second.log.some((l) => /^save notice shown: .*another tab/.test(l))) throw new Error('the game showed no notice in the second tab');
-      await tap(second, 'SaveNoticeOK');
-      await tap(second, 'LaterRate');  // the second launch asks for a rating
-      // Both claim the day's reward; only the first one's reaches the storage.
-      await tap(second, 'ClaimReward');
-      await new Promise((r) => setTimeout(r, 2000));
-      const puts = await second.evaluate(() => window.haulwayPuts);
-      if (puts !== 0 || savedLines(second) !== 0) throw new Error(`the second tab wrote ${puts} records, ${savedLines(second)} saves`);
-      if ((await probe.store(second, 'TotalCash')) !== 1050) throw new Error('the second tab does not play on from memory');
-      // (A tab behind another gets no frames, as in a desktop browser; back in front, it is an app resumed.)
-      await first.bringToFront();
-      await closeAnyAd(first);
-      const savedBefore = savedLines(first);
-      await tap(first, 'ClaimReward');
-      await until('the first tab\'s claim saved', async () => savedLines(first) > savedBefore, 20);
-      await first.close();
-      const third = await watched(await browser.newPage());
-      await openMenu(third, url);
-      await until('the third tab\'s first save', async () => savedLines(third) > 0, 20);
-      if (await noticeText(third)) throw new Error(`third tab's notice: ${await noticeText(third)}`);
-      const cash = await probe.store(third, 'TotalCash'), day = await probe.store(third, 'RewardDay');
-      if (cash !== 1050 || day !== 1) throw new Error(`the third tab found TotalCash ${cash}, RewardDay ${day}`);
-      for (const p of [second, third]) if (pageErrors(p).length) throw new Error(pageErrors(p).join(' | '));
-    } finally {
-      await browser.close();
+    const ways = [
+      ['Web Locks', () => {}, true],
+      ['BroadcastChannel', () => Object.defineProperty(Navigator.prototype, 'locks', {get: () => undefined, configurable: true}), false],
+    ];
+    for (const [way, hook, locks] of ways) {
+      try {
+        await twoTabsAgreeing(url, hook, locks);
+      } catch (e) {
+        throw new Error(`${way}: ${e.message}`);
+      }
     }
   },
 
