@@ -32,6 +32,7 @@
 #include "runtime/web/browser_input.h"
 #include "runtime/web/browser_storage.h"
 #include "runtime/web/page.h"
+#include "scenes/save_notice.h"
 
 namespace runtime {
 namespace {
@@ -201,12 +202,13 @@ std::optional<int> RunDesktop(const DesktopOptions& options) {
   g->engine = std::make_unique<engine::Engine>(config);
   engine::Engine& engine = *g->engine;
   // Where the browser cannot keep the save, or the store cannot be written: said once, before playing.
+  // (The browser's reason reads as a whole phrase: storage missing, or another tab keeping the save.)
   const std::string browserTrouble = web::BrowserStorage::Trouble();
   if (!browserTrouble.empty()) engine::LogError("store", "browser storage", browserTrouble + "; this session is read-only");
   if (const std::string& trouble = engine.store().Trouble(); !trouble.empty() || !browserTrouble.empty())
-    haulway_page_notice(("Your progress cannot be saved this session: " +
-                         (browserTrouble.empty() ? "the save file " + trouble : "the browser's storage is not available (" + browserTrouble + ")") + ".")
-                            .c_str());
+    haulway_page_notice(
+        ("Your progress cannot be saved this session: " + (browserTrouble.empty() ? "the save file " + trouble : browserTrouble) + ".")
+            .c_str());
   switch (haulway_user_agent_kind()) {
     case 1: engine.platform.kind = engine::PlatformKind::Android; break;
     case 2: engine.platform.kind = engine::PlatformKind::IPhone; break;
@@ -217,7 +219,14 @@ std::optional<int> RunDesktop(const DesktopOptions& options) {
   g->services = std::make_unique<ServicesConnection>(engine, options.services);
   StartGame(engine, options.quickPlay);
   g->audio->Preload();
-  NoticeUnsavedProgress(engine);
+  // The game's own notice, with the browser's reason where the browser is why.
+  if (browserTrouble.empty()) {
+    NoticeUnsavedProgress(engine);
+  } else {
+    const std::string text = "Your progress cannot be saved this session: " + browserTrouble + ".";
+    engine::Log("save notice shown: " + text);
+    engine.BuildNow([&text](engine::Engine& e) { scenes::BuildSaveNotice(e, text); });
+  }
   if (options.makeDriver) g->driver = options.makeDriver(engine);
   emscripten_set_visibilitychange_callback(g, EM_FALSE, OnVisibility);
   EmscriptenVisibilityChangeEvent visibility{};

@@ -13,8 +13,9 @@ namespace runtime::web {
 
 class BrowserStorage {
  public:
-  // Why the browser's storage cannot keep the save (private mode, storage
-  // off), or empty; the store is then read-only for this session.
+  // Why the browser's storage cannot keep the save this session (private
+  // mode, storage off, another tab of the origin keeping it), as a phrase
+  // for the notice, or empty; the store is then read-only for this session.
   static std::string Trouble();
   // Once a frame, after the game's frame.
   void AfterFrame();

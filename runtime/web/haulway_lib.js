@@ -5,7 +5,13 @@
 // frames; under node it runs on a worker thread, so the headless game (one
 // long synchronous run) can take ended transfers and wait for them the way
 // the desktop's libcurl transport does: receiveMessageOnPort and
-// Atomics.wait need no event loop.
+// Atomics.wait need no event loop. The page's script runner (a Web Worker
+// running the headless game, see script_worker_pre.js) has neither an
+// event loop during the run nor, without cross-origin isolation, shared
+// memory to wait on: there a transfer is one synchronous XMLHttpRequest
+// (which workers may make, with a time-out and binary bodies), so the
+// headless frame that starts it waits for it as a headless frame waits
+// for the network anyway.
 mergeInto(LibraryManager.library, {
   $HaulwayFetch: {
     // Outcomes as engine::TransferEnd::Outcome numbers them.
@@ -14,6 +20,30 @@ mergeInto(LibraryManager.library, {
     current: null,   // the one haulway_fetch_next handed out
     aborts: {},      // page: id -> AbortController
     node: null,      // node: {worker, port, signal}
+
+    inWorker: function() {
+      return typeof WorkerGlobalScope !== 'undefined' && typeof self === 'object' && self instanceof WorkerGlobalScope;
+    },
+
+    // The worker's transfer, done before it returns.
+    oneNow: function(id, url, cap, totalMs) {
+      var DONE = 0, OVER_CAP = 1, FAILED = 2;
+      var xhr = new XMLHttpRequest(), r = {id: id, outcome: FAILED, status: 0, body: new Uint8Array(0), error: ''};
+      try {
+        xhr.open('GET', url, false);
+        xhr.responseType = 'arraybuffer';
+        xhr.timeout = Math.max(1000, totalMs);
+        xhr.send(null);
+        r.status = xhr.status;
+        var body = new Uint8Array(xhr.response || new ArrayBuffer(0));
+        if (xhr.status === 0) r.error = 'no answer (network error or refused by CORS)';
+        else if (body.length > cap) r.outcome = OVER_CAP;
+        else r.outcome = DONE, r.body = body;
+      } catch (e) {
+        r.error = e && e.name === 'TimeoutError' ? 'transfer time-out reached' : String((e && e.message) || e);
+      }
+      HaulwayFetch.ended.push(r);
+    },
 
     underNode: function() {
       return typeof process === 'object' && typeof process.versions === 'object' && !!process.versions.node;
@@ -110,6 +140,10 @@ mergeInto(LibraryManager.library, {
       HaulwayFetch.node.port.postMessage({id: id, url: url, cap: cap, connectMs: connectMs, totalMs: totalMs});
       return 1;
     }
+    if (HaulwayFetch.inWorker()) {
+      HaulwayFetch.oneNow(id, url, cap, totalMs);
+      return 1;
+    }
     if (typeof fetch !== 'function' || typeof AbortController !== 'function') return 0;
     var controller = new AbortController();
     HaulwayFetch.aborts[id] = controller;
@@ -168,10 +202,18 @@ mergeInto(LibraryManager.library, {
 // Save folder: after a frame in which a file of the save folder changed,
 // the folder is written to IndexedDB (one sync at a time; a change made
 // while one runs is written by the next). The store's write has reached
-// the browser's storage when that sync reports success.
+// the browser's storage when that sync reports success. A sync that fails
+// is reported once and tried again a few seconds later, so a browser that
+// frees space (or a tab that closed) gets the progress made meanwhile.
+//
+// IDBFS (emscripten 3.1.6) never calls back when IndexedDB aborts its
+// transaction, which is how a full quota shows at commit: the save
+// folder's database is watched for that here (web_pre.js hooks it), and a
+// sync that gets no answer at all counts as failed after a while.
 mergeInto(LibraryManager.library, {
   $HaulwaySave: {
-    signature: '', running: false, again: false,
+    signature: '', running: false, again: false, generation: 0, timer: null, retryAt: 0,
+    UNANSWERED_MS: 10000, RETRY_MS: 4000,
     results: [],  // 1: saved, or an error text
     stamp: function(dir) {
       var text = '';
@@ -185,15 +227,31 @@ mergeInto(LibraryManager.library, {
       return text;
     },
     sync: function() {
+      var generation = ++HaulwaySave.generation;
       HaulwaySave.running = true;
+      HaulwaySave.timer = setTimeout(function() {
+        HaulwaySave.finish(generation, 'IndexedDB did not confirm the save within ' + HaulwaySave.UNANSWERED_MS / 1000 + ' s');
+      }, HaulwaySave.UNANSWERED_MS);
       FS.syncfs(false, function(err) {
-        HaulwaySave.running = false;
-        HaulwaySave.results.push(err ? String(err.message || err.name || err) : 1);
-        if (HaulwaySave.again) {
-          HaulwaySave.again = false;
-          HaulwaySave.sync();
-        }
+        HaulwaySave.finish(generation, err ? String(err.message || err.name || err) : null);
       });
+    },
+    // The running sync's transaction was aborted (quota, or the browser's storage going away).
+    aborted: function(error) {
+      if (!HaulwaySave.running) return;
+      var why = error && (error.name || error.message) ? String(error.name || error.message) : 'the write was aborted';
+      HaulwaySave.finish(HaulwaySave.generation, 'IndexedDB refused the save (' + why + ')');
+    },
+    finish: function(generation, error) {
+      if (generation !== HaulwaySave.generation || !HaulwaySave.running) return;  // already answered
+      HaulwaySave.running = false;
+      clearTimeout(HaulwaySave.timer);
+      HaulwaySave.results.push(error || 1);
+      HaulwaySave.retryAt = error ? Date.now() + HaulwaySave.RETRY_MS : 0;
+      if (HaulwaySave.again && !error) {
+        HaulwaySave.again = false;
+        HaulwaySave.sync();
+      }
     },
   },
 
@@ -211,11 +269,18 @@ mergeInto(LibraryManager.library, {
   haulway_save_after_frame: function(error, errorMax) {
     var dir = Module.haulwaySaveDir;
     if (dir && !Module.haulwayStorageTrouble) {
+      if (!Module.haulwaySaveAborted) Module.haulwaySaveAborted = HaulwaySave.aborted;
+      // After a failed sync, the folder is written again once the pause is over, changed or not.
+      if (!HaulwaySave.running && HaulwaySave.retryAt && Date.now() >= HaulwaySave.retryAt) {
+        HaulwaySave.retryAt = 0;
+        HaulwaySave.again = false;
+        HaulwaySave.signature = '';
+      }
       var now = HaulwaySave.stamp(dir);
       if (now !== HaulwaySave.signature) {
         HaulwaySave.signature = now;
         if (HaulwaySave.running) HaulwaySave.again = true;
-        else HaulwaySave.sync();
+        else if (!HaulwaySave.retryAt) HaulwaySave.sync();
       }
     }
     var r = HaulwaySave.results.shift();

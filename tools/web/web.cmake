@@ -5,6 +5,7 @@
 # packages, and the content the native build generated.
 #   haulway.js/.wasm/.data  the page's game (WebGL 2, Web Audio, fetch, IndexedDB)
 #   haulway-node.js/.wasm   the same game under node (headless, the real file system)
+#   haulway-script.js/.wasm/.data  the headless game in a Web Worker, for the page's ?script=URL
 if(NOT HAULWAY_WEB_DEPS OR NOT HAULWAY_NATIVE_BUILD)
   message(FATAL_ERROR "the web build is configured by tools/web/build")
 endif()
@@ -18,8 +19,12 @@ set_directory_properties(PROPERTIES COMPILE_OPTIONS "${options}")
 # Warnings only clang gives: the desktop's GCC build is the one that keeps
 # these clean. Coroutines come from libc++ 14's experimental header.
 add_compile_options(-Wno-unused-const-variable -Wno-deprecated-experimental-coroutine)
-# The game throws and catches (level files, stored values): wasm exceptions on.
-set(HAULWAY_WEB_EXCEPTIONS -fexceptions CACHE STRING "How the web build's code throws: -fexceptions or -fwasm-exceptions")
+# The game throws and catches (level files, stored values): with
+# WebAssembly's own exceptions (every browser since 2021, node 17 and
+# later), not emscripten's JavaScript ones, which route every call that may
+# throw through a JavaScript trampoline (invoke_*): the code is 10% smaller
+# and its frames run without leaving WebAssembly.
+set(HAULWAY_WEB_EXCEPTIONS -fwasm-exceptions)
 add_compile_options(${HAULWAY_WEB_EXCEPTIONS})
 add_link_options(${HAULWAY_WEB_EXCEPTIONS})
 add_compile_definitions(GLM_FORCE_CTOR_INIT)
@@ -61,8 +66,9 @@ foreach(layer engine vehicle minimap core gameplay ads imageloader promo rewards
   add_subdirectory(${layer})
 endforeach()
 
+# malloc and free for the page's probes (tests/web), which nothing else exports with WebAssembly's exceptions.
 set(web_link -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=64MB -sEXIT_RUNTIME=1
-             -sEXPORTED_RUNTIME_METHODS=[callMain,FS,ccall] --js-library ${PROJECT_SOURCE_DIR}/runtime/web/haulway_lib.js)
+             -sEXPORTED_RUNTIME_METHODS=[callMain,FS,ccall] -sEXPORTED_FUNCTIONS=[_main,_malloc,_free] --js-library ${PROJECT_SOURCE_DIR}/runtime/web/haulway_lib.js)
 # The page: WebGL 2 only, the save store in IndexedDB, content preloaded.
 target_link_options(haulway PRIVATE ${web_link} -sENVIRONMENT=web -sMIN_WEBGL_VERSION=2 -sMAX_WEBGL_VERSION=2
   -lidbfs.js -sINVOKE_RUN=0 --pre-js ${PROJECT_SOURCE_DIR}/runtime/web/web_pre.js
@@ -72,13 +78,27 @@ target_link_options(haulway PRIVATE ${web_link} -sENVIRONMENT=web -sMIN_WEBGL_VE
   "SHELL:--exclude-file ${HAULWAY_NATIVE_CONTENT}/services"
   # The baked height fields would make the page's download megabytes larger: there the ground is made at load.
   "SHELL:--exclude-file ${HAULWAY_NATIVE_CONTENT}/terrain")
-set_target_properties(haulway PROPERTIES SUFFIX .js)
+set_target_properties(haulway PROPERTIES SUFFIX .js
+  LINK_DEPENDS "${PROJECT_SOURCE_DIR}/runtime/web/haulway_lib.js;${PROJECT_SOURCE_DIR}/runtime/web/web_pre.js")
 # Under node: headless, scripts, content and the data folder on the real disk.
 add_executable(haulway-node ${PROJECT_SOURCE_DIR}/app/main.cpp)
 target_link_libraries(haulway-node PRIVATE runtime scripting CLI11::CLI11)
 target_link_options(haulway-node PRIVATE ${web_link} -sENVIRONMENT=node -sNODERAWFS=1
   --pre-js ${PROJECT_SOURCE_DIR}/runtime/web/node_pre.js)
-set_target_properties(haulway-node PROPERTIES SUFFIX .js)
+set_target_properties(haulway-node PROPERTIES SUFFIX .js
+  LINK_DEPENDS "${PROJECT_SOURCE_DIR}/runtime/web/haulway_lib.js;${PROJECT_SOURCE_DIR}/runtime/web/node_pre.js")
+
+# The page's script runner (?script=URL): the headless game in a Web Worker,
+# its content packed as the page's is (the fonts aside: it draws nothing).
+add_executable(haulway-script ${PROJECT_SOURCE_DIR}/app/main.cpp)
+target_link_libraries(haulway-script PRIVATE runtime scripting CLI11::CLI11)
+target_link_options(haulway-script PRIVATE ${web_link} -sENVIRONMENT=worker -sINVOKE_RUN=0
+  --pre-js ${PROJECT_SOURCE_DIR}/runtime/web/script_worker_pre.js
+  "SHELL:--preload-file ${HAULWAY_NATIVE_CONTENT}@/content"
+  "SHELL:--exclude-file ${HAULWAY_NATIVE_CONTENT}/services"
+  "SHELL:--exclude-file ${HAULWAY_NATIVE_CONTENT}/terrain")
+set_target_properties(haulway-script PROPERTIES SUFFIX .js
+  LINK_DEPENDS "${PROJECT_SOURCE_DIR}/runtime/web/haulway_lib.js;${PROJECT_SOURCE_DIR}/runtime/web/script_worker_pre.js")
 
 # The site: page, code, data and the services tree, as hosted.
 set(site ${HAULWAY_SITE})
@@ -86,6 +106,8 @@ add_custom_target(site ALL
   COMMAND ${CMAKE_COMMAND} -E make_directory ${site}
   COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE_DIR:haulway>/haulway.js $<TARGET_FILE_DIR:haulway>/haulway.wasm
           $<TARGET_FILE_DIR:haulway>/haulway.data ${PROJECT_SOURCE_DIR}/web/index.html ${site}
+  COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE_DIR:haulway-script>/haulway-script.js
+          $<TARGET_FILE_DIR:haulway-script>/haulway-script.wasm $<TARGET_FILE_DIR:haulway-script>/haulway-script.data ${site}
   COMMAND ${CMAKE_COMMAND} -E copy_directory ${HAULWAY_SERVICES_DIR} ${site}/services
-  DEPENDS haulway ${PROJECT_SOURCE_DIR}/web/index.html
+  DEPENDS haulway haulway-script ${PROJECT_SOURCE_DIR}/web/index.html
   COMMENT "Assembling the site in ${site}")
