@@ -16,13 +16,14 @@
 
 #include "menus/developer_switches.h"
 #include "runtime/window_module.h"
-#include "runtime/game_start.h"
 #include "runtime/headless/headless.h"
 #include "runtime/quit_signals.h"
 #ifdef __EMSCRIPTEN__
 #include "runtime/web/page.h"
 #endif
 #include "engine/content_root.h"
+#include "scenes/game_start.h"
+#include "scenes/save_notice.h"
 #include "scenes/scenes.h"
 #include "scripting/game_commands.h"
 #include "scripting/window_drivers.h"
@@ -68,6 +69,15 @@ CLI::Validator Decimal(Number lowest, Number highest, std::string wanted) {
         return {};
       },
       wanted);
+}
+
+// The game as the runtimes start it.
+runtime::GameStart Game() {
+  return {[](engine::Engine& engine, const std::optional<runtime::QuickPlay>& quickPlay) {
+            if (quickPlay) scenes::StartGame(engine, quickPlay->level, quickPlay->truck);
+            else scenes::StartGame(engine, std::nullopt);
+          },
+          scenes::BuildSaveNotice};
 }
 
 bool HasDisplay() {
@@ -154,9 +164,9 @@ int main(int argc, char** argv) {
     std::cerr << "--services-root: our own host is not started with --services none; give one of the two\n";
     return 2;
   }
-  if (platform == "android") runtime::SetPlatform(runtime::PlatformChoice::Android);
-  if (platform == "iphone") runtime::SetPlatform(runtime::PlatformChoice::IPhone);
-  if (platform == "desktop") runtime::SetPlatform(runtime::PlatformChoice::Desktop);
+  if (platform == "android") scenes::SetPlatform(scenes::PlatformChoice::Android);
+  if (platform == "iphone") scenes::SetPlatform(scenes::PlatformChoice::IPhone);
+  if (platform == "desktop") scenes::SetPlatform(scenes::PlatformChoice::Desktop);
   runtime::InstallQuitSignals();
 
   if (!servicesRoot.empty()) services.root = servicesRoot;
@@ -170,6 +180,7 @@ int main(int argc, char** argv) {
       options.dataDir = data;
       options.seed = seed;
       options.quickPlay = quickPlay;
+      options.game = Game();
       options.frames = frames;
       options.reportFrameTimes = reportFrameTimes;
       if (!screenshot.empty()) options.screenshot = screenshot;
@@ -191,6 +202,7 @@ int main(int argc, char** argv) {
   if (!script.empty()) options.script = script;
   options.seed = seed;
   options.quickPlay = quickPlay;
+  options.game = Game();
   options.autopilot = autopilot;
   options.services = services;
   options.addCommands = scripting::AddGameCommands;

@@ -11,7 +11,7 @@
 #include "engine/log.h"
 #include "engine/settings_store.h"
 #include "gameplay/autopilot.h"
-#include "runtime/game_start.h"
+#include "scenes/game_start.h"
 
 namespace {
 
@@ -26,7 +26,7 @@ void BM_HeadlessMinuteWithAutopilot(benchmark::State& state) {
     engine::SetLogSink({});
     auto e = std::make_unique<engine::Engine>(engine::EngineConfig{});
     e->store().SetInt(core::keys::TotalCash, 5000);
-    runtime::StartGame(*e, runtime::QuickPlay{level - 1, 0});
+    scenes::StartGame(*e, level - 1, 0);
     gameplay::Autopilot pilot(*e);
     state.ResumeTiming();
     for (int i = 0; i < kMinute && !pilot.Finished(); ++i) {

@@ -1,10 +1,11 @@
-// Game start-up shared by the window and the headless runtime: registers
-// the scenes and builds the first one, the splash screen, or for quick
-// play straight the gameplay scene with a chosen level and truck (written
-// to the store as the menu would).
+// How the runtimes start the game without knowing it: the program (app/)
+// hands each runtime the game's start-up and its save notice, and the
+// runtime calls them once its engine is there.
 #pragma once
 
+#include <functional>
 #include <optional>
+#include <string>
 
 namespace engine {
 class Engine;
@@ -17,16 +18,17 @@ struct QuickPlay {
   int truck = 0;
 };
 
-void StartGame(engine::Engine& engine, const std::optional<QuickPlay>& quickPlay);
+struct GameStart {
+  // Registers the game's scenes and builds the first one: the splash
+  // screen, or for quick play straight the gameplay scene.
+  std::function<void(engine::Engine&, const std::optional<QuickPlay>&)> start;
+  // Builds the player's notice that progress will not be saved, with its
+  // text, once the first scene is there; the frames go on behind it.
+  std::function<void(engine::Engine&, const std::string& text)> saveNotice;
+};
 
-// The window's word that progress will not be saved (the store's trouble),
-// once, as a dialog of the game's own over the first scene: the frame loop
-// runs on behind it. Nothing when the store is fine.
-void NoticeUnsavedProgress(engine::Engine& engine);
-
-// Developer switch: the platform the links and store addresses follow
-// (default: the one the program runs on). Applied by StartGame.
-enum class PlatformChoice { Native, Desktop, Android, IPhone };
-void SetPlatform(PlatformChoice choice);
+// The window's word that progress will not be saved, once, through the
+// game's notice: `why` or else the store's trouble. Nothing when both are empty.
+void NoticeUnsavedProgress(engine::Engine& engine, const GameStart& game, const std::string& why = {});
 
 }  // namespace runtime

@@ -335,8 +335,8 @@ std::optional<int> RunDesktop(const DesktopOptions& options) {
   };
   std::unique_ptr<AudioDevice> audio = AudioDevice::OpenDefault();
   ServicesConnection services(engine, options.services);
-  StartGame(engine, options.quickPlay);
-  NoticeUnsavedProgress(engine);
+  options.game.start(engine, options.quickPlay);
+  NoticeUnsavedProgress(engine, options.game);
   audio->Preload();
   // The minimap's picture of the first scene's ground, made here while the drawing gets ready.
   std::vector<engine::Terrain*> terrains;  // the scene's grounds (enlisted only once the scene comes alive)

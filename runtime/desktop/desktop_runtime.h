@@ -39,6 +39,7 @@ struct DesktopOptions {
   std::filesystem::path dataDir;
   uint64_t seed = 0;
   std::optional<QuickPlay> quickPlay;
+  GameStart game;
   long frames = 0;                 // > 0: exactly this many frames of 1/60 s, then quit
   bool reportFrameTimes = false;   // print frame-time median and 99th percentile at the end
   std::optional<std::filesystem::path> screenshot;  // PNG of the last frame, however the run ends

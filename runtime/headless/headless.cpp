@@ -74,7 +74,7 @@ int RunHeadless(const HeadlessOptions& options) {
   engine.web.pollWait = 1.0 / 60.0;
   ServicesConnection services(engine, options.services);
 
-  StartGame(engine, options.quickPlay);
+  options.game.start(engine, options.quickPlay);
 
   ScriptTable commands;
   AddGenericCommands(commands);

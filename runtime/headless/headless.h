@@ -19,6 +19,7 @@ struct HeadlessOptions {
   std::optional<std::filesystem::path> script;
   uint64_t seed = 0;
   std::optional<QuickPlay> quickPlay;  // start in this level instead of the splash screen
+  GameStart game;
   bool autopilot = false;  // without a script: the autopilot drives the level, then the game quits
   ServicesOptions services;
   // Adds the game's own script commands to the driver's generic ones.

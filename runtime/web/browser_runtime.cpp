@@ -32,7 +32,6 @@
 #include "runtime/web/browser_input.h"
 #include "runtime/web/browser_storage.h"
 #include "runtime/web/page.h"
-#include "scenes/save_notice.h"
 
 namespace runtime {
 namespace {
@@ -217,16 +216,10 @@ std::optional<int> RunDesktop(const DesktopOptions& options) {
   engine.platform.opener = [](const std::string& url) { haulway_open_url(url.c_str()); };
   g->audio = AudioDevice::OpenDefault();
   g->services = std::make_unique<ServicesConnection>(engine, options.services);
-  StartGame(engine, options.quickPlay);
+  options.game.start(engine, options.quickPlay);
   g->audio->Preload();
   // The game's own notice, with the browser's reason where the browser is why.
-  if (browserTrouble.empty()) {
-    NoticeUnsavedProgress(engine);
-  } else {
-    const std::string text = "Your progress cannot be saved this session: " + browserTrouble + ".";
-    engine::Log("save notice shown: " + text);
-    engine.BuildNow([&text](engine::Engine& e) { scenes::BuildSaveNotice(e, text); });
-  }
+  NoticeUnsavedProgress(engine, options.game, browserTrouble);
   if (options.makeDriver) g->driver = options.makeDriver(engine);
   emscripten_set_visibilitychange_callback(g, EM_FALSE, OnVisibility);
   EmscriptenVisibilityChangeEvent visibility{};

@@ -12,6 +12,6 @@ set_property(TARGET runtime PROPERTY SOURCES ${runtime_sources}
 )
 # render/ includes <epoxy/gl.h>; here that header is GLES 3.
 target_include_directories(runtime PUBLIC ${CMAKE_CURRENT_LIST_DIR}/include)
-target_link_libraries(runtime PUBLIC scenes engine PRIVATE PkgConfig::OPENAL ${STB_LIBRARY})
+target_link_libraries(runtime PUBLIC engine PRIVATE PkgConfig::OPENAL ${STB_LIBRARY})
 # The font files are the system's; the game's own content comes from its content root.
 target_compile_definitions(runtime PRIVATE HAULWAY_FONT_DIR="${HAULWAY_FONT_DIR}")

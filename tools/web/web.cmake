@@ -82,7 +82,7 @@ set_target_properties(haulway PROPERTIES SUFFIX .js
   LINK_DEPENDS "${PROJECT_SOURCE_DIR}/runtime/web/haulway_lib.js;${PROJECT_SOURCE_DIR}/runtime/web/web_pre.js")
 # Under node: headless, scripts, content and the data folder on the real disk.
 add_executable(haulway-node ${PROJECT_SOURCE_DIR}/app/main.cpp)
-target_link_libraries(haulway-node PRIVATE runtime scripting CLI11::CLI11)
+target_link_libraries(haulway-node PRIVATE runtime scripting scenes CLI11::CLI11)
 target_link_options(haulway-node PRIVATE ${web_link} -sENVIRONMENT=node -sNODERAWFS=1
   --pre-js ${PROJECT_SOURCE_DIR}/runtime/web/node_pre.js)
 set_target_properties(haulway-node PROPERTIES SUFFIX .js
@@ -91,7 +91,7 @@ set_target_properties(haulway-node PROPERTIES SUFFIX .js
 # The page's script runner (?script=URL): the headless game in a Web Worker,
 # its content packed as the page's is (the fonts aside: it draws nothing).
 add_executable(haulway-script ${PROJECT_SOURCE_DIR}/app/main.cpp)
-target_link_libraries(haulway-script PRIVATE runtime scripting CLI11::CLI11)
+target_link_libraries(haulway-script PRIVATE runtime scripting scenes CLI11::CLI11)
 target_link_options(haulway-script PRIVATE ${web_link} -sENVIRONMENT=worker -sINVOKE_RUN=0
   --pre-js ${PROJECT_SOURCE_DIR}/runtime/web/script_worker_pre.js
   "SHELL:--preload-file ${HAULWAY_NATIVE_CONTENT}@/content"
