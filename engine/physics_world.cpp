@@ -153,10 +153,15 @@ struct PhysicsWorld::Impl {
   std::vector<Pair> spare;
   std::unordered_set<PairKey, PairHash> spareKeys;
   uint64_t steps = 0;
+  uint64_t version = 0;  // moves on whenever the broadphase may have changed: a RayRegion is good for one version
   double lastStep = 1.0 / 60.0;
   // Kept from ray to ray: a frame casts several, and their lists are short.
   RayCandidates rayObjects;
   ChildCandidates rayChildren;
+  std::vector<const btDbvtNode*> gatherStack;
+
+  // The nearest solid hit among the objects in rayObjects, aimed from `from` to `to`.
+  bool NearestHit(const glm::vec3& from, const glm::vec3& to, RaycastHit& hit, const RigidBody* ignore);
 
   explicit Impl(Engine& e) : engine(e) {
     world.setGravity(btVector3(0, -9.81f, 0));
@@ -254,6 +259,7 @@ struct PhysicsWorld::Impl {
   void FlushGroups() {
     if (!groupsDirty) return;
     groupsDirty = false;
+    ++version;
     for (auto it = groups.begin(); it != groups.end();) {
       GroupRec& g = *it->second;
       if (g.dirty) Rebuild(g);
@@ -557,10 +563,68 @@ bool RayBox(const btVector3& from, const btVector3& to, const btVector3& h, btSc
 bool PhysicsWorld::Raycast(const glm::vec3& from, const glm::vec3& to, RaycastHit& hit, const RigidBody* ignore) {
   impl->FlushGroups();  // colliders added since the last step stop rays at once
   const btVector3 a = ToBt(from), b = ToBt(to);
+  impl->rayObjects.Aim(a, b);
+  impl->world.getBroadphase()->rayTest(a, b, impl->rayObjects);
+  return impl->NearestHit(from, to, hit, ignore);
+}
+
+void PhysicsWorld::Gather(RayRegion& region, const glm::vec3& lo, const glm::vec3& hi) {
+  impl->FlushGroups();
+  region.lo = lo;
+  region.hi = hi;
+  region.leaves.clear();
+  // Padded, so that a leaf a ray in the box grazes (as Bullet's ray test
+  // rounds) is listed too.
+  constexpr float kPad = 0.05f;
+  const btDbvtVolume box = btDbvtVolume::FromMM(ToBt(lo - kPad), ToBt(hi + kPad));
+  // Bullet's ray test walks the moving set, then the still one, each
+  // depth first from the second child: listed in that order, the leaves a
+  // ray meets come out as Bullet's walk would give them.
+  std::vector<const btDbvtNode*>& stack = impl->gatherStack;
+  for (const btDbvt& set : impl->broadphase.m_sets) {
+    if (!set.m_root) continue;
+    stack.assign(1, set.m_root);
+    while (!stack.empty()) {
+      const btDbvtNode* node = stack.back();
+      stack.pop_back();
+      if (!Intersect(node->volume, box)) continue;
+      if (node->isinternal()) {
+        stack.push_back(node->childs[0]);
+        stack.push_back(node->childs[1]);
+      } else {
+        region.leaves.push_back(node);
+      }
+    }
+  }
+  region.version = impl->version;
+}
+
+bool PhysicsWorld::Raycast(const RayRegion& region, const glm::vec3& from, const glm::vec3& to, RaycastHit& hit,
+                           const RigidBody* ignore) {
+  impl->FlushGroups();
+  const auto inside = [&](const glm::vec3& p) {
+    return glm::all(glm::greaterThanEqual(p, region.lo)) && glm::all(glm::lessThanEqual(p, region.hi));
+  };
+  if (region.version != impl->version || !inside(from) || !inside(to)) return Raycast(from, to, hit, ignore);
+  const btVector3 a = ToBt(from), b = ToBt(to);
   RayCandidates& candidates = impl->rayObjects;
-  ChildCandidates& near = impl->rayChildren;
   candidates.Aim(a, b);
-  impl->world.getBroadphase()->rayTest(a, b, candidates);
+  // The test Bullet's walk makes at each leaf (a leaf it passes has
+  // parents that pass as well).
+  for (const void* leaf : region.leaves) {
+    const auto* node = static_cast<const btDbvtNode*>(leaf);
+    btVector3 bounds[2] = {node->volume.Mins(), node->volume.Maxs()};
+    btScalar tmin = 1, lambdaMin = 0;
+    if (btRayAabb2(a, candidates.m_rayDirectionInverse, candidates.m_signs, bounds, tmin, lambdaMin, candidates.m_lambda_max))
+      candidates.process(static_cast<const btBroadphaseProxy*>(node->data));
+  }
+  return impl->NearestHit(from, to, hit, ignore);
+}
+
+bool PhysicsWorld::Impl::NearestHit(const glm::vec3& from, const glm::vec3& to, RaycastHit& hit, const RigidBody* ignore) {
+  const btVector3 a = ToBt(from), b = ToBt(to);
+  RayCandidates& candidates = rayObjects;
+  ChildCandidates& near = rayChildren;
   btScalar best = 2;  // fractions run 0 to 1
   for (btCollisionObject* o : candidates.objects) {
     const auto* parts = static_cast<const Parts*>(o->getUserPointer());
@@ -605,14 +669,19 @@ bool PhysicsWorld::Raycast(const glm::vec3& from, const glm::vec3& to, RaycastHi
   hit.distance = glm::length(to - from) * static_cast<float>(best);
   return true;
 }
+
 int PhysicsWorld::BodyCount() const { return static_cast<int>(impl->bodies.size()); }
-void PhysicsWorld::StaticMoved() { impl->staticsMoved = true; }
+void PhysicsWorld::StaticMoved() {
+  impl->staticsMoved = true;
+  ++impl->version;
+}
 
 int PhysicsWorld::StaticCount() const { return static_cast<int>(impl->solos.size() + impl->grouped.size()); }
 int PhysicsWorld::ObjectCount() const { return impl->world.getNumCollisionObjects(); }
 uint64_t PhysicsWorld::StepCount() const { return impl->steps; }
 
 void PhysicsWorld::Step(double step) {
+  ++impl->version;
   impl->lastStep = step;
   impl->PushPoses(step);
   impl->world.stepSimulation(static_cast<btScalar>(step), 0, static_cast<btScalar>(step));
@@ -622,6 +691,7 @@ void PhysicsWorld::Step(double step) {
 }
 
 void PhysicsWorld::ColliderAdded(Collider& c) {
+  ++impl->version;
   RigidBody* rb = c.AttachedRigidbody();
   const bool onBody = rb && rb->IsActiveAndEnabled();
   if (c.isTrigger) {
@@ -640,6 +710,7 @@ void PhysicsWorld::ColliderAdded(Collider& c) {
 }
 
 void PhysicsWorld::ColliderRemoved(Collider& c) {
+  ++impl->version;
   impl->ForgetPairs(&c);
   impl->RemoveSolo(&c);
   for (auto& rec : impl->bodies) {
@@ -652,6 +723,7 @@ void PhysicsWorld::ColliderRemoved(Collider& c) {
 }
 
 void PhysicsWorld::BodyAdded(RigidBody& rb) {
+  ++impl->version;
   if (impl->FindBody(&rb)) return;
   auto rec = std::make_unique<BodyRec>();
   rec->rb = &rb;
@@ -660,6 +732,7 @@ void PhysicsWorld::BodyAdded(RigidBody& rb) {
 }
 
 void PhysicsWorld::BodyRemoved(RigidBody& rb) {
+  ++impl->version;
   auto it = std::find_if(impl->bodies.begin(), impl->bodies.end(), [&](const auto& b) { return b->rb == &rb; });
   if (it == impl->bodies.end()) return;
   for (Collider* c : (*it)->parts.colliders)

@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <limits>
 #include <glm/gtc/quaternion.hpp>
 
 #include "engine/engine.h"
@@ -46,16 +47,32 @@ class Raycaster : public btVehicleRaycaster {
   void* castRay(const btVector3& from, const btVector3& to, btVehicleRaycasterResult& result) override {
     engine::RaycastHit hit;
     const glm::vec3 a = ToGlm(from), b = ToGlm(to);
-    if (!world.Raycast(a, b, hit, truck)) return nullptr;
+    if (!world.Raycast(near, a, b, hit, truck)) return nullptr;
     result.m_hitPointInWorld = ToBt(hit.point);
     result.m_hitNormalInWorld = ToBt(hit.normal);
     result.m_distFraction = hit.distance / std::max(glm::length(b - a), 1e-6f);
     return this;  // Bullet only asks whether something was hit
   }
 
+  // What lies around this step's wheel rays, looked up once for all of them.
+  void GatherAround(const btRaycastVehicle& v) {
+    const btTransform& frame = v.getChassisWorldTransform();
+    glm::vec3 lo(std::numeric_limits<float>::max()), hi(-std::numeric_limits<float>::max());
+    for (int i = 0; i < v.getNumWheels(); ++i) {
+      const btWheelInfo& w = v.getWheelInfo(i);
+      const btVector3 top = frame(w.m_chassisConnectionPointCS);
+      const btVector3 bottom = top + frame.getBasis() * w.m_wheelDirectionCS * (w.getSuspensionRestLength() + w.m_wheelsRadius);
+      lo = glm::min(lo, glm::min(ToGlm(top), ToGlm(bottom)));
+      hi = glm::max(hi, glm::max(ToGlm(top), ToGlm(bottom)));
+    }
+    // A little room for the rounding of Bullet's own sums of the same rays.
+    world.Gather(near, lo - 0.01f, hi + 0.01f);
+  }
+
  private:
   engine::PhysicsWorld& world;
   const engine::RigidBody* truck;
+  engine::RayRegion near;
 };
 
 }  // namespace
@@ -274,6 +291,7 @@ void VehicleController::PhysicsStep(btRigidBody& chassis, float step) {
     v.setBrake(c.brake * step, i);  // Bullet takes the brake as an impulse per step
     v.setSteeringValue(glm::radians(c.steer), i);
   }
+  r.raycaster->GatherAround(v);
   v.updateVehicle(step);
 
   const btTransform& frame = chassis.getCenterOfMassTransform();
