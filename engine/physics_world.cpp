@@ -5,6 +5,7 @@
 // step, and a level's scenery is thousands of boxes that never move.
 #include "engine/physics_world.h"
 
+#include <BulletCollision/CollisionShapes/btHeightfieldTerrainShape.h>
 #include <btBulletDynamicsCommon.h>
 
 #include <algorithm>
@@ -18,6 +19,7 @@
 #include "engine/collision.h"
 #include "engine/engine.h"
 #include "engine/rigid_body.h"
+#include "engine/terrain_collider.h"
 
 namespace engine {
 namespace {
@@ -58,6 +60,8 @@ struct BodyRec {
   std::unique_ptr<btCompoundShape> compound;
   std::unique_ptr<btRigidBody> body;
   Pose lastPose;
+  btTransform pulledFrom;  // Bullet's pose that lastPose was last taken from
+  bool pulled = false;
   glm::vec3 velocityBefore{0.0f};  // at the start of the step, before contacts stopped it
   bool dirty = true;
   bool kinematic = false;
@@ -371,6 +375,7 @@ struct PhysicsWorld::Impl {
       rec.body->setAngularVelocity(spin);
     }
     rec.lastPose = bodyPose;
+    rec.pulled = false;
     rec.dampingStep = 0.0;  // a new Bullet body takes its damping at the next step
     rec.dirty = false;
     rb.body = rec.body.get();
@@ -389,6 +394,7 @@ struct PhysicsWorld::Impl {
         rec.body->setInterpolationWorldTransform(t);
         rec.body->activate(true);  // moved by code: simulated from there, even if it lay asleep
         rec.lastPose = pose;
+        rec.pulled = false;
       }
       if (rb.drag != rec.drag || rb.angularDrag != rec.angularDrag || step != rec.dampingStep) {
         rec.body->setDamping(DampingFor(rb.drag, step), DampingFor(rb.angularDrag, step));
@@ -419,8 +425,14 @@ struct PhysicsWorld::Impl {
     for (auto& rec : bodies) {
       if (rec->kinematic) continue;
       GameObject& o = rec->rb->gameObject();
-      o.SetWorldPose(ToPose(rec->body->getWorldTransform()) * Pose{-rec->rb->centerOfMass, {}});
+      // A body that did not move (asleep, or resting to the bit) leaves its
+      // object as it is: no pose to work out, no children marked to follow.
+      const btTransform& now = rec->body->getWorldTransform();
+      if (rec->pulled && now == rec->pulledFrom && o.WorldPose() == rec->lastPose) continue;
+      o.SetWorldPose(ToPose(now) * Pose{-rec->rb->centerOfMass, {}});
       rec->lastPose = o.WorldPose();
+      rec->pulledFrom = now;
+      rec->pulled = true;
     }
   }
 
@@ -558,6 +570,29 @@ bool RayBox(const btVector3& from, const btVector3& to, const btVector3& h, btSc
   return true;
 }
 
+// True when the segment from `a` to `b` (in a height field's axes) passes
+// above every sample of the cells under it, and so cannot meet the
+// surface: Bullet's walk over those cells is left out. A camera's line of
+// sight mostly does; a wheel's ray never, and pays four reads for asking.
+bool AboveGround(const btHeightfieldTerrainShape& field, const btVector3& a, const btVector3& b) {
+  const auto* grid = static_cast<const HeightGrid*>(field.getUserPointer());
+  if (!grid || !grid->heights) return false;
+  const btVector3& scale = field.getLocalScaling();
+  if (!(scale.x() > 0) || !(scale.z() > 0) || !(scale.y() > 0)) return false;
+  // Bullet puts sample (x, z) at ((x - (width - 1) / 2) * sx, h * sy, (z - (length - 1) / 2) * sz).
+  const auto column = [&](btScalar v, int samples, btScalar s) {
+    return static_cast<int>(std::floor(v / s + btScalar(samples - 1) * btScalar(0.5)));
+  };
+  const int x0 = column(std::min(a.x(), b.x()), grid->width, scale.x());
+  const int x1 = column(std::max(a.x(), b.x()), grid->width, scale.x()) + 1;
+  const int z0 = column(std::min(a.z(), b.z()), grid->length, scale.z());
+  const int z1 = column(std::max(a.z(), b.z()), grid->length, scale.z()) + 1;
+  if (x1 < 0 || z1 < 0 || x0 > grid->width - 1 || z0 > grid->length - 1) return false;  // off the field: Bullet's to say
+  // Well clear of rounding and of the edge tolerance of Bullet's triangle test.
+  const btScalar clearance = std::max(field.getMargin(), btScalar(0.05));
+  return std::min(a.y(), b.y()) > grid->HighestIn(x0, z0, x1, z1) * scale.y() + clearance;
+}
+
 }  // namespace
 
 bool PhysicsWorld::Raycast(const glm::vec3& from, const glm::vec3& to, RaycastHit& hit, const RigidBody* ignore) {
@@ -651,6 +686,9 @@ bool PhysicsWorld::Impl::NearestHit(const glm::vec3& from, const glm::vec3& to, 
         if (!RayBox(at.invXform(a), at.invXform(b), box->getHalfExtentsWithMargin(), fraction, normal)) continue;
         normal = at.getBasis() * normal;
       } else {
+        if (shape->getShapeType() == TERRAIN_SHAPE_PROXYTYPE &&
+            AboveGround(static_cast<const btHeightfieldTerrainShape&>(*shape), at.invXform(a), at.invXform(b)))
+          continue;
         btCollisionWorld::ClosestRayResultCallback one(a, b);
         btCollisionWorld::rayTestSingle(btTransform(btQuaternion::getIdentity(), a),
                                         btTransform(btQuaternion::getIdentity(), b), o, shape, at, one);
