@@ -156,6 +156,7 @@ struct PhysicsWorld::Impl {
   std::unordered_set<PairKey, PairHash> previousKeys;
   std::vector<Pair> spare;
   std::unordered_set<PairKey, PairHash> spareKeys;
+  std::vector<Pair> enteredPairs, stayedPairs, exitedPairs;  // a step's events, kept from step to step
   uint64_t steps = 0;
   uint64_t version = 0;  // moves on whenever the broadphase may have changed: a RayRegion is good for one version
   double lastStep = 1.0 / 60.0;
@@ -472,7 +473,11 @@ struct PhysicsWorld::Impl {
       }
     }
 
-    std::vector<Pair> entered, stayed, exited;
+    // Taken out while handlers run (they may cause more physics calls), put back after.
+    std::vector<Pair> entered = std::move(enteredPairs), stayed = std::move(stayedPairs), exited = std::move(exitedPairs);
+    entered.clear();
+    stayed.clear();
+    exited.clear();
     for (const Pair& p : current) (previousKeys.count(PairKey{p.a, p.b}) ? stayed : entered).push_back(p);
     for (const Pair& p : previous)
       if (!keys.count(PairKey{p.a, p.b}) && p.trigger) exited.push_back(p);
@@ -485,6 +490,9 @@ struct PhysicsWorld::Impl {
     for (const Pair& p : stayed)
       if (p.trigger) Deliver(p, Kind::TriggerStay);
     for (const Pair& p : exited) Deliver(p, Kind::TriggerExit);
+    enteredPairs = std::move(entered);
+    stayedPairs = std::move(stayed);
+    exitedPairs = std::move(exited);
   }
 
   enum class Kind { TriggerEnter, TriggerStay, TriggerExit, CollisionEnter };
@@ -573,12 +581,18 @@ bool RayBox(const btVector3& from, const btVector3& to, const btVector3& h, btSc
 // True when the segment from `a` to `b` (in a height field's axes) passes
 // above every sample of the cells under it, and so cannot meet the
 // surface: Bullet's walk over those cells is left out. A camera's line of
-// sight mostly does; a wheel's ray never, and pays four reads for asking.
-bool AboveGround(const btHeightfieldTerrainShape& field, const btVector3& a, const btVector3& b) {
+// sight mostly does. A ray shorter than a cell each way (a wheel's, which
+// meets the ground it points at) is not asked: asking would only cost.
+bool AboveGround(const btHeightfieldTerrainShape& field, const btTransform& at, const btVector3& worldA, const btVector3& worldB) {
   const auto* grid = static_cast<const HeightGrid*>(field.getUserPointer());
   if (!grid || !grid->heights) return false;
   const btVector3& scale = field.getLocalScaling();
+  // How long the ray is across the ground (measured in the world's axes:
+  // only a guess at whether asking pays, the answer is the field's).
+  const btScalar cell = std::min(scale.x(), scale.z());
+  if (btFabs(worldB.x() - worldA.x()) < cell && btFabs(worldB.z() - worldA.z()) < cell) return false;
   if (!(scale.x() > 0) || !(scale.z() > 0) || !(scale.y() > 0)) return false;
+  const btVector3 a = at.invXform(worldA), b = at.invXform(worldB);
   // Bullet puts sample (x, z) at ((x - (width - 1) / 2) * sx, h * sy, (z - (length - 1) / 2) * sz).
   const auto column = [&](btScalar v, int samples, btScalar s) {
     return static_cast<int>(std::floor(v / s + btScalar(samples - 1) * btScalar(0.5)));
@@ -626,8 +640,9 @@ void PhysicsWorld::Gather(RayRegion& region, const glm::vec3& lo, const glm::vec
       if (node->isinternal()) {
         stack.push_back(node->childs[0]);
         stack.push_back(node->childs[1]);
-      } else {
-        region.leaves.push_back(node);
+      } else if (const auto* o = static_cast<const btCollisionObject*>(static_cast<const btBroadphaseProxy*>(node->data)->m_clientObject);
+                 o->getUserPointer() && o->hasContactResponse()) {
+        region.leaves.push_back(node);  // triggers, which never stop a ray, are left out
       }
     }
   }
@@ -687,11 +702,11 @@ bool PhysicsWorld::Impl::NearestHit(const glm::vec3& from, const glm::vec3& to, 
         normal = at.getBasis() * normal;
       } else {
         if (shape->getShapeType() == TERRAIN_SHAPE_PROXYTYPE &&
-            AboveGround(static_cast<const btHeightfieldTerrainShape&>(*shape), at.invXform(a), at.invXform(b)))
+            AboveGround(static_cast<const btHeightfieldTerrainShape&>(*shape), at, a, b))
           continue;
         btCollisionWorld::ClosestRayResultCallback one(a, b);
-        btCollisionWorld::rayTestSingle(btTransform(btQuaternion::getIdentity(), a),
-                                        btTransform(btQuaternion::getIdentity(), b), o, shape, at, one);
+        btCollisionWorld::rayTestSingle(btTransform(btMatrix3x3::getIdentity(), a),
+                                        btTransform(btMatrix3x3::getIdentity(), b), o, shape, at, one);
         if (!one.hasHit()) continue;
         fraction = one.m_closestHitFraction;
         normal = one.m_hitNormalWorld;

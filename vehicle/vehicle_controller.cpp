@@ -88,6 +88,7 @@ struct VehicleController::Rig {
   btRigidBody* chassis = nullptr;  // the body `vehicle` was made for; compared, never used once stale
   std::vector<Command> commands;
   std::vector<Axle> axles;
+  float driven = 1.0f, handbraked = 1.0f;  // wheels that drive, that the handbrake holds (at least 1)
   float wheelbase = 0.0f;
   float driveRadius = 0.5f;
 };
@@ -190,12 +191,8 @@ void VehicleController::Drive(float step) {
 
   if (!r || r->commands.size() != wheels->size() || wheels->empty()) return;
   const float weight = (body ? body->mass : 1.0f) * kGravity;
-  const auto count = [&](bool WheelCollider::*flag) {
-    return static_cast<float>(std::max<ptrdiff_t>(1, std::count_if(wheels->begin(), wheels->end(), [&](WheelCollider* w) { return w->*flag; })));
-  };
   const float n = static_cast<float>(wheels->size());
-  const float driven = count(&WheelCollider::drive);
-  const float handbraked = count(&WheelCollider::handbrake);
+  const float driven = r->driven, handbraked = r->handbraked;
   float service = (canControl ? stop : 1.0f) * brakeDecel * weight / n;
   if (gas < 0.05f && std::abs(forwardSpeed) < kStandstillKmh) service = std::max(service, holdDecel * weight / n);
   for (size_t i = 0; i < wheels->size(); ++i) {
@@ -263,6 +260,11 @@ void VehicleController::Build(btRigidBody* chassis) {
   r.driveRadius = drivenCount > 0.0f ? radii / drivenCount : 0.5f;
   r.wheelbase = fronts > 0.0f && rears > 0.0f ? std::abs(front / fronts - rear / rears) : 0.0f;
   r.commands.assign(wheels->size(), {});
+  const auto count = [&](bool WheelCollider::*flag) {
+    return static_cast<float>(std::max<ptrdiff_t>(1, std::count_if(wheels->begin(), wheels->end(), [&](WheelCollider* w) { return w->*flag; })));
+  };
+  r.driven = count(&WheelCollider::drive);
+  r.handbraked = count(&WheelCollider::handbrake);
 
   // Anti-roll bars join the left and right wheel of each axle.
   r.axles.clear();
