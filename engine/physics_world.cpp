@@ -617,7 +617,7 @@ bool PhysicsWorld::Raycast(const glm::vec3& from, const glm::vec3& to, RaycastHi
   return impl->NearestHit(from, to, hit, ignore);
 }
 
-void PhysicsWorld::Gather(RayRegion& region, const glm::vec3& lo, const glm::vec3& hi) {
+void PhysicsWorld::Gather(RayRegion& region, const glm::vec3& lo, const glm::vec3& hi, const RigidBody* ignore) {
   impl->FlushGroups();
   region.lo = lo;
   region.hi = hi;
@@ -630,22 +630,27 @@ void PhysicsWorld::Gather(RayRegion& region, const glm::vec3& lo, const glm::vec
   // depth first from the second child: listed in that order, the leaves a
   // ray meets come out as Bullet's walk would give them.
   std::vector<const btDbvtNode*>& stack = impl->gatherStack;
+  if (stack.size() < 64) stack.resize(64);
   for (const btDbvt& set : impl->broadphase.m_sets) {
     if (!set.m_root) continue;
-    stack.assign(1, set.m_root);
-    while (!stack.empty()) {
-      const btDbvtNode* node = stack.back();
-      stack.pop_back();
+    size_t depth = 0;
+    stack[depth++] = set.m_root;
+    while (depth > 0) {
+      const btDbvtNode* node = stack[--depth];
       if (!Intersect(node->volume, box)) continue;
       if (node->isinternal()) {
-        stack.push_back(node->childs[0]);
-        stack.push_back(node->childs[1]);
-      } else if (const auto* o = static_cast<const btCollisionObject*>(static_cast<const btBroadphaseProxy*>(node->data)->m_clientObject);
-                 o->getUserPointer() && o->hasContactResponse()) {
-        region.leaves.push_back(node);  // triggers, which never stop a ray, are left out
+        if (depth + 2 > stack.size()) stack.resize(stack.size() * 2);
+        stack[depth++] = node->childs[0];
+        stack[depth++] = node->childs[1];
+        continue;
       }
+      // Left out: triggers, which never stop a ray, and the body the rays pass through.
+      const auto* o = static_cast<const btCollisionObject*>(static_cast<const btBroadphaseProxy*>(node->data)->m_clientObject);
+      const auto* parts = static_cast<const Parts*>(o->getUserPointer());
+      if (parts && o->hasContactResponse() && !(ignore && parts->body == ignore)) region.leaves.push_back(node);
     }
   }
+  region.ignore = ignore;
   region.version = impl->version;
 }
 
@@ -655,7 +660,8 @@ bool PhysicsWorld::Raycast(const RayRegion& region, const glm::vec3& from, const
   const auto inside = [&](const glm::vec3& p) {
     return glm::all(glm::greaterThanEqual(p, region.lo)) && glm::all(glm::lessThanEqual(p, region.hi));
   };
-  if (region.version != impl->version || !inside(from) || !inside(to)) return Raycast(from, to, hit, ignore);
+  if (region.version != impl->version || region.ignore != ignore || !inside(from) || !inside(to))
+    return Raycast(from, to, hit, ignore);
   const btVector3 a = ToBt(from), b = ToBt(to);
   RayCandidates& candidates = impl->rayObjects;
   candidates.Aim(a, b);

@@ -38,6 +38,7 @@ class RayRegion {
   friend class PhysicsWorld;
   glm::vec3 lo{0.0f}, hi{0.0f};
   std::vector<const void*> leaves;  // broadphase leaves, in the order a ray test meets them
+  const RigidBody* ignore = nullptr;
   uint64_t version = ~uint64_t{0};
 };
 
@@ -66,10 +67,11 @@ class PhysicsWorld {
   // volumes never stop a ray (checkpoints must not hold wheels up), and
   // neither does the body `ignore` nor anything riding on it.
   bool Raycast(const glm::vec3& from, const glm::vec3& to, RaycastHit& hit, const RigidBody* ignore = nullptr);
-  // Lists in `region` what lies near the box from `lo` to `hi`. A Raycast
-  // with it then gives the same answer as one without, for less: the
-  // objects are looked up once for all the rays in the box, not per ray.
-  void Gather(RayRegion& region, const glm::vec3& lo, const glm::vec3& hi);
+  // Lists in `region` what lies near the box from `lo` to `hi`, for rays
+  // that ignore `ignore`. A Raycast with it then gives the same answer as
+  // one without, for less: the objects are looked up once for all the rays
+  // in the box, not per ray.
+  void Gather(RayRegion& region, const glm::vec3& lo, const glm::vec3& hi, const RigidBody* ignore = nullptr);
   bool Raycast(const RayRegion& region, const glm::vec3& from, const glm::vec3& to, RaycastHit& hit,
                const RigidBody* ignore = nullptr);
 

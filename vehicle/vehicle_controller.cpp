@@ -66,7 +66,7 @@ class Raycaster : public btVehicleRaycaster {
       hi = glm::max(hi, glm::max(ToGlm(top), ToGlm(bottom)));
     }
     // A little room for the rounding of Bullet's own sums of the same rays.
-    world.Gather(near, lo - 0.01f, hi + 0.01f);
+    world.Gather(near, lo - 0.01f, hi + 0.01f, truck);
   }
 
  private:

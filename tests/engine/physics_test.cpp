@@ -460,28 +460,37 @@ TEST_F(PhysicsTest, RaysInAGatheredRegionGiveExactlyWhatSingleRaysGive) {
                                 {{62.0f, -1.0f, -2.0f}, {66.0f, 3.0f, 2.0f}}};   // the seam
   engine::RayRegion region;
   int hits = 0;
-  for (const Area& area : areas) {
-    e.physics().Gather(region, area.lo, area.hi);
-    const glm::vec3 span = area.hi - area.lo;
-    for (int i = 0; i <= 8; ++i)
-      for (int j = 0; j <= 8; ++j) {
-        const float u = static_cast<float>(i) / 8.0f, v = static_cast<float>(j) / 8.0f;
-        const glm::vec3 top = area.lo + glm::vec3(span.x * u, span.y, span.z * v);
-        const glm::vec3 bottom = area.lo + glm::vec3(span.x * v, 0.0f, span.z * (1.0f - u));
-        for (const auto& [from, to] : {std::pair{top, glm::vec3(top.x, area.lo.y, top.z)}, std::pair{top, bottom}}) {
-          engine::RaycastHit one, gathered;
-          const RigidBody* ignore = i == 4 ? crate.GetComponent<RigidBody>() : nullptr;  // some pass through the crate
-          const bool hitOne = e.physics().Raycast(from, to, one, ignore);
-          const bool hitGathered = e.physics().Raycast(region, from, to, gathered, ignore);
-          ASSERT_EQ(hitOne, hitGathered) << area.lo.x << ": " << i << "," << j;
-          if (hitOne) {
-            ++hits;
-            EXPECT_TRUE(same(one, gathered)) << area.lo.x << ": " << i << "," << j;
+  for (const Area& area : areas)
+    for (const RigidBody* ignore : std::vector<const RigidBody*>{nullptr, crate.GetComponent<RigidBody>()}) {
+      e.physics().Gather(region, area.lo, area.hi, ignore);  // the second time, rays pass through the crate
+      const glm::vec3 span = area.hi - area.lo;
+      for (int i = 0; i <= 8; ++i)
+        for (int j = 0; j <= 8; ++j) {
+          const float u = static_cast<float>(i) / 8.0f, v = static_cast<float>(j) / 8.0f;
+          const glm::vec3 top = area.lo + glm::vec3(span.x * u, span.y, span.z * v);
+          const glm::vec3 bottom = area.lo + glm::vec3(span.x * v, 0.0f, span.z * (1.0f - u));
+          for (const auto& [from, to] : {std::pair{top, glm::vec3(top.x, area.lo.y, top.z)}, std::pair{top, bottom}}) {
+            engine::RaycastHit one, gathered;
+            const bool hitOne = e.physics().Raycast(from, to, one, ignore);
+            const bool hitGathered = e.physics().Raycast(region, from, to, gathered, ignore);
+            ASSERT_EQ(hitOne, hitGathered) << area.lo.x << ": " << i << "," << j;
+            if (hitOne) {
+              ++hits;
+              EXPECT_TRUE(same(one, gathered)) << area.lo.x << ": " << i << "," << j;
+            }
           }
         }
-      }
-  }
-  EXPECT_GT(hits, 300);
+    }
+  EXPECT_GT(hits, 600);
+  // The crate is met by a ray gathered without ignoring it, and not by one gathered ignoring it.
+  engine::RaycastHit onCrate;
+  const glm::vec3 above = crate.Position() + glm::vec3(0.0f, 1.0f, 0.0f), below = crate.Position() - glm::vec3(0.0f, 1.0f, 0.0f);
+  e.physics().Gather(region, below, above);
+  ASSERT_TRUE(e.physics().Raycast(region, above, below, onCrate));
+  EXPECT_EQ(onCrate.collider->gameObject().name, "Crate");
+  e.physics().Gather(region, below, above, crate.GetComponent<RigidBody>());
+  ASSERT_TRUE(e.physics().Raycast(region, above, below, onCrate, crate.GetComponent<RigidBody>()));
+  EXPECT_EQ(onCrate.collider->gameObject().name, "Ground");
 
   // Outside the box the region holds nothing of: answered in full.
   engine::RaycastHit hit;
