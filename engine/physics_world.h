@@ -6,7 +6,9 @@
 // when either collider was switched off by an earlier event of the same
 // step. Static solid boxes are held by region, many to one Bullet object,
 // so a level's scenery costs Bullet's per-object walks little; each still
-// acts as itself in events, rays and moves. Depends on Bullet.
+// acts as itself in events, rays and moves. Short rays cast together in
+// one small box (a truck's wheels each step) can share one broadphase
+// look-up through a RayRegion, with the same answers. Depends on Bullet.
 #pragma once
 
 #include <cstdint>
