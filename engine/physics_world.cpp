@@ -595,8 +595,11 @@ bool AboveGround(const btHeightfieldTerrainShape& field, const btTransform& at, 
   const btVector3 a = at.invXform(worldA), b = at.invXform(worldB);
   // Bullet puts sample (x, z) at ((x - (width - 1) / 2) * sx, h * sy, (z - (length - 1) / 2) * sz).
   const auto column = [&](btScalar v, int samples, btScalar s) {
-    return static_cast<int>(std::floor(v / s + btScalar(samples - 1) * btScalar(0.5)));
+    // Kept within a step of the grid, so a far or broken ray makes no huge integer.
+    const btScalar place = std::clamp(v / s + btScalar(samples - 1) * btScalar(0.5), btScalar(-2), btScalar(samples + 1));
+    return static_cast<int>(std::floor(place));
   };
+  if (!std::isfinite(a.x()) || !std::isfinite(a.z()) || !std::isfinite(b.x()) || !std::isfinite(b.z())) return false;
   const int x0 = column(std::min(a.x(), b.x()), grid->width, scale.x());
   const int x1 = column(std::max(a.x(), b.x()), grid->width, scale.x()) + 1;
   const int z0 = column(std::min(a.z(), b.z()), grid->length, scale.z());
