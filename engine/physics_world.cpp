@@ -5,6 +5,7 @@
 // step, and a level's scenery is thousands of boxes that never move.
 #include "engine/physics_world.h"
 
+#include <BulletCollision/CollisionShapes/btHeightfieldTerrainShape.h>
 #include <btBulletDynamicsCommon.h>
 
 #include <algorithm>
@@ -18,6 +19,7 @@
 #include "engine/collision.h"
 #include "engine/engine.h"
 #include "engine/rigid_body.h"
+#include "engine/terrain_collider.h"
 
 namespace engine {
 namespace {
@@ -58,6 +60,8 @@ struct BodyRec {
   std::unique_ptr<btCompoundShape> compound;
   std::unique_ptr<btRigidBody> body;
   Pose lastPose;
+  btTransform pulledFrom;  // Bullet's pose that lastPose was last taken from
+  bool pulled = false;
   glm::vec3 velocityBefore{0.0f};  // at the start of the step, before contacts stopped it
   bool dirty = true;
   bool kinematic = false;
@@ -152,11 +156,17 @@ struct PhysicsWorld::Impl {
   std::unordered_set<PairKey, PairHash> previousKeys;
   std::vector<Pair> spare;
   std::unordered_set<PairKey, PairHash> spareKeys;
+  std::vector<Pair> enteredPairs, stayedPairs, exitedPairs;  // a step's events, kept from step to step
   uint64_t steps = 0;
+  uint64_t version = 0;  // moves on whenever the broadphase may have changed: a RayRegion is good for one version
   double lastStep = 1.0 / 60.0;
   // Kept from ray to ray: a frame casts several, and their lists are short.
   RayCandidates rayObjects;
   ChildCandidates rayChildren;
+  std::vector<const btDbvtNode*> gatherStack;
+
+  // The nearest solid hit among the objects in rayObjects, aimed from `from` to `to`.
+  bool NearestHit(const glm::vec3& from, const glm::vec3& to, RaycastHit& hit, const RigidBody* ignore);
 
   explicit Impl(Engine& e) : engine(e) {
     world.setGravity(btVector3(0, -9.81f, 0));
@@ -254,6 +264,7 @@ struct PhysicsWorld::Impl {
   void FlushGroups() {
     if (!groupsDirty) return;
     groupsDirty = false;
+    ++version;
     for (auto it = groups.begin(); it != groups.end();) {
       GroupRec& g = *it->second;
       if (g.dirty) Rebuild(g);
@@ -365,6 +376,7 @@ struct PhysicsWorld::Impl {
       rec.body->setAngularVelocity(spin);
     }
     rec.lastPose = bodyPose;
+    rec.pulled = false;
     rec.dampingStep = 0.0;  // a new Bullet body takes its damping at the next step
     rec.dirty = false;
     rb.body = rec.body.get();
@@ -383,6 +395,7 @@ struct PhysicsWorld::Impl {
         rec.body->setInterpolationWorldTransform(t);
         rec.body->activate(true);  // moved by code: simulated from there, even if it lay asleep
         rec.lastPose = pose;
+        rec.pulled = false;
       }
       if (rb.drag != rec.drag || rb.angularDrag != rec.angularDrag || step != rec.dampingStep) {
         rec.body->setDamping(DampingFor(rb.drag, step), DampingFor(rb.angularDrag, step));
@@ -413,8 +426,14 @@ struct PhysicsWorld::Impl {
     for (auto& rec : bodies) {
       if (rec->kinematic) continue;
       GameObject& o = rec->rb->gameObject();
-      o.SetWorldPose(ToPose(rec->body->getWorldTransform()) * Pose{-rec->rb->centerOfMass, {}});
+      // A body that did not move (asleep, or resting to the bit) leaves its
+      // object as it is: no pose to work out, no children marked to follow.
+      const btTransform& now = rec->body->getWorldTransform();
+      if (rec->pulled && now == rec->pulledFrom && o.WorldPose() == rec->lastPose) continue;
+      o.SetWorldPose(ToPose(now) * Pose{-rec->rb->centerOfMass, {}});
       rec->lastPose = o.WorldPose();
+      rec->pulledFrom = now;
+      rec->pulled = true;
     }
   }
 
@@ -454,7 +473,11 @@ struct PhysicsWorld::Impl {
       }
     }
 
-    std::vector<Pair> entered, stayed, exited;
+    // Taken out while handlers run (they may cause more physics calls), put back after.
+    std::vector<Pair> entered = std::move(enteredPairs), stayed = std::move(stayedPairs), exited = std::move(exitedPairs);
+    entered.clear();
+    stayed.clear();
+    exited.clear();
     for (const Pair& p : current) (previousKeys.count(PairKey{p.a, p.b}) ? stayed : entered).push_back(p);
     for (const Pair& p : previous)
       if (!keys.count(PairKey{p.a, p.b}) && p.trigger) exited.push_back(p);
@@ -467,6 +490,9 @@ struct PhysicsWorld::Impl {
     for (const Pair& p : stayed)
       if (p.trigger) Deliver(p, Kind::TriggerStay);
     for (const Pair& p : exited) Deliver(p, Kind::TriggerExit);
+    enteredPairs = std::move(entered);
+    stayedPairs = std::move(stayed);
+    exitedPairs = std::move(exited);
   }
 
   enum class Kind { TriggerEnter, TriggerStay, TriggerExit, CollisionEnter };
@@ -552,15 +578,112 @@ bool RayBox(const btVector3& from, const btVector3& to, const btVector3& h, btSc
   return true;
 }
 
+// True when the segment from `a` to `b` (in a height field's axes) passes
+// above every sample of the cells under it, and so cannot meet the
+// surface: Bullet's walk over those cells is left out. A camera's line of
+// sight mostly does. A ray shorter than a cell each way (a wheel's, which
+// meets the ground it points at) is not asked: asking would only cost.
+bool AboveGround(const btHeightfieldTerrainShape& field, const btTransform& at, const btVector3& worldA, const btVector3& worldB) {
+  const auto* grid = static_cast<const HeightGrid*>(field.getUserPointer());
+  if (!grid || !grid->heights) return false;
+  const btVector3& scale = field.getLocalScaling();
+  // How long the ray is across the ground (measured in the world's axes:
+  // only a guess at whether asking pays, the answer is the field's).
+  const btScalar cell = std::min(scale.x(), scale.z());
+  if (btFabs(worldB.x() - worldA.x()) < cell && btFabs(worldB.z() - worldA.z()) < cell) return false;
+  if (!(scale.x() > 0) || !(scale.z() > 0) || !(scale.y() > 0)) return false;
+  const btVector3 a = at.invXform(worldA), b = at.invXform(worldB);
+  // Bullet puts sample (x, z) at ((x - (width - 1) / 2) * sx, h * sy, (z - (length - 1) / 2) * sz).
+  const auto column = [&](btScalar v, int samples, btScalar s) {
+    // Kept within a step of the grid, so a far or broken ray makes no huge integer.
+    const btScalar place = std::clamp(v / s + btScalar(samples - 1) * btScalar(0.5), btScalar(-2), btScalar(samples + 1));
+    return static_cast<int>(std::floor(place));
+  };
+  if (!std::isfinite(a.x()) || !std::isfinite(a.z()) || !std::isfinite(b.x()) || !std::isfinite(b.z())) return false;
+  const int x0 = column(std::min(a.x(), b.x()), grid->width, scale.x());
+  const int x1 = column(std::max(a.x(), b.x()), grid->width, scale.x()) + 1;
+  const int z0 = column(std::min(a.z(), b.z()), grid->length, scale.z());
+  const int z1 = column(std::max(a.z(), b.z()), grid->length, scale.z()) + 1;
+  if (x1 < 0 || z1 < 0 || x0 > grid->width - 1 || z0 > grid->length - 1) return false;  // off the field: Bullet's to say
+  // Well clear of rounding and of the edge tolerance of Bullet's triangle test.
+  const btScalar clearance = std::max(field.getMargin(), btScalar(0.05));
+  return std::min(a.y(), b.y()) > grid->HighestIn(x0, z0, x1, z1) * scale.y() + clearance;
+}
+
 }  // namespace
 
 bool PhysicsWorld::Raycast(const glm::vec3& from, const glm::vec3& to, RaycastHit& hit, const RigidBody* ignore) {
   impl->FlushGroups();  // colliders added since the last step stop rays at once
   const btVector3 a = ToBt(from), b = ToBt(to);
+  impl->rayObjects.Aim(a, b);
+  impl->world.getBroadphase()->rayTest(a, b, impl->rayObjects);
+  return impl->NearestHit(from, to, hit, ignore);
+}
+
+void PhysicsWorld::Gather(RayRegion& region, const glm::vec3& lo, const glm::vec3& hi, const RigidBody* ignore) {
+  impl->FlushGroups();
+  region.lo = lo;
+  region.hi = hi;
+  region.leaves.clear();
+  // Padded, so that a leaf a ray in the box grazes (as Bullet's ray test
+  // rounds) is listed too.
+  constexpr float kPad = 0.05f;
+  const btDbvtVolume box = btDbvtVolume::FromMM(ToBt(lo - kPad), ToBt(hi + kPad));
+  // Bullet's ray test walks the moving set, then the still one, each
+  // depth first from the second child: listed in that order, the leaves a
+  // ray meets come out as Bullet's walk would give them.
+  std::vector<const btDbvtNode*>& stack = impl->gatherStack;
+  if (stack.size() < 64) stack.resize(64);
+  for (const btDbvt& set : impl->broadphase.m_sets) {
+    if (!set.m_root) continue;
+    size_t depth = 0;
+    stack[depth++] = set.m_root;
+    while (depth > 0) {
+      const btDbvtNode* node = stack[--depth];
+      if (!Intersect(node->volume, box)) continue;
+      if (node->isinternal()) {
+        if (depth + 2 > stack.size()) stack.resize(stack.size() * 2);
+        stack[depth++] = node->childs[0];
+        stack[depth++] = node->childs[1];
+        continue;
+      }
+      // Left out: triggers, which never stop a ray, and the body the rays pass through.
+      const auto* o = static_cast<const btCollisionObject*>(static_cast<const btBroadphaseProxy*>(node->data)->m_clientObject);
+      const auto* parts = static_cast<const Parts*>(o->getUserPointer());
+      if (parts && o->hasContactResponse() && !(ignore && parts->body == ignore)) region.leaves.push_back(node);
+    }
+  }
+  region.ignore = ignore;
+  region.version = impl->version;
+}
+
+bool PhysicsWorld::Raycast(const RayRegion& region, const glm::vec3& from, const glm::vec3& to, RaycastHit& hit,
+                           const RigidBody* ignore) {
+  impl->FlushGroups();
+  const auto inside = [&](const glm::vec3& p) {
+    return glm::all(glm::greaterThanEqual(p, region.lo)) && glm::all(glm::lessThanEqual(p, region.hi));
+  };
+  if (region.version != impl->version || region.ignore != ignore || !inside(from) || !inside(to))
+    return Raycast(from, to, hit, ignore);
+  const btVector3 a = ToBt(from), b = ToBt(to);
   RayCandidates& candidates = impl->rayObjects;
-  ChildCandidates& near = impl->rayChildren;
   candidates.Aim(a, b);
-  impl->world.getBroadphase()->rayTest(a, b, candidates);
+  // The test Bullet's walk makes at each leaf (a leaf it passes has
+  // parents that pass as well).
+  for (const void* leaf : region.leaves) {
+    const auto* node = static_cast<const btDbvtNode*>(leaf);
+    btVector3 bounds[2] = {node->volume.Mins(), node->volume.Maxs()};
+    btScalar tmin = 1, lambdaMin = 0;
+    if (btRayAabb2(a, candidates.m_rayDirectionInverse, candidates.m_signs, bounds, tmin, lambdaMin, candidates.m_lambda_max))
+      candidates.process(static_cast<const btBroadphaseProxy*>(node->data));
+  }
+  return impl->NearestHit(from, to, hit, ignore);
+}
+
+bool PhysicsWorld::Impl::NearestHit(const glm::vec3& from, const glm::vec3& to, RaycastHit& hit, const RigidBody* ignore) {
+  const btVector3 a = ToBt(from), b = ToBt(to);
+  RayCandidates& candidates = rayObjects;
+  ChildCandidates& near = rayChildren;
   btScalar best = 2;  // fractions run 0 to 1
   for (btCollisionObject* o : candidates.objects) {
     const auto* parts = static_cast<const Parts*>(o->getUserPointer());
@@ -587,9 +710,12 @@ bool PhysicsWorld::Raycast(const glm::vec3& from, const glm::vec3& to, RaycastHi
         if (!RayBox(at.invXform(a), at.invXform(b), box->getHalfExtentsWithMargin(), fraction, normal)) continue;
         normal = at.getBasis() * normal;
       } else {
+        if (shape->getShapeType() == TERRAIN_SHAPE_PROXYTYPE &&
+            AboveGround(static_cast<const btHeightfieldTerrainShape&>(*shape), at, a, b))
+          continue;
         btCollisionWorld::ClosestRayResultCallback one(a, b);
-        btCollisionWorld::rayTestSingle(btTransform(btQuaternion::getIdentity(), a),
-                                        btTransform(btQuaternion::getIdentity(), b), o, shape, at, one);
+        btCollisionWorld::rayTestSingle(btTransform(btMatrix3x3::getIdentity(), a),
+                                        btTransform(btMatrix3x3::getIdentity(), b), o, shape, at, one);
         if (!one.hasHit()) continue;
         fraction = one.m_closestHitFraction;
         normal = one.m_hitNormalWorld;
@@ -605,14 +731,19 @@ bool PhysicsWorld::Raycast(const glm::vec3& from, const glm::vec3& to, RaycastHi
   hit.distance = glm::length(to - from) * static_cast<float>(best);
   return true;
 }
+
 int PhysicsWorld::BodyCount() const { return static_cast<int>(impl->bodies.size()); }
-void PhysicsWorld::StaticMoved() { impl->staticsMoved = true; }
+void PhysicsWorld::StaticMoved() {
+  impl->staticsMoved = true;
+  ++impl->version;
+}
 
 int PhysicsWorld::StaticCount() const { return static_cast<int>(impl->solos.size() + impl->grouped.size()); }
 int PhysicsWorld::ObjectCount() const { return impl->world.getNumCollisionObjects(); }
 uint64_t PhysicsWorld::StepCount() const { return impl->steps; }
 
 void PhysicsWorld::Step(double step) {
+  ++impl->version;
   impl->lastStep = step;
   impl->PushPoses(step);
   impl->world.stepSimulation(static_cast<btScalar>(step), 0, static_cast<btScalar>(step));
@@ -622,6 +753,7 @@ void PhysicsWorld::Step(double step) {
 }
 
 void PhysicsWorld::ColliderAdded(Collider& c) {
+  ++impl->version;
   RigidBody* rb = c.AttachedRigidbody();
   const bool onBody = rb && rb->IsActiveAndEnabled();
   if (c.isTrigger) {
@@ -640,6 +772,7 @@ void PhysicsWorld::ColliderAdded(Collider& c) {
 }
 
 void PhysicsWorld::ColliderRemoved(Collider& c) {
+  ++impl->version;
   impl->ForgetPairs(&c);
   impl->RemoveSolo(&c);
   for (auto& rec : impl->bodies) {
@@ -652,6 +785,7 @@ void PhysicsWorld::ColliderRemoved(Collider& c) {
 }
 
 void PhysicsWorld::BodyAdded(RigidBody& rb) {
+  ++impl->version;
   if (impl->FindBody(&rb)) return;
   auto rec = std::make_unique<BodyRec>();
   rec->rb = &rb;
@@ -660,6 +794,7 @@ void PhysicsWorld::BodyAdded(RigidBody& rb) {
 }
 
 void PhysicsWorld::BodyRemoved(RigidBody& rb) {
+  ++impl->version;
   auto it = std::find_if(impl->bodies.begin(), impl->bodies.end(), [&](const auto& b) { return b->rb == &rb; });
   if (it == impl->bodies.end()) return;
   for (Collider* c : (*it)->parts.colliders)

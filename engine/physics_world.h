@@ -6,11 +6,15 @@
 // when either collider was switched off by an earlier event of the same
 // step. Static solid boxes are held by region, many to one Bullet object,
 // so a level's scenery costs Bullet's per-object walks little; each still
-// acts as itself in events, rays and moves. Depends on Bullet.
+// acts as itself in events, rays and moves. Short rays cast together in
+// one small box (a truck's wheels each step) can share one broadphase
+// look-up through a RayRegion, with the same answers. Depends on Bullet.
 #pragma once
 
+#include <cstdint>
 #include <glm/glm.hpp>
 #include <memory>
+#include <vector>
 
 class btDiscreteDynamicsWorld;
 
@@ -26,6 +30,18 @@ struct RaycastHit {
   glm::vec3 normal{0.0f, 1.0f, 0.0f};
   float distance = 0.0f;          // metres from the ray's start
   Collider* collider = nullptr;   // null when the shape cannot be told apart
+};
+
+// The objects near a box, listed once for many short rays inside it (a
+// vehicle's wheel rays in one step). Good until the world next changes;
+// a ray outside the box, or cast after a change, is tested in full.
+class RayRegion {
+ private:
+  friend class PhysicsWorld;
+  glm::vec3 lo{0.0f}, hi{0.0f};
+  std::vector<const void*> leaves;  // broadphase leaves, in the order a ray test meets them
+  const RigidBody* ignore = nullptr;
+  uint64_t version = ~uint64_t{0};
 };
 
 class PhysicsWorld {
@@ -53,6 +69,13 @@ class PhysicsWorld {
   // volumes never stop a ray (checkpoints must not hold wheels up), and
   // neither does the body `ignore` nor anything riding on it.
   bool Raycast(const glm::vec3& from, const glm::vec3& to, RaycastHit& hit, const RigidBody* ignore = nullptr);
+  // Lists in `region` what lies near the box from `lo` to `hi`, for rays
+  // that ignore `ignore`. A Raycast with it then gives the same answer as
+  // one without, for less: the objects are looked up once for all the rays
+  // in the box, not per ray.
+  void Gather(RayRegion& region, const glm::vec3& lo, const glm::vec3& hi, const RigidBody* ignore = nullptr);
+  bool Raycast(const RayRegion& region, const glm::vec3& from, const glm::vec3& to, RaycastHit& hit,
+               const RigidBody* ignore = nullptr);
 
   int BodyCount() const;
   int StaticCount() const;   // static colliders (and triggers riding on bodies)

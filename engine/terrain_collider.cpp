@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <vector>
 
 #include "engine/log.h"
@@ -28,10 +29,27 @@ class OwnedHeightfield : private HeightSamples, public btHeightfieldTerrainShape
       : HeightSamples{std::move(samples)},
         // Bullet centres the shape on the middle of the height range; a range
         // symmetric about 0 keeps the shape's heights equal to the terrain's.
-        btHeightfieldTerrainShape(resolution, resolution, heights.data(), -extent, extent, 1, false) {}
+        btHeightfieldTerrainShape(resolution, resolution, heights.data(), -extent, extent, 1, false),
+        grid{resolution, resolution, heights.data()} {
+    setUserPointer(&grid);
+  }
+
+ private:
+  HeightGrid grid;
 };
 
 }  // namespace
+
+float HeightGrid::HighestIn(int x0, int z0, int x1, int z1) const {
+  x0 = std::max(x0, 0);
+  z0 = std::max(z0, 0);
+  x1 = std::min(x1, width - 1);
+  z1 = std::min(z1, length - 1);
+  float highest = -std::numeric_limits<float>::infinity();
+  for (int z = z0; z <= z1; ++z)
+    for (int x = x0; x <= x1; ++x) highest = std::max(highest, heights[static_cast<size_t>(z) * static_cast<size_t>(width) + static_cast<size_t>(x)]);
+  return highest;
+}
 
 btCollisionShape* TerrainCollider::CreateShape() const {
   const Terrain* terrain = gameObject().GetComponent<Terrain>();

@@ -109,6 +109,7 @@ void GameManager::GetLevel() {
 void GameManager::GetPlayer() {
   auto* level = levelClone->GetComponent<LevelManager>();
   playerClone = &engine().Instantiate(*playerVehicles[static_cast<size_t>(playerVehicleIndex)]);
+  *gaugeTruck = {};
   playerClone->SetPosition(level->playerSpawnPoint->Position());
   playerClone->SetRotation(level->playerSpawnPoint->Rotation());
   if (auto* truck = playerClone->GetComponent<vehicle::VehicleController>()) {
@@ -137,7 +138,9 @@ void GameManager::GetControlType() {
 
 void GameManager::FixedUpdate(float) {
   if (!playerClone || !fuelGuage) return;
-  if (vehicle::VehicleController* truck = TruckOf(playerClone)) {
+  // Looked up once per truck, not at every step.
+  if (gaugeTruck->of != playerClone) *gaugeTruck = {playerClone, TruckOf(playerClone)};
+  if (vehicle::VehicleController* truck = gaugeTruck->truck) {
     fuelGuage->fillAmount = truck->fuelTank / 100.0f;
     fuelGuage->color = GaugeColor(fuelGuage->fillAmount);
   }

@@ -156,6 +156,11 @@ class GameManager : public engine::ComponentOf<GameManager>, public vehicle::Fue
   bool doubleRewardPaid = false;
   double dryCountdownEnds = 0.0;   // game time at which it fails the level
   FailCause failCause = FailCause::Unknown;
+  struct GaugeTruck {
+    const engine::GameObject* of = nullptr;
+    vehicle::VehicleController* truck = nullptr;
+  };
+  engine::Fresh<GaugeTruck> gaugeTruck;  // the controller of the truck the gauge shows
 };
 
 }  // namespace gameplay

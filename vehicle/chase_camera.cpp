@@ -37,6 +37,12 @@ float TurnBetween(float from, float to) {
 // Where the segment p + t d (t 0 to 1) first enters the ellipsoid, or a value above 1.
 float EntersEllipsoid(const glm::vec3& p, const glm::vec3& d, const glm::vec3& center, const glm::quat& rotation,
                       const glm::vec3& half) {
+  // A segment that keeps out of the sphere round the ellipsoid (a hair
+  // larger, for rounding) cannot enter it: most of a square's shapes.
+  const float reach = std::max({half.x, half.y, half.z}) * 1.001f + 1e-3f;
+  const float along = glm::dot(d, d) > 0.0f ? std::clamp(glm::dot(center - p, d) / glm::dot(d, d), 0.0f, 1.0f) : 0.0f;
+  const glm::vec3 off = p + d * along - center;
+  if (glm::dot(off, off) > reach * reach) return 2.0f;
   const glm::quat back = glm::inverse(rotation);
   const glm::vec3 a = (back * (p - center)) / half, b = (back * d) / half;
   const float qa = glm::dot(b, b), qb = 2.0f * glm::dot(a, b), qc = glm::dot(a, a) - 1.0f;
@@ -187,9 +193,12 @@ void ChaseCamera::Update(float deltaTime) {
     *hasTarget = true;
   } else {
     // Frame-rate independent easing; a zero delta (paused game) holds still.
-    const float turn = 1.0f - std::exp(-headingRate * deltaTime);
+    Easing& e = *easing;
+    if (e.delta != deltaTime || e.headingRate != headingRate || e.followRate != followRate)
+      e = Easing{deltaTime, headingRate, followRate, 1.0f - std::exp(-headingRate * deltaTime), 1.0f - std::exp(-followRate * deltaTime)};
+    const float turn = e.turn;
     *heading = *heading + TurnBetween(*heading, truckHeading) * turn;
-    const float follow = 1.0f - std::exp(-followRate * deltaTime);
+    const float follow = e.follow;
     position = glm::mix(self.Position(), Desired(truck.position, *heading), follow);
   }
   *lastTarget = truck.position;

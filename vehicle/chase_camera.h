@@ -68,6 +68,12 @@ class ChaseCamera : public engine::ComponentOf<ChaseCamera> {
   // `position` kept out of the overhead roofs, below any the truck is under.
   glm::vec3 BelowRoofs(glm::vec3 position, const glm::vec3& lookAt);
 
+  // The easing shares of a frame, worked out again only when the frame's length or a rate changes.
+  struct Easing {
+    float delta = -1.0f, headingRate = 0.0f, followRate = 0.0f;
+    float turn = 0.0f, follow = 0.0f;
+  };
+  engine::Fresh<Easing> easing;
   engine::Fresh<bool> hasTarget;
   engine::Fresh<float> heading;
   engine::Fresh<glm::vec3> lastTarget;

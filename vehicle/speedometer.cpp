@@ -19,7 +19,9 @@ void Speedometer::Update(float) {
     return;
   }
   const int kmh = static_cast<int>(std::lround(std::abs(vehicle->Speed())));
+  if (kmh == shown->kmh && text->text == shown->text) return;
   text->text = fmt::format("{}<color=#b9c4cf> km/h</color>", kmh);
+  *shown = Shown{kmh, text->text};
 }
 
 }  // namespace vehicle

@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <limits>
 #include <glm/gtc/quaternion.hpp>
 
 #include "engine/engine.h"
@@ -46,16 +47,32 @@ class Raycaster : public btVehicleRaycaster {
   void* castRay(const btVector3& from, const btVector3& to, btVehicleRaycasterResult& result) override {
     engine::RaycastHit hit;
     const glm::vec3 a = ToGlm(from), b = ToGlm(to);
-    if (!world.Raycast(a, b, hit, truck)) return nullptr;
+    if (!world.Raycast(near, a, b, hit, truck)) return nullptr;
     result.m_hitPointInWorld = ToBt(hit.point);
     result.m_hitNormalInWorld = ToBt(hit.normal);
     result.m_distFraction = hit.distance / std::max(glm::length(b - a), 1e-6f);
     return this;  // Bullet only asks whether something was hit
   }
 
+  // What lies around this step's wheel rays, looked up once for all of them.
+  void GatherAround(const btRaycastVehicle& v) {
+    const btTransform& frame = v.getChassisWorldTransform();
+    glm::vec3 lo(std::numeric_limits<float>::max()), hi(-std::numeric_limits<float>::max());
+    for (int i = 0; i < v.getNumWheels(); ++i) {
+      const btWheelInfo& w = v.getWheelInfo(i);
+      const btVector3 top = frame(w.m_chassisConnectionPointCS);
+      const btVector3 bottom = top + frame.getBasis() * w.m_wheelDirectionCS * (w.getSuspensionRestLength() + w.m_wheelsRadius);
+      lo = glm::min(lo, glm::min(ToGlm(top), ToGlm(bottom)));
+      hi = glm::max(hi, glm::max(ToGlm(top), ToGlm(bottom)));
+    }
+    // A little room for the rounding of Bullet's own sums of the same rays.
+    world.Gather(near, lo - 0.01f, hi + 0.01f, truck);
+  }
+
  private:
   engine::PhysicsWorld& world;
   const engine::RigidBody* truck;
+  engine::RayRegion near;
 };
 
 }  // namespace
@@ -71,6 +88,7 @@ struct VehicleController::Rig {
   btRigidBody* chassis = nullptr;  // the body `vehicle` was made for; compared, never used once stale
   std::vector<Command> commands;
   std::vector<Axle> axles;
+  float driven = 1.0f, handbraked = 1.0f;  // wheels that drive, that the handbrake holds (at least 1)
   float wheelbase = 0.0f;
   float driveRadius = 0.5f;
 };
@@ -173,12 +191,8 @@ void VehicleController::Drive(float step) {
 
   if (!r || r->commands.size() != wheels->size() || wheels->empty()) return;
   const float weight = (body ? body->mass : 1.0f) * kGravity;
-  const auto count = [&](bool WheelCollider::*flag) {
-    return static_cast<float>(std::max<ptrdiff_t>(1, std::count_if(wheels->begin(), wheels->end(), [&](WheelCollider* w) { return w->*flag; })));
-  };
   const float n = static_cast<float>(wheels->size());
-  const float driven = count(&WheelCollider::drive);
-  const float handbraked = count(&WheelCollider::handbrake);
+  const float driven = r->driven, handbraked = r->handbraked;
   float service = (canControl ? stop : 1.0f) * brakeDecel * weight / n;
   if (gas < 0.05f && std::abs(forwardSpeed) < kStandstillKmh) service = std::max(service, holdDecel * weight / n);
   for (size_t i = 0; i < wheels->size(); ++i) {
@@ -246,6 +260,11 @@ void VehicleController::Build(btRigidBody* chassis) {
   r.driveRadius = drivenCount > 0.0f ? radii / drivenCount : 0.5f;
   r.wheelbase = fronts > 0.0f && rears > 0.0f ? std::abs(front / fronts - rear / rears) : 0.0f;
   r.commands.assign(wheels->size(), {});
+  const auto count = [&](bool WheelCollider::*flag) {
+    return static_cast<float>(std::max<ptrdiff_t>(1, std::count_if(wheels->begin(), wheels->end(), [&](WheelCollider* w) { return w->*flag; })));
+  };
+  r.driven = count(&WheelCollider::drive);
+  r.handbraked = count(&WheelCollider::handbrake);
 
   // Anti-roll bars join the left and right wheel of each axle.
   r.axles.clear();
@@ -274,6 +293,7 @@ void VehicleController::PhysicsStep(btRigidBody& chassis, float step) {
     v.setBrake(c.brake * step, i);  // Bullet takes the brake as an impulse per step
     v.setSteeringValue(glm::radians(c.steer), i);
   }
+  r.raycaster->GatherAround(v);
   v.updateVehicle(step);
 
   const btTransform& frame = chassis.getCenterOfMassTransform();

@@ -428,4 +428,80 @@ TEST_F(PhysicsTest, StaticBoxesOfARegionShareOneBulletObjectAndStillActAsThemsel
   EXPECT_NEAR(second.Position().y, 2.5f, 0.05f);
 }
 
+// Rays cast with a gathered region (many short rays in one box, as a
+// truck's wheels) meet what each meets alone, to the bit: the same
+// collider, point, normal and distance, where two regions' boxes abut
+// and a ray on the seam ties between them too. A ray outside the box, or
+// one cast after the world changed, is answered in full.
+TEST_F(PhysicsTest, RaysInAGatheredRegionGiveExactlyWhatSingleRaysGive) {
+  Ground(e);
+  // Two slabs meeting at x = 64, the edge of a region square: two Bullet objects.
+  for (const float x : {60.0f, 68.0f}) {
+    GameObject& slab = Make(e, "Slab" + std::to_string(static_cast<int>(x)), {x, 0.5f, 0.0f});
+    Box(slab, {8.0f, 1.0f, 8.0f});
+    slab.SetActive(true);
+  }
+  GameObject& tilted = Make(e, "Tilted", {5.0f, 1.0f, 5.0f});
+  tilted.SetLocalRotation(glm::angleAxis(0.5f, glm::normalize(glm::vec3(1.0f, 0.0f, 1.0f))));
+  Box(tilted, {2.0f, 1.0f, 3.0f});
+  tilted.SetActive(true);
+  Zone(e);
+  GameObject& crate = Crate(e, {2.0f, 2.0f, -3.0f});
+  Frames(e, 60);
+
+  const auto same = [](const engine::RaycastHit& a, const engine::RaycastHit& b) {
+    return a.point == b.point && a.normal == b.normal && a.distance == b.distance && a.collider == b.collider;
+  };
+  struct Area {
+    glm::vec3 lo, hi;
+  };
+  const std::vector<Area> areas{{{-1.0f, -1.0f, -5.0f}, {4.0f, 3.0f, 1.0f}},     // the crate, the zone, the ground
+                                {{3.0f, -1.0f, 3.0f}, {7.0f, 3.0f, 7.0f}},       // the tilted box
+                                {{62.0f, -1.0f, -2.0f}, {66.0f, 3.0f, 2.0f}}};   // the seam
+  engine::RayRegion region;
+  int hits = 0;
+  for (const Area& area : areas)
+    for (const RigidBody* ignore : std::vector<const RigidBody*>{nullptr, crate.GetComponent<RigidBody>()}) {
+      e.physics().Gather(region, area.lo, area.hi, ignore);  // the second time, rays pass through the crate
+      const glm::vec3 span = area.hi - area.lo;
+      for (int i = 0; i <= 8; ++i)
+        for (int j = 0; j <= 8; ++j) {
+          const float u = static_cast<float>(i) / 8.0f, v = static_cast<float>(j) / 8.0f;
+          const glm::vec3 top = area.lo + glm::vec3(span.x * u, span.y, span.z * v);
+          const glm::vec3 bottom = area.lo + glm::vec3(span.x * v, 0.0f, span.z * (1.0f - u));
+          for (const auto& [from, to] : {std::pair{top, glm::vec3(top.x, area.lo.y, top.z)}, std::pair{top, bottom}}) {
+            engine::RaycastHit one, gathered;
+            const bool hitOne = e.physics().Raycast(from, to, one, ignore);
+            const bool hitGathered = e.physics().Raycast(region, from, to, gathered, ignore);
+            ASSERT_EQ(hitOne, hitGathered) << area.lo.x << ": " << i << "," << j;
+            if (hitOne) {
+              ++hits;
+              EXPECT_TRUE(same(one, gathered)) << area.lo.x << ": " << i << "," << j;
+            }
+          }
+        }
+    }
+  EXPECT_GT(hits, 600);
+  // The crate is met by a ray gathered without ignoring it, and not by one gathered ignoring it.
+  engine::RaycastHit onCrate;
+  const glm::vec3 above = crate.Position() + glm::vec3(0.0f, 1.0f, 0.0f), below = crate.Position() - glm::vec3(0.0f, 1.0f, 0.0f);
+  e.physics().Gather(region, below, above);
+  ASSERT_TRUE(e.physics().Raycast(region, above, below, onCrate));
+  EXPECT_EQ(onCrate.collider->gameObject().name, "Crate");
+  e.physics().Gather(region, below, above, crate.GetComponent<RigidBody>());
+  ASSERT_TRUE(e.physics().Raycast(region, above, below, onCrate, crate.GetComponent<RigidBody>()));
+  EXPECT_EQ(onCrate.collider->gameObject().name, "Ground");
+
+  // Outside the box the region holds nothing of: answered in full.
+  engine::RaycastHit hit;
+  ASSERT_TRUE(e.physics().Raycast(region, {4.0f, 5.0f, 6.0f}, {4.0f, -1.0f, 6.0f}, hit));
+  EXPECT_EQ(hit.collider->gameObject().name, "Tilted");
+  // The world changed since the gathering: a slab moved away is not met, the ground is.
+  e.physics().Gather(region, {62.0f, -1.0f, -2.0f}, {66.0f, 3.0f, 2.0f});
+  e.Find("Slab60")->SetPosition({60.0f, 0.5f, 30.0f});
+  e.Find("Slab68")->SetPosition({68.0f, 0.5f, 30.0f});
+  Frames(e, 1);
+  EXPECT_FALSE(e.physics().Raycast(region, {63.0f, 2.0f, 0.0f}, {63.0f, -1.0f, 0.0f}, hit));
+}
+
 }  // namespace

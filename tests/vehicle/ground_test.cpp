@@ -1,6 +1,7 @@
 // What the wheels stand on: a TerrainCollider height field made solid from
 // a Terrain, and the wheel rays, which pass through trigger volumes and the
 // truck itself and stay exact on the big ground box.
+#include <btBulletDynamicsCommon.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -126,6 +127,48 @@ TEST(Ground, ATruckInsideACheckpointVolumeStandsOnTheGroundAsAnywhere) {
   inside.Drive(3.0);
   outside.Drive(3.0);
   EXPECT_NEAR(inside.truck->Position().y, outside.truck->Position().y, 1e-3f);
+}
+
+// Lines over a height field meet it where Bullet's own ray test does,
+// also those that pass a hair above or below a crest: the cheap test that
+// rules the ground out under a high line must never drop a real hit.
+TEST(Ground, LinesOverTheHeightFieldMeetItWhereBulletsRayTestDoes) {
+  engine::Engine e;
+  auto& ground = e.CreateObject("Terrain");
+  ground.SetLocalPosition(kTerrainAt);
+  auto& terrain = ground.AddComponent<engine::Terrain>();
+  terrain.resolution = 33;
+  terrain.size = 256.0f;  // 8 m between samples, as the levels have
+  // Sharp ridges on the gentle hills: crests a line of sight can skim.
+  const auto height = [](int ix, int iz) { return Hill(ix * 8.0f, iz * 8.0f) + ((ix * 7 + iz * 13) % 5 == 0 ? 3.0f : 0.0f); };
+  for (int iz = 0; iz < terrain.resolution; ++iz)
+    for (int ix = 0; ix < terrain.resolution; ++ix) terrain.heights.push_back(height(ix, iz));
+  ground.AddComponent<engine::TerrainCollider>();
+  e.Frame(1.0 / 60.0);
+
+  int hits = 0, misses = 0;
+  for (int i = 0; i < 2000; ++i) {
+    // Start over a sample and end 2 to 20 m away, each end a little above or below the ground there.
+    const int ix = 2 + i % 28, iz = 2 + (i / 28) % 28;
+    const float angle = static_cast<float>(i) * 2.39996f, reach = 2.0f + static_cast<float>(i % 19);
+    const glm::vec3 start = kTerrainAt + glm::vec3(static_cast<float>(ix) * 8.0f - 128.0f, height(ix, iz), static_cast<float>(iz) * 8.0f - 128.0f);
+    const glm::vec3 end = start + glm::vec3(std::sin(angle) * reach, 0.0f, std::cos(angle) * reach);
+    const glm::vec3 from = start + glm::vec3(0.0f, -0.2f + 0.01f * static_cast<float>(i % 37), 0.0f);
+    const glm::vec3 to = end + glm::vec3(0.0f, -1.0f + 0.13f * static_cast<float>(i % 31), 0.0f);
+    engine::RaycastHit hit;
+    const bool ours = e.physics().Raycast(from, to, hit);
+    btCollisionWorld::ClosestRayResultCallback bullet(btVector3(from.x, from.y, from.z), btVector3(to.x, to.y, to.z));
+    e.physics().World().rayTest(bullet.m_rayFromWorld, bullet.m_rayToWorld, bullet);
+    ASSERT_EQ(ours, bullet.hasHit()) << i;
+    if (!ours) {
+      ++misses;
+      continue;
+    }
+    ++hits;
+    EXPECT_NEAR(hit.distance / glm::length(to - from), bullet.m_closestHitFraction, 1e-5f) << i;
+  }
+  EXPECT_GT(hits, 400);
+  EXPECT_GT(misses, 400);
 }
 
 }  // namespace
