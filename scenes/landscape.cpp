@@ -8,9 +8,9 @@
 #include <cmath>
 #include <fmt/format.h>
 #include <functional>
-#include <optional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <random>
 
 #include "engine/box_collider.h"

@@ -703,8 +703,9 @@ void Renderer::DrawInstances(std::vector<Instance> (&lists)[3], bool glow, const
       SetVec3(program, "uAxis", column ? glm::vec3(1, 0, 0) : glm::vec3(0, 1, 0));
       glUniform1f(program.Uniform("uFade"), column ? 1.0f : 0.0f);
     }
-    // Near ones first, then the far ones drawn with the coarser mesh.
-    const auto far = std::partition(list.begin(), list.end(), [&](const Instance& i) {
+    // Near ones first, then the far ones drawn with the coarser mesh. The shadow map draws every
+    // round caster coarse: at its texels (14 cm) a crown's outline looks the same, at a third of the triangles.
+    const auto far = depthOnly ? list.begin() : std::partition(list.begin(), list.end(), [&](const Instance& i) {
       return glow || glm::distance(glm::vec3(i.position), eye) - 0.5f * glm::length(glm::vec3(i.scale)) < kFarDetail;
     });
     const auto nearCount = static_cast<size_t>(far - list.begin());
