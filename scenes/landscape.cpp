@@ -2,12 +2,15 @@
 // field that follows the road's climbs with a level corridor along it,
 // hills and ridges beyond, ravines under its bridges, barriers where the
 // ground falls away beside it, and trees, rocks and a depot at each
-// checkpoint, in the looks of its landscape (scenes/landscapes.h).
+// checkpoint, in the looks of its landscape (scenes/landscapes.h), and
+// bend signs, fences and rock formations placed from the road.
 #include <algorithm>
 #include <cmath>
 #include <fmt/format.h>
+#include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <random>
 
 #include "engine/box_collider.h"
@@ -145,6 +148,178 @@ void Depot(Engine& e, GameObject& parent, glm::vec3 at, float yawDeg, std::mt199
     const float x = -6.0f + (i < 3 ? static_cast<float>(i) : 0.5f + static_cast<float>(i - 3)) * 0.75f;
     Shape(depot, MeshRenderer::Shape::Cylinder, {4.5f, 0.7f, 0.7f}, {x + 0.0f, 0.35f + row * 0.62f, 2.0f},
           Vary({0.5f, 0.36f, 0.22f, 1.0f}, 0.1f, random));
+  }
+}
+
+// A model on `o` with the built-in shape that stands for it where the model cannot be read.
+engine::ModelRenderer& ModelLook(GameObject& o, const char* model, glm::vec3 size, glm::vec3 center, glm::vec4 tint) {
+  auto& look = o.AddComponent<engine::ModelRenderer>();
+  look.model = model;
+  look.size = size;
+  look.center = center;
+  look.tint = tint;
+  return look;
+}
+
+// What the landscapes put beside the road: fences where there is farmland
+// (or snow to hold back), rock formations at the quarries.
+struct RoadsideKind {
+  float fences = 0.0f;      // share of the road's edges fenced, roughly
+  float formations = 0.0f;  // rock formations per 100 m of road
+  glm::vec4 wood{1.0f};
+};
+
+RoadsideKind RoadsideFor(const std::string& biome) {
+  if (biome == "meadow") return {0.45f, 0.0f, {1.0f, 1.0f, 1.0f, 1.0f}};
+  if (biome == "autumn") return {0.4f, 0.0f, {0.95f, 0.9f, 0.85f, 1.0f}};
+  if (biome == "snow") return {0.25f, 0.0f, {0.8f, 0.78f, 0.76f, 1.0f}};
+  if (biome == "pine") return {0.12f, 0.0f, {0.85f, 0.8f, 0.75f, 1.0f}};
+  if (biome == "quarry") return {0.0f, 0.9f, {1.0f, 1.0f, 1.0f, 1.0f}};
+  return {};
+}
+
+// Scenery along the road, all of it placed from the road itself (so a level
+// always gets the same): a warning sign before every bend and chevrons round
+// the outside of the sharp ones, fence sections along the edges, and, at the
+// quarries, rock formations well clear of the road. Signs and fences stand
+// where a truck keeps off them and have nothing solid to them, so no drive
+// changes; formations are solid, like rocks, and stand far out.
+void RoadsideScenery(Engine& e, const LevelFile& file, const engine::Terrain& terrain, const LandscapeLook& biome,
+                     const std::function<GameObject&(const glm::vec3&, float)>& cellFor) {
+  const engine::Road& road = *file.road;
+  const float halfWidth = road.Width() * 0.5f;
+  const RoadsideKind kind = RoadsideFor(file.biome);
+  // Places the road's own things take: yards, fuel stations, obstacles, animals, checkpoints.
+  std::vector<std::pair<glm::vec2, float>> taken;
+  for (float along : road.Checkpoints()) {
+    const glm::vec3 d = DepotAt(file, along), c = road.At(along);
+    taken.push_back({{d.x, d.z}, 20.0f});
+    taken.push_back({{c.x, c.z}, 16.0f});
+  }
+  for (const auto* places : {&file.fuelStations, &file.obstacles, &file.animals})
+    for (const auto& place : *places) {
+      const glm::vec3 d = Beside(file, place.along, place.across);
+      taken.push_back({{d.x, d.z}, places == &file.fuelStations ? 20.0f : 12.0f});
+    }
+  // A place `across` metres to the left of the road at `s`, if it is free: not on
+  // or by a bridge, not by a yard or the like, and no other stretch of road nearer.
+  const auto freeBeside = [&](float s, float across) -> std::optional<glm::vec2> {
+    if (s < 0.0f || s > road.Length() || road.BridgeAt(s) || road.BridgeAt(s - 12.0f) || road.BridgeAt(s + 12.0f))
+      return std::nullopt;
+    const glm::vec3 c = road.At(s);
+    const glm::vec2 p = glm::vec2(c.x, c.z) + LeftOf(road.Direction(s)) * across;
+    if (road.Nearest(p, std::abs(across) - 0.5f)) return std::nullopt;
+    for (const auto& [at, radius] : taken)
+      if (glm::distance(p, at) < radius) return std::nullopt;
+    // Where the ground is well off the road's height (a cutting, an embankment's foot) nothing goes.
+    if (std::abs(terrain.WorldHeightAt(p.x, p.y) - c.y) > 1.2f) return std::nullopt;
+    return p;
+  };
+  const auto ground = [&](glm::vec2 p) { return glm::vec3(p.x, terrain.WorldHeightAt(p.x, p.y), p.y); };
+
+  // Bends: stretches whose radius is under kBend, joined where less than 20 m of straighter road parts them.
+  constexpr float kBend = 1.0f / 80.0f, kSharp = 1.0f / 32.0f;
+  struct Bend {
+    float from, to, sharpest;
+  };
+  std::vector<Bend> bends;
+  for (float s = 10.0f; s < road.Length() - 10.0f; s += 2.0f) {
+    const float k = road.Curvature(s);
+    if (k < kBend) continue;
+    if (!bends.empty() && s - bends.back().to < 20.0f) {
+      bends.back().to = s;
+      bends.back().sharpest = std::max(bends.back().sharpest, k);
+    } else {
+      bends.push_back({s, s, k});
+    }
+  }
+  const glm::vec4 plain{1.0f};
+  const auto sign = [&](float s, float across, bool left, const char* name) {
+    const auto p = freeBeside(s, across);
+    if (!p) return false;
+    const glm::vec3 at = ground(*p);
+    auto& o = e.CreateObject(name, &cellFor(at, 6.0f));
+    // Facing the driver coming up the road.
+    o.SetLocalPose({at, Heading(-road.Direction(s))});
+    Shape(o, MeshRenderer::Shape::Box, {0.12f, 2.6f, 0.12f}, {0.0f, 1.3f, 0.0f}, {0.55f, 0.56f, 0.58f, 1.0f});
+    Shape(o, MeshRenderer::Shape::Box, {1.3f, 0.9f, 0.05f}, {0.0f, 2.2f, 0.0f}, {0.98f, 0.78f, 0.08f, 1.0f});
+    ModelLook(o, left ? "sign_bend_left" : "sign_bend_right", glm::vec3(1.0f), glm::vec3(0.0f), plain);
+    return true;
+  };
+  for (const Bend& bend : bends) {
+    if (bend.to - bend.from < 6.0f) continue;
+    const glm::vec2 in = road.Direction(bend.from - 4.0f), out = road.Direction(bend.to + 4.0f);
+    const bool left = glm::dot(out, LeftOf(in)) > 0.0f;
+    // The warning stands on the right, some way before the bend (further or nearer where a yard or the like is there).
+    for (float lead : {35.0f, 25.0f, 45.0f, 55.0f})
+      if (sign(bend.from - lead, -(halfWidth + 2.0f), left, "BendSign")) break;
+    // Chevrons round the outside of a sharp bend, each facing the road coming up to it.
+    if (bend.sharpest >= kSharp)
+      for (float s = bend.from + 4.0f; s <= bend.to - 2.0f; s += 14.0f)
+        sign(s, (left ? -1.0f : 1.0f) * (halfWidth + 2.4f), left, "Chevron");
+  }
+
+  // Fences: 6 m sections along the edges in runs that come and go with a noise along the road.
+  if (kind.fences > 0.0f) {
+    constexpr float kSection = 6.0f;
+    for (float side : {-1.0f, 1.0f}) {
+      const float across = side * (halfWidth + 4.5f);
+      for (float s = 8.0f; s + kSection < road.Length() - 8.0f; s += kSection) {
+        const float mid = s + kSection * 0.5f;
+        if (Noise(mid, side * 500.0f, 90.0f, file.seed + 21) > kind.fences) continue;
+        // Both ends and the middle must be free, and the run of the section not bent much.
+        const auto a = freeBeside(s, across), b = freeBeside(s + kSection, across), m = freeBeside(mid, across);
+        if (!a || !b || !m || road.Curvature(mid) > kBend) continue;
+        const glm::vec3 from = ground(*a), to = ground(*b), d = to - from;
+        const float run = glm::length(glm::vec2(d.x, d.z));
+        if (run < 3.0f) continue;
+        const glm::vec3 at = (from + to) * 0.5f;
+        auto& o = e.CreateObject("Fence", &cellFor(at, 6.0f));
+        const glm::quat pitch = glm::angleAxis(-std::atan2(d.y, run), glm::vec3(1.0f, 0.0f, 0.0f));
+        o.SetLocalPose({at, Heading({d.x, d.z}) * pitch});
+        const float stretch = glm::length(d) / kSection;
+        Shape(o, MeshRenderer::Shape::Box, {0.1f, 1.2f, glm::length(d)}, {0.0f, 0.6f, 0.0f}, kind.wood * glm::vec4(0.6f, 0.47f, 0.32f, 1.0f));
+        ModelLook(o, "fence", {1.0f, 1.0f, stretch}, glm::vec3(0.0f), kind.wood);
+      }
+    }
+  }
+
+  // Rock formations: tors and benches of stone out past the trees' clearance, sunk into the ground a little.
+  if (kind.formations > 0.0f) {
+    std::mt19937 random(file.seed * 2654435761u + 17u);
+    std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+    const int want = static_cast<int>(road.Length() / 100.0f * kind.formations);
+    for (int attempt = 0, made = 0; attempt < want * 8 && made < want; ++attempt) {
+      const float s = road.Length() * unit(random);
+      const float side = unit(random) < 0.5f ? -1.0f : 1.0f;
+      const float across = side * (halfWidth + 28.0f + 110.0f * unit(random));
+      const bool tor = unit(random) < 0.55f;
+      const glm::vec3 size = tor ? glm::vec3(6.0f + 4.0f * unit(random), 8.0f + 7.0f * unit(random), 6.0f + 4.0f * unit(random))
+                                 : glm::vec3(14.0f + 8.0f * unit(random), 4.0f + 3.0f * unit(random), 9.0f + 4.0f * unit(random));
+      const float yaw = unit(random) * 360.0f;
+      const glm::vec3 c = road.At(s);
+      const glm::vec2 p = glm::vec2(c.x, c.z) + LeftOf(road.Direction(s)) * across;
+      const float reach = 0.5f * std::max(size.x, size.z);
+      if (road.Nearest(p, halfWidth + 20.0f + reach)) continue;
+      if (std::any_of(taken.begin(), taken.end(), [&](const auto& t) { return glm::distance(p, t.first) < t.second + reach + 10.0f; }))
+        continue;
+      // On the lowest ground under its footprint, so no side floats.
+      float low = terrain.WorldHeightAt(p.x, p.y);
+      for (glm::vec2 corner : {glm::vec2(-1, -1), glm::vec2(-1, 1), glm::vec2(1, -1), glm::vec2(1, 1)}) {
+        const glm::vec2 q = p + corner * reach * 0.7f;
+        low = std::min(low, terrain.WorldHeightAt(q.x, q.y));
+      }
+      const glm::vec3 at{p.x, low - 0.4f, p.y};
+      auto& o = e.CreateObject("RockFormation", &cellFor(at, 0.5f * glm::length(size) + 1.0f));
+      o.SetLocalPose({at, engine::Euler(0.0f, yaw, 0.0f)});
+      const glm::vec4 stone = Vary(biome.rock, 0.08f, random);
+      Shape(o, MeshRenderer::Shape::Sphere, size, {0.0f, size.y * 0.4f, 0.0f}, stone);
+      ModelLook(o, tor ? "rock_tor" : "rock_bench", size, glm::vec3(0.0f), stone);
+      auto& solid = o.AddComponent<engine::BoxCollider>();
+      solid.size = size * glm::vec3(0.75f, 0.9f, 0.75f);
+      solid.center = {0.0f, solid.size.y * 0.5f, 0.0f};
+      ++made;
+    }
   }
 }
 
@@ -505,15 +680,17 @@ void BuildLandscape(Engine& e, GameObject& level, const LevelFile& file) {
   struct Cell {
     GameObject* object;
     glm::vec3 lo{1e9f}, hi{-1e9f};
+    float reach = 6.0f;  // the widest crown or rock (or formation) beyond the places in it
   };
   std::map<std::pair<int, int>, Cell> cellsByKey;
-  const auto cellFor = [&](const glm::vec3& at) -> GameObject& {
+  const auto cellFor = [&](const glm::vec3& at, float reach) -> GameObject& {
     const std::pair<int, int> key{static_cast<int>(std::floor(at.x / kCell)), static_cast<int>(std::floor(at.z / kCell))};
     auto it = cellsByKey.find(key);
     if (it == cellsByKey.end())
       it = cellsByKey.emplace(key, Cell{&e.CreateObject(fmt::format("Scenery{}_{}", key.first, key.second), &scenery)}).first;
     it->second.lo = glm::min(it->second.lo, at);
     it->second.hi = glm::max(it->second.hi, at + glm::vec3(0.0f, 14.0f, 0.0f));  // a tall tree's crown
+    it->second.reach = std::max(it->second.reach, reach);
     return *it->second.object;
   };
   std::mt19937 random(file.seed);
@@ -543,7 +720,7 @@ void BuildLandscape(Engine& e, GameObject& level, const LevelFile& file) {
     const float woods = Noise(p.x, p.y, 50.0f, file.seed + 9);
     if (unit(random) > woods * woods * 1.8f * (1.2f - std::abs(across) / 200.0f) || !clear(p, kClearance + 2.0f)) continue;
     const glm::vec3 at = onGround(p);
-    Tree(e, cellFor(at), at, biome, random);
+    Tree(e, cellFor(at, 6.0f), at, biome, random);
     ++trees;
   }
   const int wantRocks = static_cast<int>(road.Length() / 100.0f * biome.rocks);
@@ -553,13 +730,14 @@ void BuildLandscape(Engine& e, GameObject& level, const LevelFile& file) {
     const glm::vec2 p = glm::vec2(road.At(s).x, road.At(s).z) + LeftOf(road.Direction(s)) * across;
     if (!clear(p, kClearance + 4.0f)) continue;
     const glm::vec3 at = onGround(p) - glm::vec3(0.0f, 0.4f, 0.0f);
-    Rock(e, cellFor(at), at, biome, random);
+    Rock(e, cellFor(at, 6.0f), at, biome, random);
     ++rocks;
   }
+  RoadsideScenery(e, file, terrain, biome, cellFor);
   for (auto& [key, cell] : cellsByKey) {
     auto& group = cell.object->AddComponent<engine::RenderGroup>();
     group.center = (cell.lo + cell.hi) * 0.5f;
-    group.radius = glm::length(cell.hi - cell.lo) * 0.5f + 6.0f;  // plus the widest crown or rock
+    group.radius = glm::length(cell.hi - cell.lo) * 0.5f + cell.reach;
   }
   // Depots stand across the road from the fuel stations and the animals, facing it.
   for (float along : road.Checkpoints()) {

@@ -34,6 +34,9 @@ constexpr int kRainDrops = 3000;
 constexpr int kShadowMapSize = 512;
 constexpr float kShadowReach = 36.0f;  // metres from the map's centre to its edge
 constexpr int kShadowUnit = 3;         // the texture unit the map stays bound to
+// The map is drawn again only when its place or what casts into it has moved (by a centimetre or so),
+// and at least this often for what moves in place (an animal's nodding head).
+constexpr unsigned kShadowRefresh = 30;
 constexpr float kFixedWarmStep = 1.0f / 60.0f;
 constexpr float kCoarseGround = 150.0f;  // metres from the eye to a ground chunk's nearest point for its coarse triangles
 constexpr float kFarDetail = 45.0f;  // metres from the eye beyond which round shapes use fewer sides
@@ -91,6 +94,15 @@ const T* WorldPart(const engine::GameObject& object) {
     if (c->DrawKinds() & engine::Component::kWorldPart)
       if (const auto* t = dynamic_cast<const T*>(c.get())) return t;
   return nullptr;
+}
+
+// A running signature of what the shadow map shows: values rounded to `step`, so a body
+// settling by a hair on its springs does not count as a move.
+void Sign(uint64_t& h, const float* values, size_t count, float step) {
+  for (size_t i = 0; i < count; ++i) {
+    h ^= static_cast<uint64_t>(static_cast<int64_t>(std::lround(values[i] / step)));
+    h *= 1099511628211ull;
+  }
 }
 
 }  // namespace
@@ -321,6 +333,7 @@ void Renderer::LoadModels(const engine::ModelLibrary* read) {
     gpu.boundsMin = data.boundsMin;
     gpu.boundsMax = data.boundsMax;
     gpu.queued.resize(gpu.parts.size());
+    gpu.queuedRest.resize(gpu.parts.size());
   }
   glBindVertexArray(0);
 }
@@ -344,6 +357,7 @@ bool Renderer::AddModel(engine::GameObject& object, const engine::ModelRenderer&
 }
 
 void Renderer::QueueModels(Gathered& out, const glm::vec3& eye) {
+  modelCasters = 0;
   const float deepFog = env.fog.x + (env.fog.y - env.fog.x) * kDeepFog;
   const float clock = static_cast<float>(std::fmod(rainClock, 3600.0));
   for (const Gathered::Model& m : out.models) {
@@ -372,22 +386,27 @@ void Renderer::QueueModels(Gathered& out, const glm::vec3& eye) {
                 glm::rotate(glm::mat4(1.0f), glm::half_pi<float>(), glm::vec3(0.0f, 0.0f, 1.0f));
       }
     }
+    // Only the copies inside the shadow map's square cast: the far ones the eye sees cost nothing there.
+    const bool casts = shadowsOn && CastsShadow(centre, radius);
+    if (casts) Sign(modelCasters, glm::value_ptr(world), 16, 0.01f);
+    auto& lists = casts ? gpu.queued : gpu.queuedRest;
     for (size_t i = 0; i < gpu.parts.size(); ++i) {
       const engine::ModelPart& part = gpu.parts[i];
       glm::mat4 place = world * part.transform;
       if (nod != 0.0f && part.name == "Head") place = place * glm::rotate(glm::mat4(1.0f), nod, glm::vec3(1.0f, 0.0f, 0.0f));
       if (swish != 0.0f && part.name == "Tail") place = place * glm::rotate(glm::mat4(1.0f), swish, glm::vec3(0.0f, 0.0f, 1.0f));
       const glm::mat3 normal = glm::inverseTranspose(glm::mat3(place));
-      gpu.queued[i].push_back({place, {glm::vec4(normal[0], 0.0f), glm::vec4(normal[1], 0.0f), glm::vec4(normal[2], 0.0f)}, m.tint});
+      lists[i].push_back({place, {glm::vec4(normal[0], 0.0f), glm::vec4(normal[1], 0.0f), glm::vec4(normal[2], 0.0f)}, m.tint});
     }
   }
-  // Every copy of every part in one upload.
+  // Every copy of every part in one upload, each part's casters first.
   std::vector<ModelInstance> all;
   for (auto& [name, gpu] : models) {
     gpu.firstQueued.resize(gpu.parts.size());
     for (size_t i = 0; i < gpu.parts.size(); ++i) {
       gpu.firstQueued[i] = all.size();
       all.insert(all.end(), gpu.queued[i].begin(), gpu.queued[i].end());
+      all.insert(all.end(), gpu.queuedRest[i].begin(), gpu.queuedRest[i].end());
     }
   }
   if (all.empty()) return;
@@ -395,12 +414,12 @@ void Renderer::QueueModels(Gathered& out, const glm::vec3& eye) {
   glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(all.size() * sizeof(ModelInstance)), all.data(), GL_STREAM_DRAW);
 }
 
-void Renderer::DrawModelParts() {
+void Renderer::DrawModelParts(bool castersOnly) {
   for (auto& [name, gpu] : models) {
     bool bound = false;
     for (size_t i = 0; i < gpu.parts.size(); ++i) {
-      const std::vector<ModelInstance>& list = gpu.queued[i];
-      if (list.empty()) continue;
+      const size_t count = gpu.queued[i].size() + (castersOnly ? 0 : gpu.queuedRest[i].size());
+      if (!count) continue;
       if (!bound) glBindVertexArray(gpu.vao);
       bound = true;
       glBindBuffer(GL_ARRAY_BUFFER, modelInstanceBuffer);
@@ -410,17 +429,18 @@ void Renderer::DrawModelParts() {
       const engine::ModelPart& part = gpu.parts[i];
       glDrawElementsInstanced(GL_TRIANGLES, static_cast<GLsizei>(part.indexCount), GL_UNSIGNED_INT,
                               reinterpret_cast<void*>(static_cast<uintptr_t>(part.firstIndex) * sizeof(uint32_t)),
-                              static_cast<GLsizei>(list.size()));
+                              static_cast<GLsizei>(count));
       ++stats.drawCalls;
-      stats.instances += static_cast<int>(list.size());
-      stats.triangles += static_cast<long>(list.size()) * part.indexCount / 3;
+      stats.instances += static_cast<int>(count);
+      stats.triangles += static_cast<long>(count) * part.indexCount / 3;
     }
   }
 }
 
 void Renderer::ClearModelQueues() {
   for (auto& [name, gpu] : models)
-    for (auto& list : gpu.queued) list.clear();
+    for (auto* lists : {&gpu.queued, &gpu.queuedRest})
+      for (auto& list : *lists) list.clear();
 }
 
 bool Renderer::InitShadows() {
@@ -461,8 +481,9 @@ bool Renderer::InitShadows() {
   return true;
 }
 
-void Renderer::DrawShadowMap(Gathered& scene, const engine::Camera& camera, const glm::vec3& eye) {
-  // Centred on the ground ahead of the eye, stepped by whole texels so the edges of shadows do not crawl.
+void Renderer::PlaceShadowMap(const engine::Camera& camera, const glm::vec3& eye) {
+  // Centred on the ground ahead of the eye, stepped by whole texels (the world's origin stays on a
+  // texel's corner) so the edges of shadows do not crawl.
   const glm::mat4 view = camera.ViewMatrix();
   glm::vec3 forward = -glm::vec3(view[0][2], view[1][2], view[2][2]);
   forward.y = 0.0f;
@@ -480,9 +501,38 @@ void Renderer::DrawShadowMap(Gathered& scene, const engine::Camera& camera, cons
   const glm::vec2 snapped = glm::round(glm::vec2(origin) * half) / half;
   lightProjection[3][0] += snapped.x - origin.x;
   lightProjection[3][1] += snapped.y - origin.y;
-  const glm::mat4 lightViewProjection = lightProjection * lightView;
+  shadowViewProjection = lightProjection * lightView;
+}
+
+bool Renderer::CastsShadow(const glm::vec3& centre, float radius) const {
+  // The map is a square in the sun's view: test there, with the thing's reach in the map's units.
+  const glm::vec4 at = shadowViewProjection * glm::vec4(centre, 1.0f);
+  const float reach = 1.0f + radius / kShadowReach;
+  return std::abs(at.x) <= reach && std::abs(at.y) <= reach;
+}
+
+bool Renderer::DrawShadowMap(Gathered& scene, const glm::vec3& eye, bool force) {
+  // Only what stands inside the map casts into it: the far trees the eye sees cost nothing here.
+  std::vector<Instance> casters[3];
+  uint64_t signature = 14695981039346656037ull;
+  Sign(signature, glm::value_ptr(shadowViewProjection), 16, 1e-4f);
+  for (size_t shape = 0; shape < 3; ++shape)
+    for (const Instance& i : scene.opaque[shape])
+      if (CastsShadow(glm::vec3(i.position), 0.5f * glm::length(glm::vec3(i.scale)))) {
+        casters[shape].push_back(i);
+        Sign(signature, glm::value_ptr(i.position), 12, 0.01f);  // place, turn and size
+      }
+  signature ^= modelCasters;
+  signature *= 1099511628211ull;
+  // Nothing in it has moved: the map drawn before still holds (a waiting truck costs no map at all).
+  if (!force && signature == shadowSignature && shadowAge < kShadowRefresh) {
+    ++shadowAge;
+    return false;
+  }
+  shadowSignature = signature;
+  shadowAge = 0;
   const glm::mat4 toTexture = glm::translate(glm::mat4(1.0f), glm::vec3(0.5f)) * glm::scale(glm::mat4(1.0f), glm::vec3(0.5f));
-  shadowMatrix = toTexture * lightViewProjection;
+  shadowMatrix = toTexture * shadowViewProjection;
 
   GLint previous = 0;
   glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &previous);
@@ -495,21 +545,14 @@ void Renderer::DrawShadowMap(Gathered& scene, const engine::Camera& camera, cons
   glDisable(GL_CULL_FACE);  // thin parts (canopies, boards) cast from either face
   glEnable(GL_POLYGON_OFFSET_FILL);
   glPolygonOffset(2.0f, 4.0f);
-  // Only what stands inside the map casts into it: the far trees the eye sees cost nothing here.
-  std::vector<Instance> casters[3];
-  for (size_t shape = 0; shape < 3; ++shape)
-    for (const Instance& i : scene.opaque[shape]) {
-      const glm::vec2 off = glm::vec2(i.position.x - centre.x, i.position.z - centre.z);
-      const float reach = kShadowReach * 1.42f + 0.5f * glm::length(glm::vec3(i.scale));
-      if (glm::dot(off, off) < reach * reach) casters[shape].push_back(i);
-    }
   shadowMeshProgram.Use();
-  DrawInstances(casters, false, lightViewProjection, eye, &shadowMeshProgram);
+  DrawInstances(casters, false, shadowViewProjection, eye, &shadowMeshProgram);
   shadowModelProgram.Use();
-  glUniformMatrix4fv(shadowModelProgram.Uniform("uViewProjection"), 1, GL_FALSE, glm::value_ptr(lightViewProjection));
-  DrawModelParts();
+  glUniformMatrix4fv(shadowModelProgram.Uniform("uViewProjection"), 1, GL_FALSE, glm::value_ptr(shadowViewProjection));
+  DrawModelParts(true);
   glDisable(GL_POLYGON_OFFSET_FILL);
   glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(previous));
+  return true;
 }
 
 void Renderer::AddBodyFallback(engine::GameObject& body, Gathered& out) {
@@ -675,8 +718,9 @@ void Renderer::DrawInstances(std::vector<Instance> (&lists)[3], bool glow, const
       SetVec3(program, "uAxis", column ? glm::vec3(1, 0, 0) : glm::vec3(0, 1, 0));
       glUniform1f(program.Uniform("uFade"), column ? 1.0f : 0.0f);
     }
-    // Near ones first, then the far ones drawn with the coarser mesh.
-    const auto far = std::partition(list.begin(), list.end(), [&](const Instance& i) {
+    // Near ones first, then the far ones drawn with the coarser mesh. The shadow map draws every
+    // round caster coarse: at its texels (14 cm) a crown's outline looks the same, at a third of the triangles.
+    const auto far = depthOnly ? list.begin() : std::partition(list.begin(), list.end(), [&](const Instance& i) {
       return glow || glm::distance(glm::vec3(i.position), eye) - 0.5f * glm::length(glm::vec3(i.scale)) < kFarDetail;
     });
     const auto nearCount = static_cast<size_t>(far - list.begin());
@@ -781,13 +825,17 @@ void Renderer::Render(engine::Engine& engine, glm::ivec2 viewport, float realDel
       });
     }
 
+  if (shadowsOn) PlaceShadowMap(camera, eye);
   QueueModels(scene, eye);
-  // The map is drawn every other frame (and at once in a new scene): software GL halves its cost,
-  // and a shadow a frame behind its truck does not show at driving speeds.
+  // The map is drawn at most every other frame (and at once in a new scene): software GL halves its
+  // cost, and a shadow a frame behind its truck does not show at driving speeds.
   if (shadowsOn && (newScene || ++shadowFrame % 2 == 0)) {
-    DrawShadowMap(scene, camera, eye);
-    glViewport(0, 0, viewport.x, viewport.y);
-    passes.Done("shadow map");
+    if (DrawShadowMap(scene, eye, newScene)) {
+      glViewport(0, 0, viewport.x, viewport.y);
+      passes.Done("shadow map");
+    }
+  } else if (shadowsOn) {
+    ++shadowAge;
   }
 
   glEnable(GL_DEPTH_TEST);

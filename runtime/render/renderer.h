@@ -16,6 +16,7 @@
 #include <epoxy/gl.h>
 
 #include <array>
+#include <cstdint>
 #include <glm/glm.hpp>
 #include <memory>
 #include <string>
@@ -89,8 +90,9 @@ class Renderer {
     GLuint vao = 0, vbo = 0, ibo = 0;
     std::vector<engine::ModelPart> parts;
     glm::vec3 boundsMin{0.0f}, boundsMax{0.0f};
-    std::vector<std::vector<ModelInstance>> queued;  // this frame's copies, by part
-    std::vector<size_t> firstQueued;                 // where each part's copies start in the upload
+    std::vector<std::vector<ModelInstance>> queued;  // this frame's copies, by part, those that cast into the shadow map
+    std::vector<std::vector<ModelInstance>> queuedRest;  // ... and those that do not
+    std::vector<size_t> firstQueued;                 // where each part's copies start in the upload (casters first)
   };
 
   void Prewarm();
@@ -99,14 +101,19 @@ class Renderer {
   // Queues the model of `renderer` if it was read and is in view; false where the built-in look stands in.
   bool AddModel(engine::GameObject& object, const engine::ModelRenderer& renderer, Gathered& out);
   void LoadModels(const engine::ModelLibrary* read);
-  // Culls the models gathered, queues each part of those in view and uploads the lot.
+  // Culls the models gathered, queues each part of those in view (shadow casters apart) and uploads the lot.
   void QueueModels(Gathered& out, const glm::vec3& eye);
-  // One instanced draw per queued part, with whichever program is in use.
-  void DrawModelParts();
+  // One instanced draw per queued part, with whichever program is in use; only the shadow casters with `castersOnly`.
+  void DrawModelParts(bool castersOnly = false);
   void ClearModelQueues();
   bool InitShadows();
-  // The sun's view of what is near the eye, into the shadow map.
-  void DrawShadowMap(Gathered& scene, const engine::Camera& camera, const glm::vec3& eye);
+  // Where the shadow map lies this frame: centred on the ground ahead of the eye, snapped to whole texels.
+  void PlaceShadowMap(const engine::Camera& camera, const glm::vec3& eye);
+  // Whether a thing of `radius` metres round `centre` can cast into the map placed this frame.
+  bool CastsShadow(const glm::vec3& centre, float radius) const;
+  // The sun's view of the casters, into the shadow map: only when the map has moved or what casts
+  // into it has (or it has been a while); false when the map drawn before still holds.
+  bool DrawShadowMap(Gathered& scene, const glm::vec3& eye, bool force);
   void AddShadows(Gathered& out);
   GpuTerrain& TerrainFor(const engine::Terrain& terrain);
   void DrawTerrain(const engine::Terrain& terrain, const glm::mat4& viewProjection, const glm::vec3& eye);
@@ -124,7 +131,11 @@ class Renderer {
   GLuint shadowFbo = 0, shadowTexture = 0;
   bool shadowsOn = false;
   unsigned shadowFrame = 0;
-  glm::mat4 shadowMatrix{1.0f};
+  unsigned shadowAge = 0;                   // frames since the map was last drawn
+  uint64_t shadowSignature = 0;             // of the map's place and its casters when it was drawn
+  uint64_t modelCasters = 0;                // this frame's signature of the models that cast
+  glm::mat4 shadowViewProjection{1.0f};     // the sun's view placed this frame
+  glm::mat4 shadowMatrix{1.0f};             // world to the map as last drawn (what the ground reads)
   ShaderProgram meshProgram, modelProgram, terrainProgram, glowProgram, skyProgram, rainProgram;
   // Box, cylinder, sphere (the MeshRenderer::Shape order), each near and far: far
   // away, round shapes are drawn with fewer sides.

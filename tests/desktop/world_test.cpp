@@ -200,6 +200,57 @@ TEST_F(World, TheDrawnRootsAndBranchesAreWhatALookAtEveryObjectFinds) {
   }
 }
 
+// Signs at the bends, fences along the edges and the quarries' rock formations:
+// placed from the road alone (the same at every load), signs and fences with
+// nothing solid to them and off the road, formations solid and far out.
+TEST_F(World, RoadsideSceneryStandsClearOfTheRoadTheSameAtEveryLoad) {
+  struct Case {
+    int level;  // 0-based
+    bool fences, formations;
+  };
+  for (const Case c : {Case{0, true, false}, Case{8, true, false}, Case{9, false, false}, Case{10, false, true},
+                       Case{19, true, false}}) {
+    SCOPED_TRACE("level " + std::to_string(c.level + 1));
+    const scenes::LevelFile file = scenes::LoadLevel(c.level);
+    const float halfWidth = file.roadWidth * 0.5f;
+    const auto fromRoad = [&](glm::vec2 p) {
+      float best = 1e9f;
+      for (const auto& q : file.road->Samples()) best = std::min(best, glm::distance(q.at, p));
+      return best;
+    };
+    std::vector<std::pair<std::string, glm::vec3>> seen[2];
+    for (auto& places : seen) {
+      gameplay::GameManager& gm = Start(c.level);
+      engine::GameObject* scenery = gm.levelClone->FindChild("Scenery");
+      ASSERT_NE(scenery, nullptr);
+      std::vector<engine::MeshRenderer*> looks;
+      scenery->GetComponentsInChildren(looks);
+      for (const engine::MeshRenderer* look : looks) {
+        const engine::GameObject& o = look->gameObject();
+        if (o.name != "BendSign" && o.name != "Chevron" && o.name != "Fence" && o.name != "RockFormation") continue;
+        if (!places.empty() && places.back().first == o.name && places.back().second == o.Position()) continue;
+        places.emplace_back(o.name, o.Position());
+        const float d = fromRoad(Flat(o.Position()) - Flat(gm.levelClone->Position()));
+        if (o.name == "RockFormation") {
+          EXPECT_NE(o.GetComponent<engine::BoxCollider>(), nullptr);
+          EXPECT_GT(d, halfWidth + 20.0f);
+        } else {
+          EXPECT_EQ(o.GetComponent<engine::BoxCollider>(), nullptr) << o.name;
+          EXPECT_GT(d, halfWidth + 1.5f) << o.name;
+          EXPECT_LT(d, halfWidth + 6.0f) << o.name;
+        }
+      }
+    }
+    EXPECT_EQ(seen[0], seen[1]);
+    const auto count = [&](const char* name) {
+      return std::count_if(seen[0].begin(), seen[0].end(), [&](const auto& p) { return p.first == name; });
+    };
+    EXPECT_GT(count("BendSign"), 0);
+    EXPECT_EQ(count("Fence") > 0, c.fences);
+    EXPECT_EQ(count("RockFormation") > 0, c.formations);
+  }
+}
+
 TEST_F(World, TheCameraChasesTheTruckAndFollowsATeleport) {
   gameplay::GameManager& gm = Start(4);
   auto cameras = e.FindComponents<engine::Camera>();
