@@ -10,7 +10,6 @@ import sys
 
 sys.path.insert(0, os.path.dirname(__file__))
 import bmesh  # noqa: E402
-import bpy  # noqa: E402
 import shapes as s  # noqa: E402
 
 
@@ -66,12 +65,7 @@ def lumpy(name, size, mat, seed, subdivisions=1, rough=0.18):
         v.co *= 1.0 - rough * rnd.random()
         v.co.z = max(v.co.z, -0.42)  # a flat underside to sit on
     bmesh.ops.scale(bm, vec=s.game_size(size), verts=bm.verts)
-    mesh = bpy.data.meshes.new(name)
-    bm.to_mesh(mesh)
-    bm.free()
-    obj = bpy.data.objects.new(name, mesh)
-    bpy.context.scene.collection.objects.link(obj)
-    obj.data.materials.append(mat)
+    obj = s.from_bmesh(name, bm, mat)
     return obj
 
 

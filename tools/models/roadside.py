@@ -67,12 +67,7 @@ def slab(name, size, mat, seed, lean=0.0, turn=0.0, rough=0.12):
         v.co.z = v.co.z if v.co.z < 0 else v.co.z * (1.0 - 0.5 * rough * rnd.random())
     bmesh.ops.triangulate(bm, faces=bm.faces)
     bmesh.ops.scale(bm, vec=s.game_size(size), verts=bm.verts)
-    mesh = bpy.data.meshes.new(name)
-    bm.to_mesh(mesh)
-    bm.free()
-    obj = bpy.data.objects.new(name, mesh)
-    bpy.context.scene.collection.objects.link(obj)
-    obj.data.materials.append(mat)
+    obj = s.from_bmesh(name, bm, mat)
     obj.rotation_euler = (lean, 0.0, turn)
     return obj
 

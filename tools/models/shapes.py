@@ -64,6 +64,14 @@ def _object(name, mesh, mat, parent=None):
     return obj
 
 
+def from_bmesh(name, bm, mat, parent=None):
+    """An object of the mesh built in `bm` (which is freed)."""
+    mesh = bpy.data.meshes.new(name)
+    bm.to_mesh(mesh)
+    bm.free()
+    return _object(name, mesh, mat, parent)
+
+
 def empty(name, at, parent=None):
     """A named point the game reads (wheel hubs, cargo bed)."""
     obj = bpy.data.objects.new(name, None)
@@ -87,10 +95,7 @@ def box(name, at, size, mat, bevel=0.0, rotate=None, taper=None):
                 v.co.y *= taper[1]
     if bevel > 0:
         bmesh.ops.bevel(bm, geom=list(bm.edges), offset=bevel, segments=1, affect='EDGES', clamp_overlap=True)
-    mesh = bpy.data.meshes.new(name)
-    bm.to_mesh(mesh)
-    bm.free()
-    obj = _object(name, mesh, mat)
+    obj = from_bmesh(name, bm, mat)
     obj.location = game(at)
     if rotate:
         obj.rotation_euler = rotate
@@ -102,10 +107,7 @@ def cylinder(name, at, radius, length, mat, axis="x", segments=12, radius2=None)
     bm = bmesh.new()
     bmesh.ops.create_cone(bm, cap_ends=True, segments=segments, radius1=radius,
                           radius2=radius if radius2 is None else radius2, depth=length)
-    mesh = bpy.data.meshes.new(name)
-    bm.to_mesh(mesh)
-    bm.free()
-    obj = _object(name, mesh, mat)
+    obj = from_bmesh(name, bm, mat)
     obj.location = game(at)
     # Blender's cone stands along its Z, which is the game's Y.
     if axis == "x":
@@ -119,10 +121,7 @@ def sphere(name, at, size, mat, segments=8, rings=6):
     bm = bmesh.new()
     bmesh.ops.create_uvsphere(bm, u_segments=segments, v_segments=rings, radius=0.5)
     bmesh.ops.scale(bm, vec=game_size(size), verts=bm.verts)
-    mesh = bpy.data.meshes.new(name)
-    bm.to_mesh(mesh)
-    bm.free()
-    obj = _object(name, mesh, mat)
+    obj = from_bmesh(name, bm, mat)
     obj.location = game(at)
     return obj
 
@@ -172,9 +171,6 @@ def gable(name, at, width, length, rise, mat):
     for f in ((0, 2, 1), (3, 4, 5), (0, 1, 4, 3), (1, 2, 5, 4), (2, 0, 3, 5)):
         bm.faces.new([v[i] for i in f])
     bmesh.ops.recalc_face_normals(bm, faces=bm.faces)
-    mesh = bpy.data.meshes.new(name)
-    bm.to_mesh(mesh)
-    bm.free()
-    obj = _object(name, mesh, mat)
+    obj = from_bmesh(name, bm, mat)
     obj.location = game(at)
     return obj
