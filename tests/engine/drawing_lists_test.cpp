@@ -150,13 +150,13 @@ TEST(DrawingLists, FollowTheSceneThroughActivationReparentingCopiesAndDestructio
     // Made last, hung under the first root: the walks still meet it in the tree's order.
     en.CreateObject("Beacon", world).AddComponent<engine::MeshRenderer>().glow = true;
   });
+  e.LoadSceneNow("Level");
+  enginetest::Frames(e, 1);
+  // Made after the load, which frees the templates of the scene before it.
   GameObject& prefab = e.CreatePrefab("TruckTemplate");
   prefab.AddComponent<engine::RigidBody>();
   e.CreateObject("Body", &prefab).AddComponent<engine::ModelRenderer>();
   e.CreateObject("Menu", &prefab).AddComponent<engine::UIRect>();
-
-  e.LoadSceneNow("Level");
-  enginetest::Frames(e, 1);
   ExpectListsMatchAFullWalk(e, "built");
   EXPECT_EQ(Names(e.DrawnRoots()), (std::vector<std::string>{"World", "Rain", "Eye", "Hidden"}));
   EXPECT_EQ(Names(e.Canvases()), (std::vector<std::string>{"HUD", "Rain"}));
