@@ -345,8 +345,15 @@ std::optional<int> RunDesktop(const DesktopOptions& options) {
     for (engine::GameObject* child : object.Children()) findGrounds(*child);
   };
   for (engine::GameObject* root : engine.Roots()) findGrounds(*root);
+  // Its meshes too, on a second thread: both only read the ground, which stays as it is until both are made.
   std::vector<uint8_t> mapImage;
-  if (terrains.size() == 1) mapImage = UiRenderer::MakeMapImage(*terrains.front());
+  Renderer::GroundMeshes groundMeshes;
+  if (terrains.size() == 1) {
+    std::future<Renderer::GroundMeshes> meshes =
+        std::async(std::launch::async, [ground = terrains.front()] { return Renderer::MakeGroundMeshes(*ground); });
+    mapImage = UiRenderer::MakeMapImage(*terrains.front());
+    groundMeshes = meshes.get();
+  }
   drawingBringUp.Join();
   if (SDL_GL_MakeCurrent(window.window, window.context) != 0) {
     engine::LogError("desktop", "OpenGL context", SDL_GetError());
@@ -354,6 +361,7 @@ std::optional<int> RunDesktop(const DesktopOptions& options) {
   }
   if (!drawingReady) return std::nullopt;
   if (!mapImage.empty()) ui.OfferMapImage(*terrains.front(), engine.scenes.LoadCount(), std::move(mapImage));
+  if (groundMeshes.terrain) renderer.OfferGroundMeshes(std::move(groundMeshes));
 
   InputMapper input;
   PointerButtons buttons;
