@@ -35,6 +35,7 @@
 #include "runtime/quit_signals.h"
 #include "runtime/render/font.h"
 #include "runtime/render/frame_stats.h"
+#include "runtime/render/meshes.h"
 #include "runtime/desktop/input_mapper.h"
 #include "runtime/pointer_dispatch.h"
 #include "runtime/headless/script_driver.h"
@@ -345,14 +346,18 @@ std::optional<int> RunDesktop(const DesktopOptions& options) {
     for (engine::GameObject* child : object.Children()) findGrounds(*child);
   };
   for (engine::GameObject* root : engine.Roots()) findGrounds(*root);
-  // Its meshes too, on a second thread: both only read the ground, which stays as it is until both are made.
+  // Its meshes too, the ground's and the road's each on a thread of its own: all three only read
+  // the ground, which stays as it is until all are made.
   std::vector<uint8_t> mapImage;
   Renderer::GroundMeshes groundMeshes;
   if (terrains.size() == 1) {
+    const engine::Terrain* ground = terrains.front();
+    std::future<TerrainMesh> road = std::async(std::launch::async, [ground] { return BuildRoadMesh(*ground); });
     std::future<Renderer::GroundMeshes> meshes =
-        std::async(std::launch::async, [ground = terrains.front()] { return Renderer::MakeGroundMeshes(*ground); });
-    mapImage = UiRenderer::MakeMapImage(*terrains.front());
+        std::async(std::launch::async, [ground] { return Renderer::MakeGroundMeshes(*ground, false); });
+    mapImage = UiRenderer::MakeMapImage(*ground);
     groundMeshes = meshes.get();
+    groundMeshes.roadMesh = road.get();
   }
   drawingBringUp.Join();
   if (SDL_GL_MakeCurrent(window.window, window.context) != 0) {

@@ -607,7 +607,7 @@ void Renderer::AddShadows(Gathered& out) {
   }
 }
 
-Renderer::GroundMeshes Renderer::MakeGroundMeshes(const engine::Terrain& terrain) {
+Renderer::GroundMeshes Renderer::MakeGroundMeshes(const engine::Terrain& terrain, bool withRoad) {
   GroundMeshes made;
   made.terrain = &terrain;
   made.heights = terrain.heights;
@@ -619,7 +619,7 @@ Renderer::GroundMeshes Renderer::MakeGroundMeshes(const engine::Terrain& terrain
   made.colors[2] = terrain.roadColor;
   made.road = terrain.road.get();
   made.ground = BuildTerrainMesh(terrain);
-  made.roadMesh = BuildRoadMesh(terrain);
+  if (withRoad) made.roadMesh = BuildRoadMesh(terrain);
   return made;
 }
 

@@ -76,7 +76,8 @@ class Renderer {
     TerrainMesh ground, roadMesh;
     bool MadeOf(const engine::Terrain& t) const;
   };
-  static GroundMeshes MakeGroundMeshes(const engine::Terrain& terrain);
+  // Without `withRoad`, the road's mesh is left for the caller to make (BuildRoadMesh) and put in.
+  static GroundMeshes MakeGroundMeshes(const engine::Terrain& terrain, bool withRoad = true);
   void OfferGroundMeshes(GroundMeshes meshes) { offeredGround = std::move(meshes); }
 
   // The terrain drawn in the last frame (for the minimap), or null.
