@@ -103,7 +103,8 @@ struct Window {
 };
 
 bool OpenWindow(Window& w, glm::ivec2 size, bool fullscreen) {
-  if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER | SDL_INIT_EVENTS) != 0) {
+  // Game controllers come later (StartControllers): looking for them is no reason to wait for the world.
+  if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
     engine::LogError("desktop", "SDL", SDL_GetError());
     return false;
   }
@@ -138,6 +139,11 @@ bool OpenWindow(Window& w, glm::ivec2 size, bool fullscreen) {
   engine::Log(fmt::format("window: {} video, OpenGL {} on {}", driver, reinterpret_cast<const char*>(glGetString(GL_VERSION)),
                           reinterpret_cast<const char*>(glGetString(GL_RENDERER))));
   return true;
+}
+
+// Those plugged in now announce themselves with the next events, as any plugged in later.
+void StartControllers() {
+  if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0) engine::LogError("desktop", "game controllers", SDL_GetError());
 }
 
 glm::ivec2 DrawableSize(SDL_Window* window) {
@@ -374,6 +380,7 @@ std::optional<int> RunDesktop(const DesktopOptions& options) {
   WindowState state;
   bool appPaused = false;
   bool worldShown = false;  // the first frame the loop draws: the scene's world, past the loading screen
+  bool controllersStarted = false;  // after the world's first frame (or the first second, if it is not drawn)
   auto last = Clock::now();
   for (long frame = 0; state.open && !engine.platform.quitRequested; ++frame) {
     const auto begin = Clock::now();
@@ -434,6 +441,10 @@ std::optional<int> RunDesktop(const DesktopOptions& options) {
       }
     }
     times.Add(frame, Milliseconds(Clock::now() - begin - excluded), Milliseconds(simulated - begin));
+    if (!controllersStarted && (worldShown || frame + 1 >= kWarmUpFrames)) {
+      StartControllers();
+      controllersStarted = true;
+    }
     input.EndFrame();
     if (lastFrame) break;
     // The loop keeps to the display's pace by itself too: vsync may be refused, or
