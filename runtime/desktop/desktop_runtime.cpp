@@ -35,6 +35,7 @@
 #include "runtime/quit_signals.h"
 #include "runtime/render/font.h"
 #include "runtime/render/frame_stats.h"
+#include "runtime/render/meshes.h"
 #include "runtime/desktop/input_mapper.h"
 #include "runtime/pointer_dispatch.h"
 #include "runtime/headless/script_driver.h"
@@ -102,7 +103,8 @@ struct Window {
 };
 
 bool OpenWindow(Window& w, glm::ivec2 size, bool fullscreen) {
-  if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER | SDL_INIT_EVENTS) != 0) {
+  // Game controllers come later (StartControllers): looking for them is no reason to wait for the world.
+  if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
     engine::LogError("desktop", "SDL", SDL_GetError());
     return false;
   }
@@ -137,6 +139,11 @@ bool OpenWindow(Window& w, glm::ivec2 size, bool fullscreen) {
   engine::Log(fmt::format("window: {} video, OpenGL {} on {}", driver, reinterpret_cast<const char*>(glGetString(GL_VERSION)),
                           reinterpret_cast<const char*>(glGetString(GL_RENDERER))));
   return true;
+}
+
+// Those plugged in now announce themselves with the next events, as any plugged in later.
+void StartControllers() {
+  if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0) engine::LogError("desktop", "game controllers", SDL_GetError());
 }
 
 glm::ivec2 DrawableSize(SDL_Window* window) {
@@ -345,8 +352,19 @@ std::optional<int> RunDesktop(const DesktopOptions& options) {
     for (engine::GameObject* child : object.Children()) findGrounds(*child);
   };
   for (engine::GameObject* root : engine.Roots()) findGrounds(*root);
+  // Its meshes too, the ground's and the road's each on a thread of its own: all three only read
+  // the ground, which stays as it is until all are made.
   std::vector<uint8_t> mapImage;
-  if (terrains.size() == 1) mapImage = UiRenderer::MakeMapImage(*terrains.front());
+  Renderer::GroundMeshes groundMeshes;
+  if (terrains.size() == 1) {
+    const engine::Terrain* ground = terrains.front();
+    std::future<TerrainMesh> road = std::async(std::launch::async, [ground] { return BuildRoadMesh(*ground); });
+    std::future<Renderer::GroundMeshes> meshes =
+        std::async(std::launch::async, [ground] { return Renderer::MakeGroundMeshes(*ground, false); });
+    mapImage = UiRenderer::MakeMapImage(*ground);
+    groundMeshes = meshes.get();
+    groundMeshes.roadMesh = road.get();
+  }
   drawingBringUp.Join();
   if (SDL_GL_MakeCurrent(window.window, window.context) != 0) {
     engine::LogError("desktop", "OpenGL context", SDL_GetError());
@@ -354,6 +372,7 @@ std::optional<int> RunDesktop(const DesktopOptions& options) {
   }
   if (!drawingReady) return std::nullopt;
   if (!mapImage.empty()) ui.OfferMapImage(*terrains.front(), engine.scenes.LoadCount(), std::move(mapImage));
+  if (groundMeshes.terrain) renderer.OfferGroundMeshes(std::move(groundMeshes));
 
   InputMapper input;
   PointerButtons buttons;
@@ -361,6 +380,7 @@ std::optional<int> RunDesktop(const DesktopOptions& options) {
   WindowState state;
   bool appPaused = false;
   bool worldShown = false;  // the first frame the loop draws: the scene's world, past the loading screen
+  bool controllersStarted = false;  // after the world's first frame (or the first second, if it is not drawn)
   auto last = Clock::now();
   for (long frame = 0; state.open && !engine.platform.quitRequested; ++frame) {
     const auto begin = Clock::now();
@@ -421,6 +441,10 @@ std::optional<int> RunDesktop(const DesktopOptions& options) {
       }
     }
     times.Add(frame, Milliseconds(Clock::now() - begin - excluded), Milliseconds(simulated - begin));
+    if (!controllersStarted && (worldShown || frame + 1 >= kWarmUpFrames)) {
+      StartControllers();
+      controllersStarted = true;
+    }
     input.EndFrame();
     if (lastFrame) break;
     // The loop keeps to the display's pace by itself too: vsync may be refused, or

@@ -607,6 +607,27 @@ void Renderer::AddShadows(Gathered& out) {
   }
 }
 
+Renderer::GroundMeshes Renderer::MakeGroundMeshes(const engine::Terrain& terrain, bool withRoad) {
+  GroundMeshes made;
+  made.terrain = &terrain;
+  made.heights = terrain.heights;
+  made.resolution = terrain.resolution;
+  made.size = terrain.size;
+  made.roadOrigin = terrain.roadOrigin;
+  made.colors[0] = terrain.grassColor;
+  made.colors[1] = terrain.rockColor;
+  made.colors[2] = terrain.roadColor;
+  made.road = terrain.road.get();
+  made.ground = BuildTerrainMesh(terrain);
+  if (withRoad) made.roadMesh = BuildRoadMesh(terrain);
+  return made;
+}
+
+bool Renderer::GroundMeshes::MadeOf(const engine::Terrain& t) const {
+  return heights == t.heights && resolution == t.resolution && size == t.size && roadOrigin == t.roadOrigin &&
+         colors[0] == t.grassColor && colors[1] == t.rockColor && colors[2] == t.roadColor && road == t.road.get();
+}
+
 Renderer::GpuTerrain& Renderer::TerrainFor(const engine::Terrain& terrain) {
   auto& slot = terrains[&terrain];
   if (slot) return *slot;
@@ -625,10 +646,19 @@ Renderer::GpuTerrain& Renderer::TerrainFor(const engine::Terrain& terrain) {
     ibo = MakeBuffer(GL_ELEMENT_ARRAY_BUFFER, mesh.indices);
     glBindVertexArray(0);
   };
-  const TerrainMesh ground = BuildTerrainMesh(terrain);
+  const bool offered = offeredGround.terrain == &terrain && offeredGround.MadeOf(terrain);
+  GroundMeshes made;
+  if (offered) {
+    made = std::move(offeredGround);
+  } else {
+    made.ground = BuildTerrainMesh(terrain);
+    made.roadMesh = BuildRoadMesh(terrain);
+  }
+  offeredGround = GroundMeshes{};
+  const TerrainMesh& ground = made.ground;
   upload(ground, gpu.vao, gpu.vbo, gpu.ibo);
   gpu.chunks = ground.chunks;
-  const TerrainMesh road = BuildRoadMesh(terrain);
+  const TerrainMesh& road = made.roadMesh;
   if (!road.indices.empty()) {
     upload(road, gpu.roadVao, gpu.roadVbo, gpu.roadIbo);
     gpu.roadChunks = road.chunks;
@@ -914,6 +944,7 @@ void Renderer::Render(engine::Engine& engine, glm::ivec2 viewport, float realDel
   glDisable(GL_BLEND);
   glDisable(GL_DEPTH_TEST);
   glBindVertexArray(0);
+  offeredGround = GroundMeshes{};  // one frame's offer: kept no longer
 }
 
 }  // namespace runtime

@@ -33,6 +33,7 @@ class Engine;
 class GameObject;
 class ModelRenderer;
 class Terrain;
+class Road;
 class Camera;
 class ParticleSystem;
 }  // namespace engine
@@ -59,6 +60,25 @@ class Renderer {
   bool Init(const engine::ModelLibrary* models = nullptr);
   // Draws the world into the current framebuffer of `viewport` pixels.
   void Render(engine::Engine& engine, glm::ivec2 viewport, float realDelta);
+
+  // A ground's meshes, made without GL so that they can be made before the
+  // drawing is ready, on a thread that may read the terrain. The next frame
+  // takes the ones offered instead of making its own while the terrain is
+  // still what they were made of.
+  struct GroundMeshes {
+    const engine::Terrain* terrain = nullptr;
+    std::vector<float> heights;  // what they were made of
+    int resolution = 0;
+    float size = 0.0f;
+    glm::vec2 roadOrigin{0.0f};
+    glm::vec4 colors[3]{};
+    const engine::Road* road = nullptr;
+    TerrainMesh ground, roadMesh;
+    bool MadeOf(const engine::Terrain& t) const;
+  };
+  // Without `withRoad`, the road's mesh is left for the caller to make (BuildRoadMesh) and put in.
+  static GroundMeshes MakeGroundMeshes(const engine::Terrain& terrain, bool withRoad = true);
+  void OfferGroundMeshes(GroundMeshes meshes) { offeredGround = std::move(meshes); }
 
   // The terrain drawn in the last frame (for the minimap), or null.
   const engine::Terrain* ActiveTerrain() const { return activeTerrain; }
@@ -145,6 +165,7 @@ class Renderer {
   GLuint rainVao = 0, rainBuffer = 0;
   GLsizei rainVertices = 0;
   std::unordered_map<const engine::Terrain*, std::unique_ptr<GpuTerrain>> terrains;
+  GroundMeshes offeredGround;  // taken (or dropped) by the next frame
   std::unordered_map<std::string, GpuModel> models;
   std::vector<std::string> missingModels;  // asked for but not read: logged once each
   GLuint modelInstanceBuffer = 0;
