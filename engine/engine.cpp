@@ -265,7 +265,7 @@ void Engine::ForEachLiveComponent(GameObject& object, const std::function<void(C
   }
 }
 
-void Engine::RunPendingStarts() {
+[[gnu::hot]] void Engine::RunPendingStarts() {
   while (!pendingStarts.empty()) {
     std::vector<Component*> batch;
     batch.swap(pendingStarts);
@@ -278,7 +278,7 @@ void Engine::RunPendingStarts() {
   }
 }
 
-void Engine::SyncWalkLists() {
+[[gnu::hot]] void Engine::SyncWalkLists() {
   // Kept in step with the changes instead of rebuilt from every object: a
   // scene holds thousands of objects, most of them without per-frame work.
   const auto gone = [](Component* c) { return !c->live || c->destroyed; };
@@ -320,7 +320,7 @@ void Engine::Walk(WalkListIndex list, Fn&& fn) {
     if (c->live && c->started && !c->destroyed) fn(*c);
 }
 
-void Engine::Frame(double realDelta) {
+[[gnu::hot]] void Engine::Frame(double realDelta) {
   ++time.frameCount;
   input.BeginFrame();
   const double dt = std::clamp(realDelta, 0.0, time.maxDelta);
@@ -350,7 +350,7 @@ void Engine::SetAppPaused(bool paused) {
   Walk(kAllLive, [paused](Component& c) { c.AppPaused(paused); });
 }
 
-void Engine::EndOfFrame() {
+[[gnu::hot]] void Engine::EndOfFrame() {
   std::vector<GameObject*> doomed;
   doomed.swap(pendingDestroy);
   for (GameObject* o : doomed) DestroyImmediate(*o);
@@ -409,7 +409,7 @@ void Engine::RunBuilder(const std::function<void(Engine&)>& builder) {
     if (top->ActiveInHierarchy()) Activate(*top);
 }
 
-void Engine::FreeDestroyed() {
+[[gnu::hot]] void Engine::FreeDestroyed() {
   if (!anyDestroyed) return;
   anyDestroyed = false;
   std::erase_if(pendingStarts, [](Component* c) { return c->destroyed; });

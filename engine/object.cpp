@@ -51,19 +51,19 @@ void GameObject::SetActive(bool value) {
   if (wasActive != nowActive) owner->ActiveChanged(*this, nowActive);
 }
 
-void GameObject::MarkSubtreeStale() {
+[[gnu::hot]] void GameObject::MarkSubtreeStale() {
   worldStale = true;
   if (staticColliders) owner->physics().StaticMoved();
   for (GameObject* child : children)
     if (!child->worldStale) child->MarkSubtreeStale();
 }
 
-void GameObject::RefreshWorldPose() const {
+[[gnu::hot]] void GameObject::RefreshWorldPose() const {
   world = parent ? parent->WorldPose() * local : local;
   worldStale = false;
 }
 
-void GameObject::SetWorldPose(const Pose& pose) {
+[[gnu::hot]] void GameObject::SetWorldPose(const Pose& pose) {
   local = parent ? parent->WorldPose().Inverse() * pose : pose;
   PoseChanged();
 }

@@ -261,7 +261,7 @@ struct PhysicsWorld::Impl {
   }
 
   // Makes the changed regions' compounds again from their members now.
-  void FlushGroups() {
+  [[gnu::hot]] void FlushGroups() {
     if (!groupsDirty) return;
     groupsDirty = false;
     ++version;
@@ -382,7 +382,7 @@ struct PhysicsWorld::Impl {
     rb.body = rec.body.get();
   }
 
-  void PushPoses(double step) {
+  [[gnu::hot]] void PushPoses(double step) {
     for (auto& recPtr : bodies) {
       BodyRec& rec = *recPtr;
       RigidBody& rb = *rec.rb;
@@ -422,7 +422,7 @@ struct PhysicsWorld::Impl {
     s.lastPose = pose;
   }
 
-  void PullPoses() {
+  [[gnu::hot]] void PullPoses() {
     for (auto& rec : bodies) {
       if (rec->kinematic) continue;
       GameObject& o = rec->rb->gameObject();
@@ -446,7 +446,7 @@ struct PhysicsWorld::Impl {
     return parts ? parts->body : nullptr;
   }
 
-  void Events() {
+  [[gnu::hot]] void Events() {
     // Reused every step: last step's containers, emptied.
     std::vector<Pair> current = std::move(spare);
     std::unordered_set<PairKey, PairHash> keys = std::move(spareKeys);
@@ -612,7 +612,7 @@ bool AboveGround(const btHeightfieldTerrainShape& field, const btTransform& at, 
 
 }  // namespace
 
-bool PhysicsWorld::Raycast(const glm::vec3& from, const glm::vec3& to, RaycastHit& hit, const RigidBody* ignore) {
+[[gnu::hot]] bool PhysicsWorld::Raycast(const glm::vec3& from, const glm::vec3& to, RaycastHit& hit, const RigidBody* ignore) {
   impl->FlushGroups();  // colliders added since the last step stop rays at once
   const btVector3 a = ToBt(from), b = ToBt(to);
   impl->rayObjects.Aim(a, b);
@@ -620,7 +620,7 @@ bool PhysicsWorld::Raycast(const glm::vec3& from, const glm::vec3& to, RaycastHi
   return impl->NearestHit(from, to, hit, ignore);
 }
 
-void PhysicsWorld::Gather(RayRegion& region, const glm::vec3& lo, const glm::vec3& hi, const RigidBody* ignore) {
+[[gnu::hot]] void PhysicsWorld::Gather(RayRegion& region, const glm::vec3& lo, const glm::vec3& hi, const RigidBody* ignore) {
   impl->FlushGroups();
   region.lo = lo;
   region.hi = hi;
@@ -657,7 +657,7 @@ void PhysicsWorld::Gather(RayRegion& region, const glm::vec3& lo, const glm::vec
   region.version = impl->version;
 }
 
-bool PhysicsWorld::Raycast(const RayRegion& region, const glm::vec3& from, const glm::vec3& to, RaycastHit& hit,
+[[gnu::hot]] bool PhysicsWorld::Raycast(const RayRegion& region, const glm::vec3& from, const glm::vec3& to, RaycastHit& hit,
                            const RigidBody* ignore) {
   impl->FlushGroups();
   const auto inside = [&](const glm::vec3& p) {
@@ -680,7 +680,7 @@ bool PhysicsWorld::Raycast(const RayRegion& region, const glm::vec3& from, const
   return impl->NearestHit(from, to, hit, ignore);
 }
 
-bool PhysicsWorld::Impl::NearestHit(const glm::vec3& from, const glm::vec3& to, RaycastHit& hit, const RigidBody* ignore) {
+[[gnu::hot]] bool PhysicsWorld::Impl::NearestHit(const glm::vec3& from, const glm::vec3& to, RaycastHit& hit, const RigidBody* ignore) {
   const btVector3 a = ToBt(from), b = ToBt(to);
   RayCandidates& candidates = rayObjects;
   ChildCandidates& near = rayChildren;
@@ -742,7 +742,7 @@ int PhysicsWorld::StaticCount() const { return static_cast<int>(impl->solos.size
 int PhysicsWorld::ObjectCount() const { return impl->world.getNumCollisionObjects(); }
 uint64_t PhysicsWorld::StepCount() const { return impl->steps; }
 
-void PhysicsWorld::Step(double step) {
+[[gnu::hot]] void PhysicsWorld::Step(double step) {
   ++impl->version;
   impl->lastStep = step;
   impl->PushPoses(step);

@@ -113,7 +113,7 @@ int Scheduler::CallCount(const Component* owner) const {
       std::count_if(calls.begin(), calls.end(), [&](const Call& c) { return c.owner == owner && !c.cancelled; }));
 }
 
-void Scheduler::Tick() {
+[[gnu::hot]] void Scheduler::Tick() {
   const size_t count = routines.size();  // routines started during the walk wait for the next frame
   for (size_t i = 0; i < count; ++i) {
     const Entry& e = routines[i];
@@ -148,7 +148,7 @@ void Scheduler::Tick() {
   Sweep();
 }
 
-void Scheduler::Sweep() {
+[[gnu::hot]] void Scheduler::Sweep() {
   std::erase_if(routines, [](const Entry& e) { return e.stopped && !e.handle; });
   std::erase_if(calls, [](const Call& c) { return c.cancelled; });
 }

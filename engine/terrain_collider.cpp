@@ -40,7 +40,7 @@ class OwnedHeightfield : private HeightSamples, public btHeightfieldTerrainShape
 
 }  // namespace
 
-float HeightGrid::HighestIn(int x0, int z0, int x1, int z1) const {
+[[gnu::hot]] float HeightGrid::HighestIn(int x0, int z0, int x1, int z1) const {
   x0 = std::max(x0, 0);
   z0 = std::max(z0, 0);
   x1 = std::min(x1, width - 1);

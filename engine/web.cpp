@@ -393,7 +393,7 @@ void WebServiceImpl::DriveTransfers(double pollWait) {
   }
 }
 
-void WebService::Poll() {
+[[gnu::hot]] void WebService::Poll() {
   if (InFlight() == 0 && impl->toDeliver.empty()) return;
   // Pictures the worker has finished.
   for (auto it = impl->decoding.begin(); it != impl->decoding.end();) {

@@ -136,7 +136,7 @@ void GameManager::GetControlType() {
   }
 }
 
-void GameManager::FixedUpdate(float) {
+[[gnu::hot]] void GameManager::FixedUpdate(float) {
   if (!playerClone || !fuelGuage) return;
   // Looked up once per truck, not at every step.
   if (gaugeTruck->of != playerClone) *gaugeTruck = {playerClone, TruckOf(playerClone)};
@@ -152,7 +152,7 @@ glm::vec4 GameManager::GaugeColor(float share) {
   return {0.2f, 0.85f, 0.25f, 1.0f};
 }
 
-void GameManager::Update(float) {
+[[gnu::hot]] void GameManager::Update(float) {
   if (!fuelCountdownText || !dryCountdown) return;
   const double left = std::max(0.0, dryCountdownEnds - engine().time.time);
   fuelCountdownText->text = fmt::format("{} s left", static_cast<int>(std::ceil(left)));

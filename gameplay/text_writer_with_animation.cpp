@@ -147,7 +147,7 @@ void TextWriterWithAnimation::RemoveWriter(engine::UIText* uiText) {
   std::erase_if(textWriterSingleList, [uiText](const Job& job) { return job->uiText == uiText; });
 }
 
-void TextWriterWithAnimation::Update(float deltaTime) {
+[[gnu::hot]] void TextWriterWithAnimation::Update(float deltaTime) {
   // A callback may add or remove jobs, this one included, so the walk finds
   // each job again by identity after its step. Jobs added meanwhile run in
   // this frame; none runs twice.

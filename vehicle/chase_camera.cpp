@@ -108,12 +108,12 @@ void ChaseCamera::GatherScenery() {
   }
 }
 
-glm::ivec2 ChaseCamera::SquareOf(const SceneryGrid& g, glm::vec2 p) {
+[[gnu::hot]] glm::ivec2 ChaseCamera::SquareOf(const SceneryGrid& g, glm::vec2 p) {
   const glm::vec2 at = (p - g.origin) / kSquare;
   return glm::clamp(glm::ivec2(glm::floor(at)), glm::ivec2(0), glm::ivec2(g.columns - 1, g.rows - 1));
 }
 
-glm::vec3 ChaseCamera::ClearLine(const glm::vec3& from, const glm::vec3& to, const VehicleController& truck) {
+[[gnu::hot]] glm::vec3 ChaseCamera::ClearLine(const glm::vec3& from, const glm::vec3& to, const VehicleController& truck) {
   const glm::vec3 line = to - from;
   const float length = glm::length(line);
   if (length < 1e-3f) return to;
@@ -144,7 +144,7 @@ glm::vec3 ChaseCamera::ClearLine(const glm::vec3& from, const glm::vec3& to, con
   return from + line * (keep / length);
 }
 
-glm::vec3 ChaseCamera::BelowRoofs(glm::vec3 position, const glm::vec3& lookAt) {
+[[gnu::hot]] glm::vec3 ChaseCamera::BelowRoofs(glm::vec3 position, const glm::vec3& lookAt) {
   for (const Round& roof : *roofs) {
     const glm::vec3 local = glm::inverse(roof.rotation) * (position - roof.center);
     const glm::vec3 reach = roof.half + glm::vec3(margin);
@@ -156,12 +156,12 @@ glm::vec3 ChaseCamera::BelowRoofs(glm::vec3 position, const glm::vec3& lookAt) {
   return position;
 }
 
-glm::vec3 ChaseCamera::Desired(const glm::vec3& target, float yaw) const {
+[[gnu::hot]] glm::vec3 ChaseCamera::Desired(const glm::vec3& target, float yaw) const {
   const glm::vec3 back{-std::sin(yaw), 0.0f, -std::cos(yaw)};
   return target + back * distance + glm::vec3(0.0f, height, 0.0f);
 }
 
-float ChaseCamera::GroundHeightAt(const glm::vec3& p) {
+[[gnu::hot]] float ChaseCamera::GroundHeightAt(const glm::vec3& p) {
   // The terrain of the running level; looked up again when it goes away.
   if (!*terrain || !(*terrain)->IsActiveAndEnabled()) {
     *terrain = nullptr;
@@ -172,7 +172,7 @@ float ChaseCamera::GroundHeightAt(const glm::vec3& p) {
   return (*terrain)->WorldHeightAt(p.x, p.z);
 }
 
-void ChaseCamera::Update(float deltaTime) {
+[[gnu::hot]] void ChaseCamera::Update(float deltaTime) {
   auto* manager = VehicleSceneManager::instance;
   VehicleController* vehicle = manager ? manager->activePlayerVehicle : nullptr;
   if (!vehicle) {

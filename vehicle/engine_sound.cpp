@@ -11,7 +11,7 @@
 
 namespace vehicle {
 
-float EngineSound::Revs(float rpm) const {
+[[gnu::hot]] float EngineSound::Revs(float rpm) const {
   const float span = controller ? controller->powertrain.maxRPM - controller->powertrain.idleRPM : 0.0f;
   if (span <= 0.0f) return 0.0f;
   return std::clamp((rpm - controller->powertrain.idleRPM) / span, 0.0f, 1.0f);
@@ -31,7 +31,7 @@ void EngineSound::Created() {
   source->pitch = PitchFor(controller->powertrain.idleRPM);
 }
 
-void EngineSound::Update(float deltaTime) {
+[[gnu::hot]] void EngineSound::Update(float deltaTime) {
   if (!controller || !source) return;
   if (!controller->EngineRunning()) {
     if (source->IsPlaying()) source->Stop();

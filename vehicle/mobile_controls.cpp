@@ -128,7 +128,7 @@ void MobileControls::ShowMode() {
   show(u.tiltControls, mode == MobileController::Gyro);
 }
 
-bool MobileControls::Held(const Control& c) const {
+[[gnu::hot]] bool MobileControls::Held(const Control& c) const {
   if (engine().input.pointers.empty() || !c.object || !c.object->ActiveInHierarchy()) return false;
   const engine::ScreenRect rect = engine::LayoutRect(*c.object);
   for (const engine::Pointer& p : engine().input.pointers)
@@ -201,7 +201,7 @@ float MobileControls::TiltSteer() const {
   return std::copysign(std::clamp(beyond / std::max(tiltFullLock - tiltDeadZone, 1e-3f), 0.0f, 1.0f), x);
 }
 
-void MobileControls::Update(float deltaTime) {
+[[gnu::hot]] void MobileControls::Update(float deltaTime) {
   Ui& u = *ui;
   ShowMode();
   DriveInput out;

@@ -29,7 +29,7 @@ float Powertrain::Ratio(int g) const {
   return gearRatios[static_cast<size_t>(std::clamp(g, 1, TopGear()) - 1)];
 }
 
-void Powertrain::ChooseGear(float wheelRPM, float gas, bool reverse) {
+[[gnu::hot]] void Powertrain::ChooseGear(float wheelRPM, float gas, bool reverse) {
   if (reverse || gearRatios.empty()) {
     if (gear != -1) {
       gear = -1;
@@ -57,7 +57,7 @@ void Powertrain::ChooseGear(float wheelRPM, float gas, bool reverse) {
   }
 }
 
-Powertrain::Output Powertrain::Step(float roadSpeed, float wheelRadius, float gas, bool reverse, bool running,
+[[gnu::hot]] Powertrain::Output Powertrain::Step(float roadSpeed, float wheelRadius, float gas, bool reverse, bool running,
                                     float step) {
   gas = std::clamp(gas, 0.0f, 1.0f);
   const float radius = std::max(wheelRadius, 0.05f);

@@ -26,7 +26,7 @@ void RolloverCheck::Created() {
   if (vehicle) vehicle->resetCheck = [this](float deltaTime) { Check(deltaTime); };
 }
 
-void RolloverCheck::Check(float deltaTime) {
+[[gnu::hot]] void RolloverCheck::Check(float deltaTime) {
   if (!vehicle || !Settings().autoReset || !(vehicle->Speed() < kMaxSpeed)) return;
   if (const engine::RigidBody* body = vehicle->Body(); body && body->isKinematic) return;
   const float roll = RollDegrees(gameObject());

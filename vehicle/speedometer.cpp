@@ -10,7 +10,7 @@
 
 namespace vehicle {
 
-void Speedometer::Update(float) {
+[[gnu::hot]] void Speedometer::Update(float) {
   if (!text) return;
   auto* manager = VehicleSceneManager::instance;
   const VehicleController* vehicle = manager ? manager->activePlayerVehicle : nullptr;

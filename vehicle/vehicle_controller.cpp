@@ -44,7 +44,7 @@ glm::vec3 ToGlm(const btVector3& v) { return glm::vec3(v.x(), v.y(), v.z()); }
 class Raycaster : public btVehicleRaycaster {
  public:
   Raycaster(engine::PhysicsWorld& w, const engine::RigidBody* self) : world(w), truck(self) {}
-  void* castRay(const btVector3& from, const btVector3& to, btVehicleRaycasterResult& result) override {
+  [[gnu::hot]] void* castRay(const btVector3& from, const btVector3& to, btVehicleRaycasterResult& result) override {
     engine::RaycastHit hit;
     const glm::vec3 a = ToGlm(from), b = ToGlm(to);
     if (!world.Raycast(near, a, b, hit, truck)) return nullptr;
@@ -141,7 +141,7 @@ float VehicleController::SteerLimit(float speedMs) const {
   return std::max(limit, std::min(minSteerAngle, maxSteerAngle));
 }
 
-void VehicleController::FixedUpdate(float step) {
+[[gnu::hot]] void VehicleController::FixedUpdate(float step) {
   if (body) {
     const glm::vec3 v = body->Velocity();
     const glm::vec3 ahead = gameObject().Rotation() * glm::vec3(0.0f, 0.0f, 1.0f);
@@ -158,7 +158,7 @@ void VehicleController::FixedUpdate(float step) {
   if (useFuelConsumption) FuelStep(step);
 }
 
-void VehicleController::Drive(float step) {
+[[gnu::hot]] void VehicleController::Drive(float step) {
   const DriveInput in = canControl ? PlayerInput() : DriveInput{};
 
   // Forwards, the gas drives and the brake brakes; reversing swaps them.
@@ -282,7 +282,7 @@ void VehicleController::Build(btRigidBody* chassis) {
   }
 }
 
-void VehicleController::PhysicsStep(btRigidBody& chassis, float step) {
+[[gnu::hot]] void VehicleController::PhysicsStep(btRigidBody& chassis, float step) {
   Rig& r = **rig;
   if (chassis.getInvMass() <= 0.0f || wheels->empty()) return;  // kinematic: carried by code
   btRaycastVehicle& v = *r.vehicle;
@@ -375,7 +375,7 @@ void VehicleController::ResetUpright() {
   resetTimer = 0.0f;
 }
 
-void VehicleController::Update(float deltaTime) {
+[[gnu::hot]] void VehicleController::Update(float deltaTime) {
   if (resetCheck) {
     resetCheck(deltaTime);
     return;

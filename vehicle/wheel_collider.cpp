@@ -6,7 +6,7 @@
 
 namespace vehicle {
 
-engine::Pose WheelCollider::WorldPose() const {
+[[gnu::hot]] engine::Pose WheelCollider::WorldPose() const {
   const State& s = state.value;
   const float length = s.suspensionLength >= 0.0f ? s.suspensionLength : suspensionDistance;
   if (!s.vehicle) {
@@ -40,7 +40,7 @@ void WheelCollider::Disabled() {
   if (VehicleController* v = VehicleAbove(gameObject())) v->ForgetWheels();
 }
 
-void WheelCollider::Update(float) {
+[[gnu::hot]] void WheelCollider::Update(float) {
   if (model && model != &gameObject()) model->SetWorldPose(WorldPose());
 }
 
