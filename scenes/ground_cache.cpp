@@ -36,6 +36,9 @@ class Hash {
     Add(v.x);
     Add(v.y);
   }
+  // Counts as 64-bit on every platform, so a 32-bit build (WebAssembly)
+  // names the same height field as the 64-bit desktop build does.
+  void AddCount(size_t n) { Add(static_cast<uint64_t>(n)); }
   uint64_t Value() const { return state; }
 
  private:
@@ -74,22 +77,22 @@ uint64_t GroundKey(const LevelFile& file, const GroundGrid& grid) {
   h.Add(file.mountains);
   const engine::Road& road = *file.road;
   h.Add(road.Width());
-  h.Add(road.Samples().size());
+  h.AddCount(road.Samples().size());
   for (const auto& q : road.Samples()) {
     h.Add(q.at);
     h.Add(q.height);
     h.Add(q.s);
     h.Add(q.width);
   }
-  h.Add(road.Checkpoints().size());
+  h.AddCount(road.Checkpoints().size());
   for (const float along : road.Checkpoints()) h.Add(along);
-  h.Add(road.Bridges().size());
+  h.AddCount(road.Bridges().size());
   for (const auto& span : road.Bridges()) {
     h.Add(span.from);
     h.Add(span.to);
     h.Add(span.width);
   }
-  h.Add(file.fuelStations.size());
+  h.AddCount(file.fuelStations.size());
   for (const auto& fs : file.fuelStations) {
     h.Add(fs.along);
     h.Add(fs.across);
