@@ -269,14 +269,17 @@ class FrameTimes {
 
 std::optional<int> RunDesktop(const DesktopOptions& options) {
   const auto started = Clock::now();
-  // The model files are read while the window opens; the drawing's thread uploads them.
+  // One thread until the window is open: opening it may fork a helper (D-Bus
+  // starting a session bus), and a child forked while another thread holds a
+  // lock (the allocator's, under the sanitizers) can wait on it for ever.
+  Window window;
+  if (!OpenWindow(window, options.windowSize, options.fullscreen)) return std::nullopt;
+  // The model files are read while the drawing gets ready; the drawing's thread uploads them.
   std::future<engine::ModelLibrary> modelFiles = std::async(std::launch::async, [] {
     engine::ModelLibrary library;
     library.LoadFolder((engine::ContentRoot() / "models").string());
     return library;
   });
-  Window window;
-  if (!OpenWindow(window, options.windowSize, options.fullscreen)) return std::nullopt;
   const bool fixedFrames = options.frames > 0;
   // Timed runs go as fast as they can; play waits for the display.
   const bool vsync = !fixedFrames && SDL_GL_SetSwapInterval(1) == 0;
