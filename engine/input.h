@@ -32,6 +32,14 @@ struct Input {
   float brake = 0.0f;
   float handbrake = 0.0f;
   bool driveActive = false;
+  // The back end's reading of the keys and controllers (steer clamped to -1..1), `driveActive` with it.
+  void SetDrive(float steerReading, float throttleReading, float brakeReading, float handbrakeReading) {
+    steer = glm::clamp(steerReading, -1.0f, 1.0f);
+    throttle = throttleReading;
+    brake = brakeReading;
+    handbrake = handbrakeReading;
+    driveActive = steer != 0.0f || throttle > 0.0f || brake > 0.0f || handbrake > 0.0f;
+  }
 
   // The device's tilt: x is left-right in g, from the accelerometer or,
   // on the desktop, from the mouse's horizontal position.

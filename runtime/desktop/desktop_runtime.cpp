@@ -350,11 +350,7 @@ std::optional<int> RunDesktop(const DesktopOptions& options) {
   audio->Preload();
   // The minimap's picture of the first scene's ground, made here while the drawing gets ready.
   std::vector<engine::Terrain*> terrains;  // the scene's grounds (enlisted only once the scene comes alive)
-  const std::function<void(engine::GameObject&)> findGrounds = [&](engine::GameObject& object) {
-    if (auto* ground = object.GetComponent<engine::Terrain>()) terrains.push_back(ground);
-    for (engine::GameObject* child : object.Children()) findGrounds(*child);
-  };
-  for (engine::GameObject* root : engine.Roots()) findGrounds(*root);
+  for (const engine::GameObject* root : engine.Roots()) root->GetComponentsInChildren(terrains);
   // Its meshes too, the ground's and the road's each on a thread of its own: all three only read
   // the ground, which stays as it is until all are made.
   std::vector<uint8_t> mapImage;
@@ -363,7 +359,7 @@ std::optional<int> RunDesktop(const DesktopOptions& options) {
     const engine::Terrain* ground = terrains.front();
     std::future<TerrainMesh> road = std::async(std::launch::async, [ground] { return BuildRoadMesh(*ground); });
     std::future<Renderer::GroundMeshes> meshes =
-        std::async(std::launch::async, [ground] { return Renderer::MakeGroundMeshes(*ground, false); });
+        std::async(std::launch::async, [ground] { return Renderer::MakeGroundMeshes(*ground); });
     mapImage = UiRenderer::MakeMapImage(*ground);
     groundMeshes = meshes.get();
     groundMeshes.roadMesh = road.get();

@@ -130,11 +130,7 @@ void InputMapper::Fill(engine::Input& input, glm::vec2 windowSize) {
         SDL_GameControllerGetButton(c, SDL_CONTROLLER_BUTTON_RIGHTSHOULDER))
       handbrake = 1.0f;
   }
-  input.steer = std::clamp(steer, -1.0f, 1.0f);
-  input.throttle = throttle;
-  input.brake = brake;
-  input.handbrake = handbrake;
-  input.driveActive = steer != 0.0f || throttle > 0.0f || brake > 0.0f || handbrake > 0.0f;
+  input.SetDrive(steer, throttle, brake, handbrake);
 
   if (accelerometer) {
     const glm::vec2 t = TiltFromSensor();

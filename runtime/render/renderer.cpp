@@ -607,7 +607,7 @@ void Renderer::AddShadows(Gathered& out) {
   }
 }
 
-Renderer::GroundMeshes Renderer::MakeGroundMeshes(const engine::Terrain& terrain, bool withRoad) {
+Renderer::GroundMeshes Renderer::MakeGroundMeshes(const engine::Terrain& terrain) {
   GroundMeshes made;
   made.terrain = &terrain;
   made.heights = terrain.heights;
@@ -619,7 +619,6 @@ Renderer::GroundMeshes Renderer::MakeGroundMeshes(const engine::Terrain& terrain
   made.colors[2] = terrain.roadColor;
   made.road = terrain.road.get();
   made.ground = BuildTerrainMesh(terrain);
-  if (withRoad) made.roadMesh = BuildRoadMesh(terrain);
   return made;
 }
 

@@ -76,8 +76,8 @@ class Renderer {
     TerrainMesh ground, roadMesh;
     bool MadeOf(const engine::Terrain& t) const;
   };
-  // Without `withRoad`, the road's mesh is left for the caller to make (BuildRoadMesh) and put in.
-  static GroundMeshes MakeGroundMeshes(const engine::Terrain& terrain, bool withRoad = true);
+  // The ground's mesh; the road's is left for the caller to make (BuildRoadMesh) and put in.
+  static GroundMeshes MakeGroundMeshes(const engine::Terrain& terrain);
   void OfferGroundMeshes(GroundMeshes meshes) { offeredGround = std::move(meshes); }
 
   // The terrain drawn in the last frame (for the minimap), or null.

@@ -170,11 +170,7 @@ void BrowserInput::Fill(engine::Input& input) {
   }
   if (backQueued) input.QueueBack();
   backQueued = false;
-  input.steer = std::clamp(steer, -1.0f, 1.0f);
-  input.throttle = throttle;
-  input.brake = brake;
-  input.handbrake = handbrake;
-  input.driveActive = steer != 0.0f || throttle > 0.0f || brake > 0.0f || handbrake > 0.0f;
+  input.SetDrive(steer, throttle, brake, handbrake);
   if (hasAccel) {
     // The sensor reports in the device's natural axes; turn them to the screen's.
     glm::vec2 screen{accel.x, accel.y};
