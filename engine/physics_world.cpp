@@ -159,6 +159,7 @@ struct PhysicsWorld::Impl {
   std::vector<Pair> enteredPairs, stayedPairs, exitedPairs;  // a step's events, kept from step to step
   uint64_t steps = 0;
   uint64_t version = 0;  // moves on whenever the broadphase may have changed: a RayRegion is good for one version
+  uint64_t stillVersion = 0;  // moves on whenever a static object comes, goes or moves: a StillRegion is good for one
   double lastStep = 1.0 / 60.0;
   // Kept from ray to ray: a frame casts several, and their lists are short.
   RayCandidates rayObjects;
@@ -167,6 +168,8 @@ struct PhysicsWorld::Impl {
 
   // The nearest solid hit among the objects in rayObjects, aimed from `from` to `to`.
   bool NearestHit(const glm::vec3& from, const glm::vec3& to, RaycastHit& hit, const RigidBody* ignore);
+  // Lists in `region` the solid static objects whose broadphase bounds come near the box from `lo` to `hi`.
+  void GatherStill(StillRegion& region, const glm::vec3& lo, const glm::vec3& hi);
 
   explicit Impl(Engine& e) : engine(e) {
     world.setGravity(btVector3(0, -9.81f, 0));
@@ -204,10 +207,12 @@ struct PhysicsWorld::Impl {
     auto it = std::find_if(solos.begin(), solos.end(), [&](const auto& s) { return s->collider == c; });
     if (it == solos.end()) return;
     world.removeCollisionObject((*it)->object.get());
-    if ((*it)->parts.body)
+    if ((*it)->parts.body) {
       std::erase(riders, it->get());
-    else
+    } else {
       --c->gameObject().staticColliders;
+      ++stillVersion;
+    }
     solos.erase(it);
   }
 
@@ -254,6 +259,7 @@ struct PhysicsWorld::Impl {
       // change only when it is moved, and PushPoses updates them then.
       rec->object->setActivationState(ISLAND_SLEEPING);
       ++c.gameObject().staticColliders;
+      ++stillVersion;
       world.addCollisionObject(rec->object.get(), btBroadphaseProxy::StaticFilter,
                                btBroadphaseProxy::AllFilter ^ btBroadphaseProxy::StaticFilter);
     }
@@ -277,6 +283,7 @@ struct PhysicsWorld::Impl {
 
   void Rebuild(GroupRec& g) {
     g.dirty = false;
+    ++stillVersion;
     if (g.object) world.removeCollisionObject(g.object.get());
     g.object.reset();
     g.compound.reset();
@@ -320,6 +327,7 @@ struct PhysicsWorld::Impl {
     if (!moved) return;
     g.compound->recalculateLocalAabb();
     world.updateSingleAabb(g.object.get());
+    ++stillVersion;
   }
 
   // (Re)builds a body's compound from its live solid colliders, keeping its motion.
@@ -420,6 +428,7 @@ struct PhysicsWorld::Impl {
     s.object->setWorldTransform(ToBt(pose));
     world.updateSingleAabb(s.object.get());
     s.lastPose = pose;
+    if (!s.parts.body) ++stillVersion;  // riders are bodies' triggers: never still
   }
 
   [[gnu::hot]] void PullPoses() {
@@ -677,6 +686,57 @@ bool AboveGround(const btHeightfieldTerrainShape& field, const btTransform& at, 
     if (btRayAabb2(a, candidates.m_rayDirectionInverse, candidates.m_signs, bounds, tmin, lambdaMin, candidates.m_lambda_max))
       candidates.process(static_cast<const btBroadphaseProxy*>(node->data));
   }
+  return impl->NearestHit(from, to, hit, ignore);
+}
+
+void PhysicsWorld::Impl::GatherStill(StillRegion& region, const glm::vec3& lo, const glm::vec3& hi) {
+  region.lo = lo;
+  region.hi = hi;
+  region.objects.clear();
+  // Padded, as in Gather: a ray in the box that grazes an object's bounds finds it listed.
+  constexpr float kPad = 0.05f;
+  const btDbvtVolume box = btDbvtVolume::FromMM(ToBt(lo - kPad), ToBt(hi + kPad));
+  const auto near = [&](const btCollisionObject* o) {
+    if (!o->hasContactResponse()) return;  // triggers never stop a ray
+    const auto* proxy = static_cast<const btDbvtProxy*>(o->getBroadphaseHandle());
+    if (proxy && proxy->leaf && Intersect(proxy->leaf->volume, box)) region.objects.push_back(o);
+  };
+  for (const auto& s : solos)
+    if (!s->parts.body) near(s->object.get());
+  for (const auto& [key, g] : groups)
+    if (g->object) near(g->object.get());
+  region.version = stillVersion;
+}
+
+[[gnu::hot]] bool PhysicsWorld::Raycast(StillRegion& region, const glm::vec3& from, const glm::vec3& to, RaycastHit& hit,
+                                        const RigidBody* ignore, float reach) {
+  impl->FlushGroups();
+  const auto inside = [&](const glm::vec3& p) {
+    return glm::all(glm::greaterThanEqual(p, region.lo)) && glm::all(glm::lessThanEqual(p, region.hi));
+  };
+  if (region.version != impl->stillVersion || !inside(from) || !inside(to))
+    impl->GatherStill(region, glm::min(from, to) - reach, glm::max(from, to) + reach);
+  const btVector3 a = ToBt(from), b = ToBt(to);
+  RayCandidates& candidates = impl->rayObjects;
+  candidates.Aim(a, b);
+  // The test Bullet's ray walk makes at each leaf of its broadphase, on
+  // the leaf's bounds as they are now; the objects that pass are the ones
+  // its walk would list (bodies first, as its moving set comes first).
+  const auto consider = [&](const btCollisionObject* o) {
+    const auto* proxy = static_cast<const btDbvtProxy*>(o->getBroadphaseHandle());
+    if (!proxy || !proxy->leaf) return;
+    btVector3 bounds[2] = {proxy->leaf->volume.Mins(), proxy->leaf->volume.Maxs()};
+    btScalar tmin = 1, lambdaMin = 0;
+    if (btRayAabb2(a, candidates.m_rayDirectionInverse, candidates.m_signs, bounds, tmin, lambdaMin, candidates.m_lambda_max))
+      candidates.process(proxy);
+  };
+  // Left out ahead of the test, as NearestHit would leave them: the body
+  // the ray passes through, and triggers riding on bodies.
+  for (const auto& rec : impl->bodies)
+    if (rec->rb != ignore) consider(rec->body.get());
+  for (const SoloRec* s : impl->riders)
+    if (s->object->hasContactResponse() && !(ignore && s->parts.body == ignore)) consider(s->object.get());
+  for (const void* o : region.objects) consider(static_cast<const btCollisionObject*>(o));
   return impl->NearestHit(from, to, hit, ignore);
 }
 

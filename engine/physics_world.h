@@ -8,7 +8,10 @@
 // so a level's scenery costs Bullet's per-object walks little; each still
 // acts as itself in events, rays and moves. Short rays cast together in
 // one small box (a truck's wheels each step) can share one broadphase
-// look-up through a RayRegion, with the same answers. Depends on Bullet.
+// look-up through a RayRegion, with the same answers; a long ray cast
+// again frame after frame near the same place (a chase camera's line of
+// sight) can keep the still objects it may meet in a StillRegion from
+// frame to frame, and look at the bodies afresh. Depends on Bullet.
 #pragma once
 
 #include <cstdint>
@@ -44,6 +47,19 @@ class RayRegion {
   uint64_t version = ~uint64_t{0};
 };
 
+// The still objects (static colliders, which only code moves) whose
+// bounds come near a box, kept from ray to ray and from step to step for
+// a long ray that moves a little each frame. Good until a static
+// collider is added, removed or moved, or a ray leaves the box: then it
+// is gathered again by the ray that finds it so.
+class StillRegion {
+ private:
+  friend class PhysicsWorld;
+  glm::vec3 lo{0.0f}, hi{0.0f};
+  std::vector<const void*> objects;  // Bullet collision objects
+  uint64_t version = ~uint64_t{0};
+};
+
 class PhysicsWorld {
  public:
   explicit PhysicsWorld(Engine& engine);
@@ -76,6 +92,16 @@ class PhysicsWorld {
   void Gather(RayRegion& region, const glm::vec3& lo, const glm::vec3& hi, const RigidBody* ignore = nullptr);
   bool Raycast(const RayRegion& region, const glm::vec3& from, const glm::vec3& to, RaycastHit& hit,
                const RigidBody* ignore = nullptr);
+
+  // The nearest solid hit on the segment, as Raycast(from, to, hit,
+  // ignore) finds it: the same point and distance to the bit, and the same
+  // collider and normal (of two surfaces met at exactly the same distance,
+  // either may be named). The still objects come from `region`, which is
+  // gathered again `reach` metres round the segment's bounds when the
+  // segment leaves it or the static colliders changed; every body is looked
+  // at afresh.
+  bool Raycast(StillRegion& region, const glm::vec3& from, const glm::vec3& to, RaycastHit& hit,
+               const RigidBody* ignore = nullptr, float reach = 8.0f);
 
   int BodyCount() const;
   int StaticCount() const;   // static colliders (and triggers riding on bodies)

@@ -119,7 +119,8 @@ void ChaseCamera::GatherScenery() {
   if (length < 1e-3f) return to;
   float t = 1.0f;
   engine::RaycastHit hit;
-  if (engine().physics().Raycast(from, to, hit, truck.Body())) t = hit.distance / length;
+  // The scenery the line may meet is kept from frame to frame; the bodies are looked at afresh.
+  if (engine().physics().Raycast(*sight, from, to, hit, truck.Body())) t = hit.distance / length;
   if (*terrain != *sceneryOf) GatherScenery();
   // Only shapes in the squares under the line's bounds can touch it; each is tried once.
   SceneryGrid& g = *grid;

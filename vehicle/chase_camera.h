@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "engine/component.h"
+#include "engine/physics_world.h"
 
 namespace engine {
 class Terrain;
@@ -82,6 +83,7 @@ class ChaseCamera : public engine::ComponentOf<ChaseCamera> {
   engine::Fresh<std::vector<Round>> scenery;
   engine::Fresh<SceneryGrid> grid;
   engine::Fresh<std::vector<Round>> roofs;  // boxes: `half` is the box's half extents
+  engine::Fresh<engine::StillRegion> sight;  // the still objects near the line of sight
 };
 
 }  // namespace vehicle

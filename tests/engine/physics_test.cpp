@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -502,6 +503,86 @@ TEST_F(PhysicsTest, RaysInAGatheredRegionGiveExactlyWhatSingleRaysGive) {
   e.Find("Slab68")->SetPosition({68.0f, 0.5f, 30.0f});
   Frames(e, 1);
   EXPECT_FALSE(e.physics().Raycast(region, {63.0f, 2.0f, 0.0f}, {63.0f, -1.0f, 0.0f}, hit));
+}
+
+}  // namespace
+
+namespace {
+
+// A long ray kept on a still region from frame to frame (a chase camera's
+// line of sight) meets what a ray cast alone meets, to the bit, while the
+// line sweeps across the world and out of its region, a crate falls
+// through it, and the scenery changes where it looks: a slab (one of a
+// far region's boxes) moved into its way and back, a beam (a box too long
+// for a region, an object of its own) moved into it from afar, a post put
+// up in it and taken down again.
+TEST_F(PhysicsTest, ALineOnAStillRegionMeetsWhatARayAloneMeetsWhileTheWorldChanges) {
+  Ground(e);
+  for (const float x : {60.0f, 68.0f}) {
+    GameObject& slab = Make(e, "Slab" + std::to_string(static_cast<int>(x)), {x, 0.5f, 0.0f});
+    Box(slab, {8.0f, 1.0f, 8.0f});
+    slab.SetActive(true);
+  }
+  GameObject& tilted = Make(e, "Tilted", {5.0f, 1.0f, -2.0f});
+  tilted.SetLocalRotation(glm::angleAxis(0.5f, glm::normalize(glm::vec3(1.0f, 0.0f, 1.0f))));
+  Box(tilted, {2.0f, 1.0f, 3.0f});
+  tilted.SetActive(true);
+  GameObject& beam = Make(e, "Beam", {35.0f, 6.0f, 200.0f});
+  Box(beam, {70.0f, 0.4f, 0.4f});
+  beam.SetActive(true);
+  Zone(e);
+  GameObject& resting = Crate(e, {20.0f, 0.5f, 0.0f});
+  Frames(e, 30);
+  GameObject& falling = Crate(e, {12.0f, 8.0f, 0.5f});
+  GameObject* post = nullptr;
+
+  // What the lines met, counted by name.
+  std::map<std::string, int> met;
+  const auto same = [](const engine::RaycastHit& a, const engine::RaycastHit& b) {
+    return a.point == b.point && a.normal == b.normal && a.distance == b.distance && a.collider == b.collider;
+  };
+  std::pair<engine::StillRegion, float> regions[] = {{{}, 8.0f}, {{}, 60.0f}};
+  int hits = 0;
+  for (int frame = 0; frame < 240; ++frame) {
+    // Each change made where the line looks at that frame (its low end at x = -10 + 0.35 frame).
+    switch (frame) {
+      case 60: e.Find("Slab68")->SetPosition({8.0f, 0.5f, 0.0f}); break;  // its region's bounds now reach the line
+      case 75: e.Find("Slab68")->SetPosition({68.0f, 0.5f, 0.0f}); break;
+      case 90:
+        post = &Make(e, "Post", {19.0f, 1.0f, 0.0f});
+        Box(*post, {1.0f, 4.0f, 1.0f});
+        post->SetActive(true);
+        break;
+      case 100: post->SetActive(false); break;
+      case 120: beam.SetPosition({35.0f, 0.6f, 0.0f}); break;
+      default: break;
+    }
+    // Looking down at a point that runs along the x axis, from behind it, swinging from side to side.
+    const float x = -10.0f + 0.35f * static_cast<float>(frame), swing = std::sin(static_cast<float>(frame) * 0.2f);
+    const glm::vec3 lookAt(x, -0.2f, 0.3f * swing), camera(x - 8.0f, 2.5f + 2.0f * swing, 5.0f * swing);
+    for (const RigidBody* ignore : std::vector<const RigidBody*>{nullptr, resting.GetComponent<RigidBody>()})
+      for (const auto& [from, to] : {std::pair{lookAt, camera}, std::pair{camera, lookAt}}) {
+        engine::RaycastHit alone;
+        const bool hitAlone = e.physics().Raycast(from, to, alone, ignore);
+        // A region kept the default reach round the line, and one so wide it is seldom gathered again.
+        for (auto& [region, reach] : regions) {
+          engine::RaycastHit kept;
+          const bool hitKept = e.physics().Raycast(region, from, to, kept, ignore, reach);
+          ASSERT_EQ(hitAlone, hitKept) << frame << ", reach " << reach;
+          if (hitAlone) {
+            EXPECT_TRUE(same(alone, kept)) << frame << ", reach " << reach << ": " << alone.collider->gameObject().name
+                                           << " / " << (kept.collider ? kept.collider->gameObject().name : "none");
+          }
+        }
+        if (!hitAlone) continue;
+        ++hits;
+        ++met[alone.collider->gameObject().name];
+      }
+    Frames(e, 1);
+  }
+  EXPECT_GT(hits, 250);
+  for (const char* name : {"Ground", "Crate", "Slab60", "Slab68", "Post", "Beam", "Tilted"}) EXPECT_GT(met[name], 0) << name;
+  EXPECT_LT(falling.Position().y, 1.0f);
 }
 
 }  // namespace
