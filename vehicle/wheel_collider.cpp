@@ -41,24 +41,7 @@ void WheelCollider::Disabled() {
 }
 
 [[gnu::hot]] void WheelCollider::Update(float) {
-  if (!model || model == &gameObject()) return;
-  const State& s = state.value;
-  if (!s.vehicle) {
-    placed->model = nullptr;
-    model->SetWorldPose(WorldPose());
-    return;
-  }
-  // The same truck pose, spring, steering and spin, under the same parent
-  // pose, give the same pose to the bit: the model already has it.
-  const float length = s.suspensionLength >= 0.0f ? s.suspensionLength : suspensionDistance;
-  const engine::Pose truck = s.vehicle->gameObject().WorldPose();
-  const engine::Pose parent = model->Parent() ? model->Parent()->WorldPose() : engine::Pose{};
-  Placed& p = *placed;
-  if (p.model == model && p.vehicle == s.vehicle && p.length == length && p.steerAngle == s.steerAngle && p.spin == s.spin &&
-      p.mount == s.mount && p.truck == truck && p.parent == parent && p.local == model->LocalPose())
-    return;
-  model->SetWorldPose(WorldPose());
-  p = Placed{model, s.vehicle, truck, parent, model->LocalPose(), s.mount, length, s.steerAngle, s.spin};
+  if (model && model != &gameObject()) model->SetWorldPose(WorldPose());
 }
 
 }  // namespace vehicle

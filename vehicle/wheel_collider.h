@@ -71,16 +71,6 @@ class WheelCollider : public engine::ComponentOf<WheelCollider> {
     glm::vec3 contactNormal{0.0f, 1.0f, 0.0f};
   };
   engine::Fresh<State> state;
-  // What the model was last placed from, and the pose it was given: a
-  // frame in which none of it changed (a truck at rest) leaves it there.
-  struct Placed {
-    const engine::GameObject* model = nullptr;
-    const VehicleController* vehicle = nullptr;
-    engine::Pose truck, parent, local;
-    glm::vec3 mount{0.0f};
-    float length = 0.0f, steerAngle = 0.0f, spin = 0.0f;
-  };
-  engine::Fresh<Placed> placed;
 };
 
 }  // namespace vehicle
