@@ -348,7 +348,8 @@ std::optional<int> RunDesktop(const DesktopOptions& options) {
       if (options.reportFrameTimes) glFinish();
       times.LoadingShown(Milliseconds(Clock::now() - started));
       const engine::ModelLibrary models = modelFiles.get();
-      drawingReady = renderer.Init(&models);
+      // Only what the first frame draws is built before it (by that frame); the rest right after it.
+      drawingReady = renderer.Init(&models, /*prewarm=*/false);
     }
     SDL_GL_MakeCurrent(window.window, nullptr);
   }};
@@ -469,6 +470,7 @@ std::optional<int> RunDesktop(const DesktopOptions& options) {
       if (!worldShown) {
         worldShown = true;
         times.WorldShown(ProcessAgeMs(), Milliseconds(Clock::now() - started), engine.scenes.ActiveName());
+        renderer.Prewarm();
       }
     }
     times.Add(frame, Milliseconds(Clock::now() - begin - excluded), Milliseconds(simulated - begin));
