@@ -288,6 +288,13 @@ std::optional<int> RunDesktop(const DesktopOptions& options) {
     library.LoadFolder((engine::ContentRoot() / "models").string());
     return library;
   });
+  // The sound device too, with its clips: opening it loads its own libraries (which waits while
+  // the window's thread loads the GL driver's), and the main thread need not wait with it.
+  std::future<std::unique_ptr<AudioDevice>> sound = std::async(std::launch::async, [] {
+    std::unique_ptr<AudioDevice> device = AudioDevice::OpenDefault();
+    device->Preload();
+    return device;
+  });
   const bool fixedFrames = options.frames > 0;
 
   FrameTimes times;
@@ -388,10 +395,7 @@ std::optional<int> RunDesktop(const DesktopOptions& options) {
     groundMeshes = meshes.get();
     groundMeshes.roadMesh = road.get();
   }
-  // The sound device last: opening it loads its own libraries, which waits
-  // while the window's thread is still loading the GL driver's.
-  std::unique_ptr<AudioDevice> audio = AudioDevice::OpenDefault();
-  audio->Preload();
+  std::unique_ptr<AudioDevice> audio = sound.get();
   drawingBringUp.Join();
   for (const std::string& line : windowLog) engine::Log(line);
   if (!windowOpen) return std::nullopt;
