@@ -103,12 +103,36 @@ struct Window {
   }
 };
 
-// SDL's video, with one thread: starting it may fork a helper (D-Bus
+// Mesa's GL driver (with the LLVM it brings, the most of what opening the
+// window loads), loaded on a thread of its own while SDL's video starts
+// (the display's replies, the keyboard's and input method's tables), so
+// that opening the window finds it loaded. The build names the file where
+// the system has one; elsewhere, and when it cannot be loaded, the window
+// loads its driver as ever.
+std::future<void> WarmUpGlDriver() {
+#ifdef HAULWAY_GL_DRIVER
+  return std::async(std::launch::async, [] {
+    // Kept loaded: the window's GL library opens the same file.
+    dlopen(HAULWAY_GL_DRIVER, RTLD_NOW | RTLD_LOCAL);
+  });
+#else
+  return {};
+#endif
+}
+
+// SDL's video. Its first start (the events') may fork a helper (D-Bus
 // starting a session bus), and a child forked while another thread holds a
-// lock (the allocator's, under the sanitizers) can wait on it for ever.
-bool StartVideo() {
+// lock (the allocator's, under the sanitizers) can wait on it for ever: no
+// thread runs before it. The video's start comes after, beside the GL
+// driver's loading.
+bool StartVideo(std::future<void>& driverWarmUp) {
   // Game controllers come later (StartControllers): looking for them is no reason to wait for the world.
-  if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+  if (SDL_Init(SDL_INIT_EVENTS) != 0) {
+    engine::LogError("desktop", "SDL", SDL_GetError());
+    return false;
+  }
+  driverWarmUp = WarmUpGlDriver();
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     engine::LogError("desktop", "SDL", SDL_GetError());
     return false;
   }
@@ -281,7 +305,8 @@ class FrameTimes {
 std::optional<int> RunDesktop(const DesktopOptions& options) {
   const auto started = Clock::now();
   Window window;
-  if (!StartVideo()) return std::nullopt;
+  std::future<void> driverWarmUp;  // waited for on every way out
+  if (!StartVideo(driverWarmUp)) return std::nullopt;
   // The model files are read while the window opens; the drawing's thread uploads them.
   std::future<engine::ModelLibrary> modelFiles = std::async(std::launch::async, [] {
     engine::ModelLibrary library;
