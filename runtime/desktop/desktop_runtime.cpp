@@ -282,7 +282,7 @@ class FrameTimes {
       std::printf("  start: first frame of the world (%s) drawn %.0f ms after the process started (%.0f ms after the window was asked for; the loading screen at %.0f ms)\n",
                   worldScene.c_str(), worldProcessMs, worldLoopMs, loadingMs);
     if (!warmUp.empty())
-      std::printf("  warm-up: first frame %.2f ms (the level's meshes and map are built in it), worst after it %.2f ms\n",
+      std::printf("  warm-up: first frame %.2f ms (the level's meshes and map and the pipelines it draws are built in it, the others right after it), worst after it %.2f ms\n",
                   warmUp.front(), warmUp.size() > 1 ? *std::max_element(warmUp.begin() + 1, warmUp.end()) : 0.0);
     std::printf("  last frame: %d draw calls for the world, %d for the UI; %d instances drawn, %d culled; %d terrain chunks; %ld triangles\n",
                 world.drawCalls, uiDrawCalls, world.instances, world.culled, world.terrainChunks, world.triangles);
