@@ -20,6 +20,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -102,9 +103,36 @@ struct Window {
   }
 };
 
-bool OpenWindow(Window& w, glm::ivec2 size, bool fullscreen) {
+// Mesa's GL driver (with the LLVM it brings, the most of what opening the
+// window loads), loaded on a thread of its own while SDL's video starts
+// (the display's replies, the keyboard's and input method's tables), so
+// that opening the window finds it loaded. The build names the file where
+// the system has one; elsewhere, and when it cannot be loaded, the window
+// loads its driver as ever.
+std::future<void> WarmUpGlDriver() {
+#ifdef HAULWAY_GL_DRIVER
+  return std::async(std::launch::async, [] {
+    // Kept loaded: the window's GL library opens the same file.
+    dlopen(HAULWAY_GL_DRIVER, RTLD_NOW | RTLD_LOCAL);
+  });
+#else
+  return {};
+#endif
+}
+
+// SDL's video. Its first start (the events') may fork a helper (D-Bus
+// starting a session bus), and a child forked while another thread holds a
+// lock (the allocator's, under the sanitizers) can wait on it for ever: no
+// thread runs before it. The video's start comes after, beside the GL
+// driver's loading.
+bool StartVideo(std::future<void>& driverWarmUp) {
   // Game controllers come later (StartControllers): looking for them is no reason to wait for the world.
-  if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+  if (SDL_Init(SDL_INIT_EVENTS) != 0) {
+    engine::LogError("desktop", "SDL", SDL_GetError());
+    return false;
+  }
+  driverWarmUp = WarmUpGlDriver();
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     engine::LogError("desktop", "SDL", SDL_GetError());
     return false;
   }
@@ -114,6 +142,17 @@ bool OpenWindow(Window& w, glm::ivec2 size, bool fullscreen) {
     engine::LogError("desktop", "display", "no display server answers (SDL video driver " + driver + ")");
     return false;
   }
+  return true;
+}
+
+// The window and its GL context, left current on the calling thread. The
+// lines for the log are handed back: this runs beside the game's own start,
+// and the log is the main thread's.
+bool OpenWindow(Window& w, glm::ivec2 size, bool fullscreen, std::vector<std::string>& log) {
+  const auto error = [&log](std::string_view subject, std::string_view what) {
+    log.push_back(fmt::format("[desktop] {}: {}", subject, what));
+    return false;
+  };
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
@@ -123,21 +162,17 @@ bool OpenWindow(Window& w, glm::ivec2 size, bool fullscreen) {
   w.window = SDL_CreateWindow("Haulway", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.x, size.y,
                               SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI |
                                   (fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0));
-  if (!w.window) {
-    engine::LogError("desktop", "window", SDL_GetError());
-    return false;
-  }
+  if (!w.window) return error("window", SDL_GetError());
   w.context = SDL_GL_CreateContext(w.window);
-  if (!w.context) {
-    engine::LogError("desktop", "OpenGL 3.3 core context", SDL_GetError());
-    return false;
-  }
+  if (!w.context) return error("OpenGL 3.3 core context", SDL_GetError());
   if (epoxy_gl_version() < 33) {
-    engine::LogError("desktop", "OpenGL", fmt::format("version {} is below 3.3", epoxy_gl_version()));
-    return false;
+    SDL_GL_MakeCurrent(w.window, nullptr);
+    return error("OpenGL", fmt::format("version {} is below 3.3", epoxy_gl_version()));
   }
-  engine::Log(fmt::format("window: {} video, OpenGL {} on {}", driver, reinterpret_cast<const char*>(glGetString(GL_VERSION)),
-                          reinterpret_cast<const char*>(glGetString(GL_RENDERER))));
+  const char* driver = SDL_GetCurrentVideoDriver();
+  log.push_back(fmt::format("window: {} video, OpenGL {} on {}", driver ? driver : "",
+                            reinterpret_cast<const char*>(glGetString(GL_VERSION)),
+                            reinterpret_cast<const char*>(glGetString(GL_RENDERER))));
   return true;
 }
 
@@ -247,7 +282,7 @@ class FrameTimes {
       std::printf("  start: first frame of the world (%s) drawn %.0f ms after the process started (%.0f ms after the window was asked for; the loading screen at %.0f ms)\n",
                   worldScene.c_str(), worldProcessMs, worldLoopMs, loadingMs);
     if (!warmUp.empty())
-      std::printf("  warm-up: first frame %.2f ms (the level's meshes and map are built in it), worst after it %.2f ms\n",
+      std::printf("  warm-up: first frame %.2f ms (the level's meshes and map and the pipelines it draws are built in it, the others right after it), worst after it %.2f ms\n",
                   warmUp.front(), warmUp.size() > 1 ? *std::max_element(warmUp.begin() + 1, warmUp.end()) : 0.0);
     std::printf("  last frame: %d draw calls for the world, %d for the UI; %d instances drawn, %d culled; %d terrain chunks; %ld triangles\n",
                 world.drawCalls, uiDrawCalls, world.instances, world.culled, world.terrainChunks, world.triangles);
@@ -269,35 +304,58 @@ class FrameTimes {
 
 std::optional<int> RunDesktop(const DesktopOptions& options) {
   const auto started = Clock::now();
-  // One thread until the window is open: opening it may fork a helper (D-Bus
-  // starting a session bus), and a child forked while another thread holds a
-  // lock (the allocator's, under the sanitizers) can wait on it for ever.
   Window window;
-  if (!OpenWindow(window, options.windowSize, options.fullscreen)) return std::nullopt;
-  // The model files are read while the drawing gets ready; the drawing's thread uploads them.
+  std::future<void> driverWarmUp;  // waited for on every way out
+  if (!StartVideo(driverWarmUp)) return std::nullopt;
+  // The model files are read while the window opens; the drawing's thread uploads them.
   std::future<engine::ModelLibrary> modelFiles = std::async(std::launch::async, [] {
     engine::ModelLibrary library;
     library.LoadFolder((engine::ContentRoot() / "models").string());
     return library;
   });
+  // The sound device too, with its clips: opening it loads its own libraries (which waits while
+  // the window's thread loads the GL driver's), and the main thread need not wait with it.
+  std::future<std::unique_ptr<AudioDevice>> sound = std::async(std::launch::async, [] {
+    std::unique_ptr<AudioDevice> device = AudioDevice::OpenDefault();
+    device->Preload();
+    return device;
+  });
   const bool fixedFrames = options.frames > 0;
-  // Timed runs go as fast as they can; play waits for the display.
-  const bool vsync = !fixedFrames && SDL_GL_SetSwapInterval(1) == 0;
-  if (fixedFrames) SDL_GL_SetSwapInterval(0);
-  SDL_DisplayMode mode{};
-  const double refresh = SDL_GetCurrentDisplayMode(0, &mode) == 0 && mode.refresh_rate > 0 ? mode.refresh_rate : 60.0;
-  const auto displayFrame = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / refresh));
 
   FrameTimes times;
   Font font;
+  // The font too: baked by the build, baked here only when that file is missing or stale.
+  std::future<bool> fontRead = std::async(std::launch::async, [&font] {
+    return font.Read((engine::ContentRoot() / "font.atlas").string()) ||
+           font.Load(HAULWAY_FONT_DIR "/DejaVuSans.ttf", HAULWAY_FONT_DIR "/DejaVuSans-Bold.ttf");
+  });
   Renderer renderer;
   UiRenderer ui;
-  // The drawing is made ready on a thread of its own while this one builds
-  // the engine and the first scene: the GL context goes over to it and
-  // comes back when it is done. Until then this thread makes no SDL or GL
-  // call, and that thread touches nothing of the game.
-  bool drawingReady = false;
-  SDL_GL_MakeCurrent(window.window, nullptr);
+  // The window opens and its drawing is made ready (the GL driver loaded,
+  // the programs built and tried) on a thread of its own while this one
+  // builds the engine and the first scene; the GL context comes over to
+  // this thread when that one is done. Until then this thread makes no SDL
+  // or GL call, and that thread touches nothing of the game. X11 and
+  // Wayland let any thread open the window whose events this one takes
+  // later; elsewhere (Windows, macOS, the phones) it is opened here first.
+  const std::string videoDriver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
+  const bool openBeside = videoDriver == "x11" || videoDriver == "wayland";
+  bool windowOpen = false, drawingReady = false, vsync = false;
+  std::vector<std::string> windowLog;  // the window's lines, logged here once that thread is done
+  const auto open = [&] {
+    if (!OpenWindow(window, options.windowSize, options.fullscreen, windowLog)) return false;
+    // Timed runs go as fast as they can; play waits for the display.
+    vsync = !fixedFrames && SDL_GL_SetSwapInterval(1) == 0;
+    if (fixedFrames) SDL_GL_SetSwapInterval(0);
+    return windowOpen = true;
+  };
+  if (!openBeside) {
+    const bool opened = open();
+    for (const std::string& line : windowLog) engine::Log(line);
+    windowLog.clear();
+    if (!opened) return std::nullopt;
+    SDL_GL_MakeCurrent(window.window, nullptr);
+  }
   // An SDL thread, so SDL frees what it keeps for the thread (the current context) when it ends.
   struct BringUp {
     std::function<void()> work;
@@ -309,13 +367,12 @@ std::optional<int> RunDesktop(const DesktopOptions& options) {
     // Joined on every way out: the work holds references to all of the above.
     ~BringUp() { Join(); }
   } drawingBringUp{[&] {
-    if (SDL_GL_MakeCurrent(window.window, window.context) != 0) {
-      engine::LogError("desktop", "OpenGL context", SDL_GetError());
+    if (openBeside && !open()) return;
+    if (!openBeside && SDL_GL_MakeCurrent(window.window, window.context) != 0) {
+      windowLog.push_back(fmt::format("[desktop] OpenGL context: {}", SDL_GetError()));
       return;
     }
-    // Baked by the build; baked here only when that file is missing or stale.
-    const bool fontReady = font.Read((engine::ContentRoot() / "font.atlas").string()) ||
-                           font.Load(HAULWAY_FONT_DIR "/DejaVuSans.ttf", HAULWAY_FONT_DIR "/DejaVuSans-Bold.ttf");
+    const bool fontReady = fontRead.get();
     if (fontReady && ui.Init(font)) {
       // The loading screen first; the world's programs are built and tried behind it.
       ui.RenderLoading(DrawableSize(window.window));
@@ -323,7 +380,8 @@ std::optional<int> RunDesktop(const DesktopOptions& options) {
       if (options.reportFrameTimes) glFinish();
       times.LoadingShown(Milliseconds(Clock::now() - started));
       const engine::ModelLibrary models = modelFiles.get();
-      drawingReady = renderer.Init(&models);
+      // Only what the first frame draws is built before it (by that frame); the rest right after it.
+      drawingReady = renderer.Init(&models, /*prewarm=*/false);
     }
     SDL_GL_MakeCurrent(window.window, nullptr);
   }};
@@ -343,11 +401,9 @@ std::optional<int> RunDesktop(const DesktopOptions& options) {
   engine.platform.opener = [](const std::string& url) {
     if (SDL_OpenURL(url.c_str()) != 0) engine::LogError("platform", url, SDL_GetError());
   };
-  std::unique_ptr<AudioDevice> audio = AudioDevice::OpenDefault();
   ServicesConnection services(engine, options.services);
   options.game.start(engine, options.quickPlay);
   NoticeUnsavedProgress(engine, options.game);
-  audio->Preload();
   // The minimap's picture of the first scene's ground, made here while the drawing gets ready.
   std::vector<engine::Terrain*> terrains;  // the scene's grounds (enlisted only once the scene comes alive)
   for (const engine::GameObject* root : engine.Roots()) root->GetComponentsInChildren(terrains);
@@ -364,12 +420,18 @@ std::optional<int> RunDesktop(const DesktopOptions& options) {
     groundMeshes = meshes.get();
     groundMeshes.roadMesh = road.get();
   }
+  std::unique_ptr<AudioDevice> audio = sound.get();
   drawingBringUp.Join();
+  for (const std::string& line : windowLog) engine::Log(line);
+  if (!windowOpen) return std::nullopt;
   if (SDL_GL_MakeCurrent(window.window, window.context) != 0) {
     engine::LogError("desktop", "OpenGL context", SDL_GetError());
     return std::nullopt;
   }
   if (!drawingReady) return std::nullopt;
+  SDL_DisplayMode mode{};
+  const double refresh = SDL_GetCurrentDisplayMode(0, &mode) == 0 && mode.refresh_rate > 0 ? mode.refresh_rate : 60.0;
+  const auto displayFrame = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / refresh));
   if (!mapImage.empty()) ui.OfferMapImage(*terrains.front(), engine.scenes.LoadCount(), std::move(mapImage));
   if (groundMeshes.terrain) renderer.OfferGroundMeshes(std::move(groundMeshes));
 
@@ -437,6 +499,7 @@ std::optional<int> RunDesktop(const DesktopOptions& options) {
       if (!worldShown) {
         worldShown = true;
         times.WorldShown(ProcessAgeMs(), Milliseconds(Clock::now() - started), engine.scenes.ActiveName());
+        renderer.Prewarm();
       }
     }
     times.Add(frame, Milliseconds(Clock::now() - begin - excluded), Milliseconds(simulated - begin));

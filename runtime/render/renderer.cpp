@@ -164,7 +164,7 @@ Renderer::~Renderer() {
   glDeleteVertexArrays(1, &emptyVao);
 }
 
-bool Renderer::Init(const engine::ModelLibrary* models) {
+bool Renderer::Init(const engine::ModelLibrary* models, bool prewarm) {
   if (!meshProgram.Build("mesh", shaders::kMeshVertex, shaders::kColorFragment) ||
       !modelProgram.Build("model", shaders::kModelVertex, shaders::kColorFragment) ||
       !terrainProgram.Build("terrain", shaders::kTerrainVertex, shaders::kTerrainFragment) ||
@@ -216,7 +216,7 @@ bool Renderer::Init(const engine::ModelLibrary* models) {
   LoadModels(models);
   if (glGetError() != GL_NO_ERROR) return false;
   shadowsOn = InitShadows();
-  Prewarm();
+  if (prewarm) Prewarm();
   return glGetError() == GL_NO_ERROR;
 }
 
@@ -253,10 +253,31 @@ void Renderer::Prewarm() {
   body.AddComponent<engine::RigidBody>();
   body.AddComponent<engine::BoxCollider>();
   scratch.CreateObject("rain").AddComponent<engine::ParticleSystem>().Play();
+  // After frames of a scene, the tiny world is a scene of its own to Render: what those frames
+  // made is kept aside and put back. Its shadow map is left alone (the frames drawn so far made
+  // those pipelines, and the next frame may draw on the map as it is); the patches drawn in its
+  // stead get their pipeline too.
+  const bool afterFrames = sceneLoads != -1;
+  auto keptTerrains = std::move(terrains);
+  terrains.clear();
+  const int keptLoads = sceneLoads;
+  const engine::Terrain* const keptActive = activeTerrain;
+  const float keptWetness = wetness;
+  const double keptRainClock = rainClock;
+  const RenderStats keptStats = stats;
+  const bool keptShadows = shadowsOn;
+  if (afterFrames) shadowsOn = false;
   Render(scratch, {64, 64}, kFixedWarmStep);
   glFinish();
-  terrains.clear();
-  activeTerrain = nullptr;
+  shadowsOn = keptShadows;
+  terrains = std::move(keptTerrains);
+  activeTerrain = keptActive;
+  if (afterFrames) {
+    sceneLoads = keptLoads;
+    wetness = keptWetness;
+    rainClock = keptRainClock;
+    stats = keptStats;
+  }
 }
 
 void Renderer::Gather(engine::GameObject& object, Gathered& out) {

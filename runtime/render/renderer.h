@@ -8,7 +8,8 @@
 // glowing shapes, and rain while the rain particle system plays. A
 // solid body that has no MeshRenderer anywhere under it is drawn as its
 // box colliders, so nothing in the world is invisible. Meshes, models and
-// programs are made, and every pipeline drawn once, in Init(); a terrain's
+// programs are made, and every pipeline drawn once, in Init() (or in
+// Prewarm() after the first frame); a terrain's
 // meshes the first frame it is live (its level's start). Depends on
 // OpenGL (libepoxy) and engine/.
 #pragma once
@@ -57,7 +58,14 @@ class Renderer {
 
   // Programs, unit meshes and buffers; false (with a log line) on a GL failure.
   // The models are those given, already read, or else read here from the content.
-  bool Init(const engine::ModelLibrary* models = nullptr);
+  // With `prewarm` false the pipelines are left for Prewarm() (or their first draw).
+  bool Init(const engine::ModelLibrary* models = nullptr, bool prewarm = true);
+  // Every pipeline drawn once into a corner of the current framebuffer, so
+  // that none is built in the middle of play. Init() does it before the
+  // first frame; a window that wants its first frame sooner calls this once
+  // after it: what the frames drawn so far have made stays as it was (their
+  // terrains, the weather's ease, the shadow map).
+  void Prewarm();
   // Draws the world into the current framebuffer of `viewport` pixels.
   void Render(engine::Engine& engine, glm::ivec2 viewport, float realDelta);
 
@@ -115,7 +123,6 @@ class Renderer {
     std::vector<size_t> firstQueued;                 // where each part's copies start in the upload (casters first)
   };
 
-  void Prewarm();
   void Gather(engine::GameObject& object, Gathered& out);
   void AddBodyFallback(engine::GameObject& body, Gathered& out);
   // Queues the model of `renderer` if it was read and is in view; false where the built-in look stands in.

@@ -235,6 +235,10 @@ TEST_F(GameWindow, DrivesTheFirstLevelAndDrawsTheWorldAndTheHud) {
   auto game = Game({"--demo-drive", "--frames", "300"}, shot);
   const std::string output = game->ReadAll();
   ASSERT_EQ(game->Wait(), 0) << output;
+  // The window opens on the drawing's thread; its line reaches the log once, through the main thread.
+  const std::regex windowLine(R"(window: x11 video, OpenGL \S+ .* on \S+)");
+  EXPECT_EQ(std::distance(std::sregex_iterator(output.begin(), output.end(), windowLine), std::sregex_iterator()), 1)
+      << output;
 
   std::smatch moved;
   ASSERT_TRUE(std::regex_search(output, moved, std::regex(R"(moved ([0-9.]+) m)"))) << output;
