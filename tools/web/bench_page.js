@@ -13,9 +13,9 @@
 //     time from one animation frame to the next and the game's own share of
 //     it (the page's frame callback: simulation and GL calls, no waiting).
 // Each figure is taken over --runs runs (default 5) and printed as
-// min / median / max over the runs; with several sites their runs alternate. With --desktop BIN the desktop build
-// runs the same levels under Xvfb (1280x720x24, Mesa's llvmpipe), in turn
-// with the browser's runs: `BIN --level N --autopilot --frames 600
+// min / median / max over the runs; with several sites their runs
+// alternate. With --desktop BIN the desktop build runs the same levels
+// under Xvfb (1280x720x24, Mesa's llvmpipe), in turn with the browser's runs: `BIN --level N --autopilot --frames 600
 // --report-frame-times` (the first 60 frames left out).
 //
 //   node tools/web/bench_page.js SITE_URL[,SITE_URL...] [--runs N] [--frames N] [--desktop BIN] [--only transfer,start,frames] [LEVEL...]
@@ -144,7 +144,7 @@ async function browserFrames(site, n) {
 function desktopFrames(n) {
   const out = execFileSync('xvfb-run', ['-a', '-s', '-screen 0 1280x720x24', desktop, '--level', String(n), '--autopilot',
                                         '--seed', '7', '--frames', '600', '--report-frame-times'],
-                           {encoding: 'utf8', stdio: ['ignore', 'pipe', 'ignore'], env: {...process.env, LIBGL_ALWAYS_SOFTWARE: '1'}});
+                           {encoding: 'utf8', stdio: ['ignore', 'pipe', 'ignore']});
   const m = /median ([\d.]+) ms, p99 ([\d.]+) ms/.exec(out);
   if (!m) throw new Error('no frame times from the desktop build:\n' + out);
   return {median: Number(m[1]), p99: Number(m[2])};
