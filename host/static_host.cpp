@@ -3,6 +3,7 @@
 
 #include <httplib.h>
 #include <netdb.h>
+#include <zlib.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -13,6 +14,8 @@
 #include <chrono>
 #include <fstream>
 #include <iterator>
+#include <map>
+#include <mutex>
 #include <optional>
 #include <system_error>
 #include <vector>
@@ -52,6 +55,72 @@ bool IsUnder(const fs::path& path, const fs::path& base) {
 }
 
 using Clock = std::chrono::steady_clock;
+
+// gzip of a whole body at zlib's level 6 (as nginx's gzip_comp_level 6); empty when zlib fails.
+std::string Gzip(const std::string& body) {
+  z_stream z{};
+  if (deflateInit2(&z, 6, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY) != Z_OK) return {};
+  std::string out(deflateBound(&z, body.size()), '\0');
+  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(body.data()));
+  z.avail_in = static_cast<uInt>(body.size());
+  z.next_out = reinterpret_cast<Bytef*>(out.data());
+  z.avail_out = static_cast<uInt>(out.size());
+  const int done = deflate(&z, Z_FINISH);
+  out.resize(z.total_out);
+  deflateEnd(&z);
+  return done == Z_STREAM_END ? out : std::string{};
+}
+
+// Whether the client takes gzip: a "gzip" (or "*") coding in Accept-Encoding whose q is not 0.
+bool AcceptsGzip(std::string_view header) {
+  while (!header.empty()) {
+    const size_t comma = header.find(',');
+    std::string_view item = header.substr(0, comma);
+    header = comma == std::string_view::npos ? std::string_view{} : header.substr(comma + 1);
+    const size_t semi = item.find(';');
+    std::string_view coding = item.substr(0, semi), params = semi == std::string_view::npos ? "" : item.substr(semi + 1);
+    while (!coding.empty() && coding.front() == ' ') coding.remove_prefix(1);
+    while (!coding.empty() && coding.back() == ' ') coding.remove_suffix(1);
+    if (coding != "gzip" && coding != "*") continue;
+    std::string q(params);
+    q.erase(std::remove(q.begin(), q.end(), ' '), q.end());
+    return !(q.starts_with("q=0") && q.find_first_not_of("0.", 2) == std::string::npos);
+  }
+  return false;
+}
+
+// A built site's code and data are large and compress to about a third;
+// cpp-httplib compresses text types only, so these are gzipped here. Each
+// file is compressed once and kept while its size and time stay the same.
+bool WorthGzip(const fs::path& file, std::size_t size) {
+  const std::string type = ContentType(file);
+  return size >= 1024 && (type == "application/wasm" || type == "application/octet-stream");
+}
+
+class GzipCache {
+ public:
+  std::shared_ptr<const std::string> Get(const fs::path& file, const std::string& body) {
+    std::error_code ec;
+    const auto stamp = fs::last_write_time(file, ec);
+    std::lock_guard lock(mutex);
+    auto& entry = entries[file];
+    if (!entry.gz || entry.size != body.size() || entry.stamp != stamp) {
+      std::string gz = Gzip(body);
+      if (gz.empty()) return nullptr;
+      entry = {body.size(), stamp, std::make_shared<const std::string>(std::move(gz))};
+    }
+    return entry.gz;
+  }
+
+ private:
+  struct Entry {
+    std::size_t size = 0;
+    fs::file_time_type stamp{};
+    std::shared_ptr<const std::string> gz;
+  };
+  std::mutex mutex;
+  std::map<fs::path, Entry> entries;
+};
 
 // Waits until `sock` is ready for `events`, at most until `by`; false at
 // the deadline, on an error, or once the host stops (its listening socket
@@ -287,7 +356,8 @@ bool StaticHost::Start(const std::string& bindAddress, int wantedPort) {
   server->set_tcp_nodelay(true);  // small answers go out at once, not after the peer's delayed ack
   const size_t workers = static_cast<size_t>(std::max(1, workerThreads));
   server->new_task_queue = [workers] { return new httplib::ThreadPool(workers); };
-  server->Get(".*", [this](const httplib::Request& req, httplib::Response& res) {
+  auto gzipped = std::make_shared<GzipCache>();
+  server->Get(".*", [this, gzipped](const httplib::Request& req, httplib::Response& res) {
     // The range is ours to apply: cpp-httplib would sum every range asked
     // for into one answer (a few KB of "0-,0-,..." asks for the file a
     // thousand times). The request is the server's own, not const.
@@ -321,6 +391,14 @@ bool StaticHost::Start(const std::string& bindAddress, int wantedPort) {
       res.set_header("Content-Range", "bytes " + std::to_string(range.offset) + "-" +
                                           std::to_string(range.offset + range.length - 1) + "/" + total);
       body = body.substr(range.offset, range.length);
+    }
+    if (range.kind == ByteRange::Kind::Whole && WorthGzip(found.file, body.size())) {
+      res.set_header("Vary", "Accept-Encoding");
+      if (AcceptsGzip(req.get_header_value("Accept-Encoding")))
+        if (const auto gz = gzipped->Get(found.file, body)) {
+          res.set_header("Content-Encoding", "gzip");
+          body = *gz;
+        }
     }
     res.set_content(std::move(body), ContentType(found.file));
   });

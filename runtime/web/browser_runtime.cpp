@@ -171,7 +171,10 @@ std::optional<int> RunDesktop(const DesktopOptions& options) {
   attributes.minorVersion = 0;
   attributes.alpha = EM_FALSE;
   attributes.depth = EM_TRUE;
-  attributes.antialias = EM_TRUE;
+  // No multisampling, as the desktop's window has none: the same picture, and
+  // with a software GPU (SwiftShader) four samples a pixel made each frame
+  // about half again as long.
+  attributes.antialias = EM_FALSE;
   attributes.powerPreference = EM_WEBGL_POWER_PREFERENCE_HIGH_PERFORMANCE;
   const EMSCRIPTEN_WEBGL_CONTEXT_HANDLE context = emscripten_webgl_create_context(kCanvas, &attributes);
   if (context <= 0) {
