@@ -7,6 +7,7 @@ set_property(TARGET runtime PROPERTY SOURCES ${runtime_sources}
   web/browser_input.cpp
   web/browser_runtime.cpp
   web/browser_storage.cpp
+  web/fast_strtod.cpp
   web/fetch_transport.cpp
   web/page.cpp
 )

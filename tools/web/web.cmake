@@ -67,7 +67,8 @@ foreach(layer engine vehicle minimap core gameplay ads imageloader promo rewards
 endforeach()
 
 # malloc and free for the page's probes (tests/web), which nothing else exports with WebAssembly's exceptions.
-set(web_link -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=64MB -sEXIT_RUNTIME=1
+# strtod: short decimals read without the C library's software long double (runtime/web/fast_strtod.cpp).
+set(web_link -Wl,--wrap=strtod -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=64MB -sEXIT_RUNTIME=1
              -sEXPORTED_RUNTIME_METHODS=[callMain,FS,ccall] -sEXPORTED_FUNCTIONS=[_main,_malloc,_free] --js-library ${PROJECT_SOURCE_DIR}/runtime/web/haulway_lib.js)
 # The page: WebGL 2 only, the save store in IndexedDB, content preloaded.
 target_link_options(haulway PRIVATE ${web_link} -sENVIRONMENT=web -sMIN_WEBGL_VERSION=2 -sMAX_WEBGL_VERSION=2
