@@ -900,6 +900,10 @@ void Renderer::Render(engine::Engine& engine, glm::ivec2 viewport, float realDel
   glUniformMatrix4fv(terrainProgram.Uniform("uShadowMatrix"), 1, GL_FALSE, glm::value_ptr(shadowMatrix));
   glUniform1f(terrainProgram.Uniform("uShadowStrength"), shadowsOn ? 0.62f * (1.0f - 0.6f * wet) : 0.0f);
   for (const engine::Terrain* t : scene.terrains) DrawTerrain(*t, viewProjection, eye);
+  // Handed on at once: a software GL (llvmpipe) fills the pixels of what it has been given on its
+  // own threads while this one goes on setting up the next triangles, instead of all of it waiting
+  // for the swap. Nothing drawn changes; a hardware GL loses nothing by it.
+  glFlush();
   passes.Done("terrain");
 
   meshProgram.Use();
@@ -912,6 +916,7 @@ void Renderer::Render(engine::Engine& engine, glm::ivec2 viewport, float realDel
     DrawModelParts();
   }
   ClearModelQueues();
+  glFlush();  // the same, for the solid shapes and models
   passes.Done("meshes");
 
   // Shadows darken what lies under the bodies: a multiply over the ground, top faces only.
