@@ -315,9 +315,16 @@ void Engine::ForEachLiveComponent(GameObject& object, const std::function<void(C
 template <class Fn>
 void Engine::Walk(WalkListIndex list, Fn&& fn) {
   SyncWalkLists();
-  walkList = walkLists[list];
-  for (Component* c : walkList)
+  // No copy to walk over: the lists change only in SyncWalkLists and
+  // FreeDestroyed, and neither runs while a hook does. A component that
+  // goes live mid-walk waits in `joining` for the next walk; one that goes
+  // away is passed over by its flags. By index, so that a walk started from
+  // inside a hook (syncing the lists under this one) cannot run off the end.
+  const std::vector<Component*>& over = walkLists[list];
+  for (size_t i = 0; i < over.size(); ++i) {
+    Component* c = over[i];
     if (c->live && c->started && !c->destroyed) fn(*c);
+  }
 }
 
 [[gnu::hot]] void Engine::Frame(double realDelta) {
@@ -416,7 +423,6 @@ void Engine::RunBuilder(const std::function<void(Engine&)>& builder) {
   // Nothing listed may point at what is about to be freed.
   for (auto& list : walkLists) std::erase_if(list, [](Component* c) { return c->destroyed; });
   std::erase_if(joining, [](Component* c) { return c->destroyed; });
-  walkList.clear();
   std::erase_if(roots, [](const GameObject* o) { return o->destroyed; });
   std::erase_if(objects, [](const std::unique_ptr<GameObject>& o) { return o->destroyed; });
 }

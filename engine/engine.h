@@ -170,7 +170,6 @@ class Engine {
   std::vector<GameObject*> drawnRoots, canvases;  // see DrawnRoots()
   std::vector<Component*> walkLists[kWalkLists];
   std::vector<Component*> joining;    // went live since the lists were synced
-  std::vector<Component*> walkList;   // snapshot a walk runs over
   std::vector<Component*> pendingStarts;
   std::vector<GameObject*> pendingDestroy;
   std::vector<Component*> enlisted;

@@ -455,7 +455,40 @@ struct PhysicsWorld::Impl {
     return parts ? parts->body : nullptr;
   }
 
+  // Whether a manifold's contacts can be events at all: a trigger riding on a
+  // body overlaps that body's own shape, which is not one.
+  static bool MayTouch(const btPersistentManifold* m) {
+    const RigidBody* body0 = BodyOf(m->getBody0());
+    return !(body0 && body0 == BodyOf(m->getBody1()));
+  }
+  // The colliders of contact `pt` when it counts as touching.
+  static bool Touching(const btPersistentManifold* m, const btManifoldPoint& pt, Collider*& a, Collider*& b,
+                       bool& trigger) {
+    a = PartOf(m->getBody0(), pt.m_index0);
+    b = PartOf(m->getBody1(), pt.m_index1);
+    if (!a || !b || a == b) return false;
+    trigger = a->isTrigger || b->isTrigger;
+    // Triggers count real overlap; solid contacts may rest a hair apart.
+    return pt.getDistance() <= (trigger ? 0.0f : 0.01f);
+  }
+  bool AnyTouching() const {
+    const int manifolds = dispatcher.getNumManifolds();
+    for (int i = 0; i < manifolds; ++i) {
+      const btPersistentManifold* m = dispatcher.getManifoldByIndexInternal(i);
+      if (!MayTouch(m)) continue;
+      for (int j = 0; j < m->getNumContacts(); ++j) {
+        Collider *a, *b;
+        bool trigger;
+        if (Touching(m, m->getContactPoint(j), a, b, trigger)) return true;
+      }
+    }
+    return false;
+  }
+
   [[gnu::hot]] void Events() {
+    // Nothing touched last step and nothing touches now: no event to send,
+    // and the lists of pairs stay as they are, empty.
+    if (previous.empty() && previousKeys.empty() && !AnyTouching()) return;
     // Reused every step: last step's containers, emptied.
     std::vector<Pair> current = std::move(spare);
     std::unordered_set<PairKey, PairHash> keys = std::move(spareKeys);
@@ -464,17 +497,12 @@ struct PhysicsWorld::Impl {
     const int manifolds = dispatcher.getNumManifolds();
     for (int i = 0; i < manifolds; ++i) {
       const btPersistentManifold* m = dispatcher.getManifoldByIndexInternal(i);
-      // A trigger riding on a body overlaps that body's own shape: not an event.
-      const RigidBody* body0 = BodyOf(m->getBody0());
-      if (body0 && body0 == BodyOf(m->getBody1())) continue;
+      if (!MayTouch(m)) continue;
       for (int j = 0; j < m->getNumContacts(); ++j) {
         const btManifoldPoint& pt = m->getContactPoint(j);
-        Collider* a = PartOf(m->getBody0(), pt.m_index0);
-        Collider* b = PartOf(m->getBody1(), pt.m_index1);
-        if (!a || !b || a == b) continue;
-        const bool trigger = a->isTrigger || b->isTrigger;
-        // Triggers count real overlap; solid contacts may rest a hair apart.
-        if (pt.getDistance() > (trigger ? 0.0f : 0.01f)) continue;
+        Collider *a, *b;
+        bool trigger;
+        if (!Touching(m, pt, a, b, trigger)) continue;
         if (b->CreationOrder() < a->CreationOrder()) std::swap(a, b);
         const PairKey key{a, b};
         if (!keys.insert(key).second) continue;

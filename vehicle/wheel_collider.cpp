@@ -1,6 +1,8 @@
 // WheelCollider: the wheel's pose from the state its vehicle leaves.
 #include "vehicle/wheel_collider.h"
 
+#include <bit>
+
 #include "engine/object.h"
 #include "vehicle/vehicle_controller.h"
 
@@ -13,8 +15,12 @@ namespace vehicle {
     const engine::Pose here = gameObject().WorldPose();
     return engine::Pose{here.Apply({0.0f, -length, 0.0f}), here.rotation};
   }
-  const glm::quat turn = glm::angleAxis(glm::radians(s.steerAngle), glm::vec3(0.0f, 1.0f, 0.0f)) *
-                         glm::angleAxis(s.spin, glm::vec3(1.0f, 0.0f, 0.0f));
+  SteerTurn& steering = steerTurn.value;
+  if (const auto bits = std::bit_cast<uint32_t>(s.steerAngle); bits != steering.angleBits) {
+    steering.turn = glm::angleAxis(glm::radians(s.steerAngle), glm::vec3(0.0f, 1.0f, 0.0f));
+    steering.angleBits = bits;
+  }
+  const glm::quat turn = steering.turn * glm::angleAxis(s.spin, glm::vec3(1.0f, 0.0f, 0.0f));
   return s.vehicle->gameObject().WorldPose() * engine::Pose{s.mount + glm::vec3(0.0f, -length, 0.0f), turn};
 }
 

@@ -8,6 +8,8 @@
 // frame. Depends on engine/.
 #pragma once
 
+#include <cstdint>
+
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
 
@@ -71,6 +73,13 @@ class WheelCollider : public engine::ComponentOf<WheelCollider> {
     glm::vec3 contactNormal{0.0f, 1.0f, 0.0f};
   };
   engine::Fresh<State> state;
+  // The steering part of the wheel's turn, kept for the angle it was made
+  // from (to the bit): the angle holds still for long stretches, the spin does not.
+  struct SteerTurn {
+    uint32_t angleBits = 0x7fc00001u;  // no angle yet (a NaN nothing sets)
+    glm::quat turn{1.0f, 0.0f, 0.0f, 0.0f};
+  };
+  mutable engine::Fresh<SteerTurn> steerTurn;
 };
 
 }  // namespace vehicle

@@ -292,6 +292,16 @@ TEST_F(LifecycleTest, UpdatesKeepCreationOrderThroughSwitchingOffAndOnAndDestroy
   j.Take();
   e.Frame(kFrame);
   EXPECT_EQ(j.Take(), (Lines{"e.Started", "a.Update", "b.Update", "c.Update", "e.Update"}));
+
+  // One a hook adds mid-walk wakes at once and joins the walk from the next frame.
+  bool add = true;
+  a.onUpdate = [&](Recorder&) {
+    if (std::exchange(add, false)) Record(o, "f", j, true);
+  };
+  e.Frame(kFrame);
+  EXPECT_EQ(j.Take(), (Lines{"a.Update", "f.Created", "f.Enabled", "b.Update", "c.Update", "e.Update"}));
+  e.Frame(kFrame);
+  EXPECT_EQ(j.Take(), (Lines{"f.Started", "a.Update", "b.Update", "c.Update", "e.Update", "f.Update"}));
 }
 
 // World poses are cached: moving or re-parenting an object moves what hangs
