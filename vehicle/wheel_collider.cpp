@@ -1,7 +1,7 @@
 // WheelCollider: the wheel's pose from the state its vehicle leaves.
 #include "vehicle/wheel_collider.h"
 
-#include <bit>
+#include <cstring>
 
 #include "engine/object.h"
 #include "vehicle/vehicle_controller.h"
@@ -16,7 +16,9 @@ namespace vehicle {
     return engine::Pose{here.Apply({0.0f, -length, 0.0f}), here.rotation};
   }
   SteerTurn& steering = steerTurn.value;
-  if (const auto bits = std::bit_cast<uint32_t>(s.steerAngle); bits != steering.angleBits) {
+  uint32_t bits;  // the angle's bits (the web build's library has no std::bit_cast)
+  std::memcpy(&bits, &s.steerAngle, sizeof bits);
+  if (bits != steering.angleBits) {
     steering.turn = glm::angleAxis(glm::radians(s.steerAngle), glm::vec3(0.0f, 1.0f, 0.0f));
     steering.angleBits = bits;
   }
