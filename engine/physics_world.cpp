@@ -115,6 +115,7 @@ struct Pair {
 struct RayCandidates : btBroadphaseRayCallback {
   void Aim(const btVector3& from, const btVector3& to) {
     objects.clear();
+    origin = from;
     btVector3 direction = to - from;
     m_lambda_max = direction.length();
     if (m_lambda_max > 0) direction /= m_lambda_max;
@@ -127,8 +128,24 @@ struct RayCandidates : btBroadphaseRayCallback {
     objects.push_back(static_cast<btCollisionObject*>(proxy->m_clientObject));
     return true;
   }
+  // A leaf of the broadphase, listed when the aimed segment crosses its
+  // bounds as they are now: the test Bullet's ray walk makes at each leaf.
+  void Offer(const btDbvtVolume& bounds, const btBroadphaseProxy* proxy) {
+    btVector3 box[2] = {bounds.Mins(), bounds.Maxs()};
+    btScalar tmin = 1, lambdaMin = 0;
+    if (btRayAabb2(origin, m_rayDirectionInverse, m_signs, box, tmin, lambdaMin, m_lambda_max)) process(proxy);
+  }
   std::vector<btCollisionObject*> objects;
+  btVector3 origin{0, 0, 0};
 };
+
+// How far a region's look-up box reaches past the box asked for, so that a
+// leaf a ray in the box grazes (as Bullet's ray test rounds) is listed too.
+constexpr float kRegionPad = 0.05f;
+
+bool InBox(const glm::vec3& p, const glm::vec3& lo, const glm::vec3& hi) {
+  return glm::all(glm::greaterThanEqual(p, lo)) && glm::all(glm::lessThanEqual(p, hi));
+}
 
 // The children of a compound whose bounds a segment (in the compound's axes) crosses.
 struct ChildCandidates : btDbvt::ICollide {
@@ -662,10 +679,7 @@ bool AboveGround(const btHeightfieldTerrainShape& field, const btTransform& at, 
   region.lo = lo;
   region.hi = hi;
   region.leaves.clear();
-  // Padded, so that a leaf a ray in the box grazes (as Bullet's ray test
-  // rounds) is listed too.
-  constexpr float kPad = 0.05f;
-  const btDbvtVolume box = btDbvtVolume::FromMM(ToBt(lo - kPad), ToBt(hi + kPad));
+  const btDbvtVolume box = btDbvtVolume::FromMM(ToBt(lo - kRegionPad), ToBt(hi + kRegionPad));
   // Bullet's ray test walks the moving set, then the still one, each
   // depth first from the second child: listed in that order, the leaves a
   // ray meets come out as Bullet's walk would give them.
@@ -697,22 +711,15 @@ bool AboveGround(const btHeightfieldTerrainShape& field, const btTransform& at, 
 [[gnu::hot]] bool PhysicsWorld::Raycast(const RayRegion& region, const glm::vec3& from, const glm::vec3& to, RaycastHit& hit,
                            const RigidBody* ignore) {
   impl->FlushGroups();
-  const auto inside = [&](const glm::vec3& p) {
-    return glm::all(glm::greaterThanEqual(p, region.lo)) && glm::all(glm::lessThanEqual(p, region.hi));
-  };
-  if (region.version != impl->version || region.ignore != ignore || !inside(from) || !inside(to))
+  if (region.version != impl->version || region.ignore != ignore || !InBox(from, region.lo, region.hi) ||
+      !InBox(to, region.lo, region.hi))
     return Raycast(from, to, hit, ignore);
-  const btVector3 a = ToBt(from), b = ToBt(to);
   RayCandidates& candidates = impl->rayObjects;
-  candidates.Aim(a, b);
-  // The test Bullet's walk makes at each leaf (a leaf it passes has
-  // parents that pass as well).
+  candidates.Aim(ToBt(from), ToBt(to));
+  // A leaf Bullet's walk passes has parents that pass as well.
   for (const void* leaf : region.leaves) {
     const auto* node = static_cast<const btDbvtNode*>(leaf);
-    btVector3 bounds[2] = {node->volume.Mins(), node->volume.Maxs()};
-    btScalar tmin = 1, lambdaMin = 0;
-    if (btRayAabb2(a, candidates.m_rayDirectionInverse, candidates.m_signs, bounds, tmin, lambdaMin, candidates.m_lambda_max))
-      candidates.process(static_cast<const btBroadphaseProxy*>(node->data));
+    candidates.Offer(node->volume, static_cast<const btBroadphaseProxy*>(node->data));
   }
   return impl->NearestHit(from, to, hit, ignore);
 }
@@ -721,9 +728,7 @@ void PhysicsWorld::Impl::GatherStill(StillRegion& region, const glm::vec3& lo, c
   region.lo = lo;
   region.hi = hi;
   region.objects.clear();
-  // Padded, as in Gather: a ray in the box that grazes an object's bounds finds it listed.
-  constexpr float kPad = 0.05f;
-  const btDbvtVolume box = btDbvtVolume::FromMM(ToBt(lo - kPad), ToBt(hi + kPad));
+  const btDbvtVolume box = btDbvtVolume::FromMM(ToBt(lo - kRegionPad), ToBt(hi + kRegionPad));
   const auto near = [&](const btCollisionObject* o) {
     if (!o->hasContactResponse()) return;  // triggers never stop a ray
     const auto* proxy = static_cast<const btDbvtProxy*>(o->getBroadphaseHandle());
@@ -739,24 +744,16 @@ void PhysicsWorld::Impl::GatherStill(StillRegion& region, const glm::vec3& lo, c
 [[gnu::hot]] bool PhysicsWorld::Raycast(StillRegion& region, const glm::vec3& from, const glm::vec3& to, RaycastHit& hit,
                                         const RigidBody* ignore, float reach) {
   impl->FlushGroups();
-  const auto inside = [&](const glm::vec3& p) {
-    return glm::all(glm::greaterThanEqual(p, region.lo)) && glm::all(glm::lessThanEqual(p, region.hi));
-  };
-  if (region.version != impl->stillVersion || !inside(from) || !inside(to))
+  if (region.version != impl->stillVersion || !InBox(from, region.lo, region.hi) || !InBox(to, region.lo, region.hi))
     impl->GatherStill(region, glm::min(from, to) - reach, glm::max(from, to) + reach);
-  const btVector3 a = ToBt(from), b = ToBt(to);
   RayCandidates& candidates = impl->rayObjects;
-  candidates.Aim(a, b);
-  // The test Bullet's ray walk makes at each leaf of its broadphase, on
-  // the leaf's bounds as they are now; the objects that pass are the ones
-  // its walk would list (bodies first, as its moving set comes first).
+  candidates.Aim(ToBt(from), ToBt(to));
+  // Each object's leaf on its bounds as they are now; the objects that
+  // pass are the ones Bullet's walk would list (bodies first, as its
+  // moving set comes first).
   const auto consider = [&](const btCollisionObject* o) {
     const auto* proxy = static_cast<const btDbvtProxy*>(o->getBroadphaseHandle());
-    if (!proxy || !proxy->leaf) return;
-    btVector3 bounds[2] = {proxy->leaf->volume.Mins(), proxy->leaf->volume.Maxs()};
-    btScalar tmin = 1, lambdaMin = 0;
-    if (btRayAabb2(a, candidates.m_rayDirectionInverse, candidates.m_signs, bounds, tmin, lambdaMin, candidates.m_lambda_max))
-      candidates.process(proxy);
+    if (proxy && proxy->leaf) candidates.Offer(proxy->leaf->volume, proxy);
   };
   // Left out ahead of the test, as NearestHit would leave them: the body
   // the ray passes through, and triggers riding on bodies.
