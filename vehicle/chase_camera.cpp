@@ -213,15 +213,8 @@ void ChaseCamera::GatherScenery() {
   glm::vec3 forward = lookAt - position;
   if (glm::length(forward) < 1e-3f) forward = glm::vec3(0.0f, 0.0f, 1.0f);
   // quatLookAtLH gives a rotation whose +Z points along `forward`.
-  const glm::quat facing = glm::quatLookAtLH(glm::normalize(forward), glm::vec3(0.0f, 1.0f, 0.0f));
-  if (!self.Parent()) {
-    // A camera at the top of the scene: its world pose is its local pose,
-    // written at once (the two steps below would land on the same floats).
-    self.SetWorldPose({position, facing});
-    return;
-  }
-  self.SetPosition(position);
-  self.SetRotation(facing);
+  // Position and rotation in one write: one change of pose for the frame.
+  self.SetWorldPose({position, glm::quatLookAtLH(glm::normalize(forward), glm::vec3(0.0f, 1.0f, 0.0f))});
 }
 
 }  // namespace vehicle
