@@ -80,6 +80,14 @@ GameObject& Ground(Engine& e) {
   g.SetActive(true);
   return g;
 }
+// Two static slabs meeting at x = 64, the edge of a region square: two Bullet objects.
+void SlabsOnASeam(Engine& e) {
+  for (const float x : {60.0f, 68.0f}) {
+    GameObject& slab = Make(e, "Slab" + std::to_string(static_cast<int>(x)), {x, 0.5f, 0.0f});
+    Box(slab, {8.0f, 1.0f, 8.0f});
+    slab.SetActive(true);
+  }
+}
 // A 4 x 3 x 4 static trigger standing on the ground at the origin.
 GameObject& Zone(Engine& e) {
   GameObject& z = Make(e, "Zone", {0.0f, 1.5f, 0.0f});
@@ -436,12 +444,7 @@ TEST_F(PhysicsTest, StaticBoxesOfARegionShareOneBulletObjectAndStillActAsThemsel
 // one cast after the world changed, is answered in full.
 TEST_F(PhysicsTest, RaysInAGatheredRegionGiveExactlyWhatSingleRaysGive) {
   Ground(e);
-  // Two slabs meeting at x = 64, the edge of a region square: two Bullet objects.
-  for (const float x : {60.0f, 68.0f}) {
-    GameObject& slab = Make(e, "Slab" + std::to_string(static_cast<int>(x)), {x, 0.5f, 0.0f});
-    Box(slab, {8.0f, 1.0f, 8.0f});
-    slab.SetActive(true);
-  }
+  SlabsOnASeam(e);
   GameObject& tilted = Make(e, "Tilted", {5.0f, 1.0f, 5.0f});
   tilted.SetLocalRotation(glm::angleAxis(0.5f, glm::normalize(glm::vec3(1.0f, 0.0f, 1.0f))));
   Box(tilted, {2.0f, 1.0f, 3.0f});
@@ -518,11 +521,7 @@ namespace {
 // up in it and taken down again.
 TEST_F(PhysicsTest, ALineOnAStillRegionMeetsWhatARayAloneMeetsWhileTheWorldChanges) {
   Ground(e);
-  for (const float x : {60.0f, 68.0f}) {
-    GameObject& slab = Make(e, "Slab" + std::to_string(static_cast<int>(x)), {x, 0.5f, 0.0f});
-    Box(slab, {8.0f, 1.0f, 8.0f});
-    slab.SetActive(true);
-  }
+  SlabsOnASeam(e);
   GameObject& tilted = Make(e, "Tilted", {5.0f, 1.0f, -2.0f});
   tilted.SetLocalRotation(glm::angleAxis(0.5f, glm::normalize(glm::vec3(1.0f, 0.0f, 1.0f))));
   Box(tilted, {2.0f, 1.0f, 3.0f});
