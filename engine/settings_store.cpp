@@ -35,6 +35,33 @@ constexpr std::uintmax_t kSmallestDatabase = 512;
 // A second connection (another game window) gets a moment before a write fails.
 constexpr int kBusyTimeoutMs = 2000;
 
+// Another game holds the file: what was refused can go in once it lets go.
+bool HeldByAnother(int rc) {
+  const int primary = rc & 0xff;
+  return primary == SQLITE_BUSY || primary == SQLITE_LOCKED;
+}
+
+// "A", "B" for a log line.
+std::string Quoted(const std::set<std::string, std::less<>>& keys) {
+  std::string names;
+  for (const std::string& key : keys) names += fmt::format("{}\"{}\"", names.empty() ? "" : ", ", key);
+  return names;
+}
+
+// SQLite's own timeout looks again after longer and longer sleeps (100 ms
+// after the first few): another game that saves every few frames then has
+// the file again each time this one looks, and the wait runs out while the
+// file was free most of the time. A look every millisecond gets in at the
+// other game's first pause.
+int WaitForTheFile(void* since, int count) {
+  auto& first = *static_cast<std::chrono::steady_clock::time_point*>(since);
+  const auto now = std::chrono::steady_clock::now();
+  if (count == 0) first = now;
+  if (now - first >= std::chrono::milliseconds(kBusyTimeoutMs)) return 0;
+  std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  return 1;
+}
+
 struct Finalizer {
   // finalize repeats the error of the last step, which was handled there.
   void operator()(sqlite3_stmt* statement) const { sqlite3_finalize(statement); }
@@ -114,7 +141,13 @@ SettingsStore::SettingsStore(const fs::path& file) {
 SettingsStore::SettingsStore() = default;
 
 SettingsStore::~SettingsStore() {
-  Guarded(path, [&] { Close(); });
+  Guarded(path, [&] {
+    SaveHeldOff();  // a last try before the game ends
+    if (!heldOff.empty())
+      LogError("store", path.string(),
+               fmt::format("could not save {} before closing: another game still holds the file", Quoted(heldOff)));
+    Close();
+  });
 }
 
 int32_t SettingsStore::GetInt(std::string_view key) const {
@@ -159,6 +192,7 @@ void SettingsStore::DeleteAll() {
     values.clear();
     batched.clear();
     unsaved.clear();
+    heldOff.clear();
     if (!db) return;
     int rc = sqlite3_step(eraseAll);
     const std::string error = rc == SQLITE_DONE ? std::string() : Describe(db, rc);
@@ -182,18 +216,15 @@ void SettingsStore::Write(std::string_view key, Value value) {
     batched.emplace(key);
     return;
   }
-  const std::string error = Upsert(key, it->second);
-  if (error.empty()) {
-    if (!unsaved.empty()) unsaved.erase(it->first);
-  } else {
-    unsaved.emplace(key);
+  if (const int rc = Upsert(key, it->second); rc != SQLITE_OK) {
+    Refused({std::string(key)}, rc);
+    return;
   }
-  if (!error.empty())
-    LogError("store", path.string(),
-             fmt::format("could not save \"{}\": {}; the new value holds for this session only", key, error));
+  Saved(it->first);
+  SaveHeldOff();
 }
 
-std::string SettingsStore::Upsert(std::string_view key, const Value& value) {
+int SettingsStore::Upsert(std::string_view key, const Value& value) {
   // One row per key: the row takes the kind of the latest write.
   const auto* number = std::get_if<int32_t>(&value);
   int rc = BindText(upsert, 1, key);
@@ -201,11 +232,48 @@ std::string SettingsStore::Upsert(std::string_view key, const Value& value) {
   if (rc == SQLITE_OK) rc = number ? sqlite3_bind_int(upsert, 3, *number) : sqlite3_bind_null(upsert, 3);
   if (rc == SQLITE_OK) rc = number ? sqlite3_bind_null(upsert, 4) : BindText(upsert, 4, std::get<std::string>(value));
   if (rc == SQLITE_OK) rc = sqlite3_step(upsert);
-  std::string error = rc == SQLITE_DONE ? std::string() : Describe(db, rc);
   // Both repeat the step's code at most; the bound key must not outlive this call.
   sqlite3_reset(upsert);
   sqlite3_clear_bindings(upsert);
-  return error;
+  return rc == SQLITE_DONE ? SQLITE_OK : rc;
+}
+
+void SettingsStore::Saved(std::string_view key) {
+  if (const auto it = unsaved.find(key); it != unsaved.end()) unsaved.erase(it);
+  if (const auto it = heldOff.find(key); it != heldOff.end()) heldOff.erase(it);
+}
+
+void SettingsStore::Refused(const std::set<std::string, std::less<>>& keys, int rc) {
+  const std::string error = Describe(db, rc);
+  // All or none: what did not go in is taken back whole (SQLite may have done so already).
+  if (!sqlite3_get_autocommit(db)) sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+  unsaved.insert(keys.begin(), keys.end());
+  const bool later = HeldByAnother(rc);
+  if (later) heldOff.insert(keys.begin(), keys.end());
+  LogError("store", path.string(),
+           fmt::format("could not save {}: {}; {}", Quoted(keys), error,
+                       later ? "another game holds the file; tried again with this game's next save"
+                       : keys.size() == 1 ? "the new value holds for this session only"
+                                          : "the new values hold for this session only"));
+}
+
+void SettingsStore::SaveHeldOff() {
+  if (heldOff.empty() || !db || batchDepth > 0 || !sqlite3_get_autocommit(db)) return;
+  int rc = sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+  for (auto key = heldOff.begin(); rc == SQLITE_OK && key != heldOff.end(); ++key)
+    if (const auto it = values.find(*key); it != values.end()) rc = Upsert(*key, it->second);
+  if (rc == SQLITE_OK) rc = sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+  if (HeldByAnother(rc)) {  // still held: the next save tries again
+    if (!sqlite3_get_autocommit(db)) sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+    return;
+  }
+  const auto keys = std::exchange(heldOff, {});
+  if (rc != SQLITE_OK) {
+    Refused(keys, rc);
+    return;
+  }
+  for (const std::string& key : keys) unsaved.erase(key);
+  LogError("store", path.string(), fmt::format("saved {} now that the other game has let go of the file", Quoted(keys)));
 }
 
 SettingsStore::Batch::~Batch() {
@@ -216,25 +284,17 @@ SettingsStore::Batch::~Batch() {
 
 void SettingsStore::CommitBatch() {
   if (batched.empty()) return;  // Write keeps nothing back without a file
-  std::string error;
+  const auto keys = std::exchange(batched, {});
   int rc = sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
-  if (rc != SQLITE_OK) error = Describe(db, rc);
-  for (auto key = batched.begin(); error.empty() && key != batched.end(); ++key)
-    if (const auto it = values.find(*key); it != values.end()) error = Upsert(*key, it->second);
-  if (error.empty() && (rc = sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr)) != SQLITE_OK)
-    error = Describe(db, rc);
-  if (!error.empty()) {
-    // All or none: what did not go in is taken back whole (SQLite may have done so already).
-    if (!sqlite3_get_autocommit(db)) sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
-    std::string keys;
-    for (const std::string& key : batched) keys += fmt::format("{}\"{}\"", keys.empty() ? "" : ", ", key);
-    LogError("store", path.string(),
-             fmt::format("could not save {}: {}; the new values hold for this session only", keys, error));
-    unsaved.merge(batched);
-  } else {
-    for (const std::string& key : batched) unsaved.erase(key);
+  for (auto key = keys.begin(); rc == SQLITE_OK && key != keys.end(); ++key)
+    if (const auto it = values.find(*key); it != values.end()) rc = Upsert(*key, it->second);
+  if (rc == SQLITE_OK) rc = sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+  if (rc != SQLITE_OK) {
+    Refused(keys, rc);
+    return;
   }
-  batched.clear();
+  for (const std::string& key : keys) Saved(key);
+  SaveHeldOff();
 }
 
 void SettingsStore::OpenFile() {
@@ -370,19 +430,19 @@ SettingsStore::Opened SettingsStore::TryOpen(std::string& detail) {
   int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
   if (rc != SQLITE_OK) {
     detail = Describe(db, rc);
-    return (rc & 0xff) == SQLITE_BUSY || (rc & 0xff) == SQLITE_LOCKED ? Opened::kBusy : Opened::kFailed;
+    return HeldByAnother(rc) ? Opened::kBusy : Opened::kFailed;
   }
   // Garbage and damage show up as NOTADB or CORRUPT at whichever step first
   // reads that part of the file; anything else may be passing (a full disk,
   // a lock), so the file is only moved aside for those two.
   auto failed = [&](int code, std::string_view doing) {
     detail = fmt::format("{}: {}", doing, Describe(db, code));
+    if (HeldByAnother(code)) return Opened::kBusy;
     const int primary = code & 0xff;
-    if (primary == SQLITE_BUSY || primary == SQLITE_LOCKED) return Opened::kBusy;
     return primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT ? Opened::kUnreadable : Opened::kFailed;
   };
   if ((rc = sqlite3_extended_result_codes(db, 1)) != SQLITE_OK) return failed(rc, "setting up");
-  if ((rc = sqlite3_busy_timeout(db, kBusyTimeoutMs)) != SQLITE_OK) return failed(rc, "setting up");
+  if ((rc = sqlite3_busy_handler(db, WaitForTheFile, &busySince)) != SQLITE_OK) return failed(rc, "setting up");
   // SQLite falls back to reading when the file refuses writes.
   const bool read_only = sqlite3_db_readonly(db, "main") == 1;
 
@@ -586,7 +646,6 @@ int32_t SettingsStore::UpdateInt(std::string_view key, const std::function<int32
     // The write lock first, then the read: no other game can commit in
     // between. It waits for another game's commit as long as any write does.
     int rc = sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
-    std::string error = rc == SQLITE_OK ? std::string() : Describe(db, rc);
     // Whatever happens below (even running out of memory), the transaction ends here.
     struct EndTransaction {
       sqlite3* db;
@@ -594,7 +653,7 @@ int32_t SettingsStore::UpdateInt(std::string_view key, const std::function<int32
         if (!sqlite3_get_autocommit(db)) sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
       }
     } end{db};
-    if (error.empty())
+    if (rc == SQLITE_OK)
       ReloadIfChanged();
     else
       CatchUp();  // still read what the file holds; the change then stays in memory
@@ -602,16 +661,14 @@ int32_t SettingsStore::UpdateInt(std::string_view key, const std::function<int32
     const int32_t after = change(before);
     if (present && after == before) return after;  // nothing to write; the lock is let go
     values.insert_or_assign(std::string(key), after);
-    if (error.empty()) error = Upsert(key, values.find(key)->second);
-    if (error.empty() && (rc = sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr)) != SQLITE_OK)
-      error = Describe(db, rc);
-    if (error.empty()) {
-      if (const auto it = unsaved.find(key); it != unsaved.end()) unsaved.erase(it);
+    if (rc == SQLITE_OK) rc = Upsert(key, values.find(key)->second);
+    if (rc == SQLITE_OK) rc = sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK) {
+      Refused({std::string(key)}, rc);
       return after;
     }
-    unsaved.emplace(key);
-    LogError("store", path.string(),
-             fmt::format("could not save \"{}\": {}; the new value holds for this session only", key, error));
+    Saved(key);
+    SaveHeldOff();
     return after;
   });
 }

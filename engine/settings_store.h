@@ -5,7 +5,8 @@
 // its writes together when it ends. A file that is not a readable store is
 // moved aside (unwritten) and the game starts with an empty store; a file
 // that cannot be written is loaded read-only; a failing write is logged and
-// the value stays in memory. Another game on the same file is seen at once:
+// the value stays in memory; one that another game held off past the wait
+// is saved again with the next save that gets through, or at close. Another game on the same file is seen at once:
 // every read and every write first asks SQLite whether another connection
 // has committed since (PRAGMA data_version, no file read when nothing
 // changed) and reloads the in-memory copy when one has, so one game never
@@ -16,6 +17,7 @@
 // Depends on SQLite and engine/log.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -103,8 +105,16 @@ class SettingsStore {
   bool MoveAside(std::string_view reason);
   void Close();
   void Write(std::string_view key, Value value);
-  // Writes one key's row; the error, or empty when it is in.
-  std::string Upsert(std::string_view key, const Value& value);
+  // Writes one key's row: SQLITE_OK when it is in, or SQLite's code.
+  int Upsert(std::string_view key, const Value& value);
+  // Bookkeeping after a key's latest value reached the file.
+  void Saved(std::string_view key);
+  // Ends the transaction a refused save had open, keeps the keys in memory
+  // and logs why; keys another game held off are saved again later.
+  void Refused(const std::set<std::string, std::less<>>& keys, int rc);
+  // Saves, in one commit, what another game held off: after each save that
+  // got through, and at close.
+  void SaveHeldOff();
   // Commits the writes a batch held back, in one transaction.
   void CommitBatch();
 
@@ -122,6 +132,8 @@ class SettingsStore {
   mutable bool batchCaughtUp = false;  // this batch has looked once already
   std::set<std::string, std::less<>> batched;  // keys written since the batch began
   std::set<std::string, std::less<>> unsaved;  // keys whose latest value the file refused
+  std::set<std::string, std::less<>> heldOff;  // those of them refused only because another game held the file
+  std::chrono::steady_clock::time_point busySince;  // when the current wait for the file began
 };
 
 }  // namespace engine

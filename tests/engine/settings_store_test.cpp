@@ -650,6 +650,45 @@ TEST_F(SettingsStoreTest, AnUpdateTheDiskRefusesHoldsInMemoryAndSaysSo) {
   EXPECT_EQ(StoreLines(log), 1);
 }
 
+// Another game holding the file past the wait (a stalled disk under its
+// commit): what it held off is saved with the next save that gets through,
+// or at close; nothing is lost. Each refusal here waits the full wait.
+TEST_F(SettingsStoreTest, SavesAnotherGameHeldOffGoInLaterOrAtClose) {
+  const auto stored = [&](const std::string& key) {
+    return QueryInt(file, ("SELECT int_value FROM settings WHERE key = '" + key + "'").c_str());
+  };
+  LogCapture log;
+  {
+    SettingsStore store(file);
+    ASSERT_TRUE(store.Persistent());
+    store.SetInt("TotalCash", 100);
+    {
+      WriteLock other(file);
+      store.SetInt("Level", 3);           // a single write
+      store.AddInt("TotalCash", 700);     // a read-change-write
+    }
+    EXPECT_TRUE(log.Contains("could not save \"Level\": database is locked")) << ::testing::PrintToString(log.Lines());
+    EXPECT_TRUE(log.Contains("another game holds the file; tried again with this game's next save"));
+    EXPECT_EQ(stored("Level"), -1);
+    EXPECT_EQ(stored("TotalCash"), 100);
+    EXPECT_EQ(store.GetInt("TotalCash"), 800);  // held for the session meanwhile
+
+    store.SetInt("Sound", 1);  // gets through, and takes the held-off ones with it
+    EXPECT_EQ(stored("Sound"), 1);
+    EXPECT_EQ(stored("Level"), 3);
+    EXPECT_EQ(stored("TotalCash"), 800);
+    EXPECT_TRUE(log.Contains("saved \"Level\", \"TotalCash\" now that the other game has let go of the file"));
+
+    WriteLock other(file);
+    SettingsStore::Batch batch(store);  // ends before the lock does
+    store.AddInt("TotalCash", 50);
+    store.SetString("Name", "Jo");
+  }
+  EXPECT_EQ(stored("TotalCash"), 850);  // saved at close
+  EXPECT_EQ(QueryInt(file, "SELECT count(*) FROM settings WHERE key = 'Name' AND text_value = 'Jo'"), 1);
+  EXPECT_EQ(StoreLines(log), 5) << ::testing::PrintToString(log.Lines());
+}
+
 TEST_F(SettingsStoreTest, FaultsKeepOldDataLogOnceAndCarryOn) {
   int index = 0;
   for (const FaultCase& c : kFaults) {

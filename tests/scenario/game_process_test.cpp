@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -200,7 +201,18 @@ TEST_F(GameProcess, TwoGamesStartingOnOneFreshStoreBothSaveEveryWrite) {
   }
   for (auto& game : games) {
     EXPECT_EQ(game->Wait(), 0) << game->Output();
-    EXPECT_EQ(game->Output().find("[store]"), std::string::npos) << game->Output();
+    // Under a heavy load the other game may hold the file past the wait
+    // (its commit's sync stalled): that save goes in later, checked below.
+    std::istringstream lines(game->Output());
+    bool waiting = false;
+    for (std::string line; std::getline(lines, line);) {
+      if (line.find("[store]") == std::string::npos) continue;
+      const bool heldOff = line.find("another game holds the file; tried again") != std::string::npos;
+      const bool savedLater = line.find("now that the other game has let go of the file") != std::string::npos;
+      EXPECT_TRUE(heldOff || savedLater) << game->Output();
+      waiting = heldOff || (waiting && !savedLater);
+    }
+    EXPECT_FALSE(waiting) << "a held-off save never went in\n" << game->Output();
   }
   for (int pair = 0; pair < kPairs; ++pair) {
     sqlite3* db = nullptr;
