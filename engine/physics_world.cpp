@@ -775,16 +775,18 @@ void PhysicsWorld::Impl::GatherStill(StillRegion& region, const glm::vec3& lo, c
     if (!parts || !o->hasContactResponse()) continue;  // triggers never stop a ray
     if (ignore && parts->body == ignore) continue;
     const auto* compound = static_cast<const btCompoundShape*>(o->getCollisionShape());  // every object has one
-    near.children.clear();
-    if (const btDbvt* tree = compound->getDynamicAabbTree()) {
-      const btTransform& t = o->getWorldTransform();
-      btDbvt::rayTest(tree->m_root, t.invXform(a), t.invXform(b), near);
-    } else {
-      for (int i = 0; i < compound->getNumChildShapes(); ++i) near.children.push_back(i);
+    const btTransform& world = o->getWorldTransform();
+    const btDbvt* tree = compound->getDynamicAabbTree();
+    if (tree) {
+      near.children.clear();
+      btDbvt::rayTest(tree->m_root, world.invXform(a), world.invXform(b), near);
     }
-    for (int i : near.children) {
+    // With a tree, the children it lists; without, every child.
+    const int count = tree ? static_cast<int>(near.children.size()) : compound->getNumChildShapes();
+    for (int k = 0; k < count; ++k) {
+      const int i = tree ? near.children[static_cast<size_t>(k)] : k;
       if (!parts->At(i)) continue;  // gone, or a body's filler
-      const btTransform at = o->getWorldTransform() * compound->getChildTransform(i);
+      const btTransform at = world * compound->getChildTransform(i);
       const btCollisionShape* shape = compound->getChildShape(i);
       btScalar fraction = 0;
       btVector3 normal;
