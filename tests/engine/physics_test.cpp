@@ -16,6 +16,7 @@
 #include "engine/physics_world.h"
 #include "engine/rigid_body.h"
 #include "engine/terrain.h"
+#include "engine/terrain_collider.h"
 #include "engine_test_util.h"
 
 namespace {
@@ -619,6 +620,46 @@ TEST_F(PhysicsTest, TheGroundUnderAWorldPointFollowsTheTerrainsObjectHoweverItLi
         EXPECT_EQ(height, pose.Apply({in.x, terrain.HeightAt(in.x, in.z), in.z}).y);  // to the bit
       }
     }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Still objects of their own (a slab too large for a region's compound, a
+// terrain): rays meet them where they lie, before and after code moves them.
+TEST_F(PhysicsTest, RaysMeetAStillObjectOfItsOwnWhereItLiesAfterItIsMoved) {
+  enum class Kind { Slab, Terrain };
+  for (const Kind kind : {Kind::Slab, Kind::Terrain}) {
+    Engine world;
+    GameObject& o = Make(world, "Still", {0.0f, 0.0f, 0.0f});
+    if (kind == Kind::Slab) {
+      Box(o, {200.0f, 1.0f, 200.0f});  // top at y = 0.5
+    } else {
+      auto& terrain = o.AddComponent<engine::Terrain>();
+      terrain.resolution = 3;
+      terrain.size = 200.0f;
+      terrain.heights.assign(9, 0.5f);
+      o.AddComponent<engine::TerrainCollider>();
+    }
+    o.SetActive(true);
+    Frames(world, 1);
+    const auto top = [&](float x, float z) {
+      engine::RaycastHit hit;
+      const bool met = world.physics().Raycast({x, 20.0f, z}, {x, -20.0f, z}, hit);
+      return met ? hit.point.y : -100.0f;
+    };
+    const int k = static_cast<int>(kind);
+    EXPECT_NEAR(top(3.0f, -4.0f), 0.5f, 1e-3f) << k;
+    EXPECT_NEAR(top(-7.0f, 2.0f), 0.5f, 1e-3f) << k;
+    o.SetLocalPosition({0.0f, 2.0f, 0.0f});
+    Frames(world, 1);
+    EXPECT_NEAR(top(3.0f, -4.0f), 2.5f, 1e-3f) << k;
+    o.SetLocalPose({{30.0f, -1.0f, 0.0f}, engine::Euler(0.0f, 0.0f, 10.0f)});  // down and tilted about z
+    Frames(world, 1);
+    const float expected = -1.0f + 0.5f / std::cos(glm::radians(10.0f)) + std::tan(glm::radians(10.0f)) * (3.0f - 30.0f);
+    EXPECT_NEAR(top(3.0f, -4.0f), expected, 0.05f) << k;
   }
 }
 
