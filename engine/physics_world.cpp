@@ -45,6 +45,11 @@ btScalar DampingFor(float drag, double step) {
 struct Parts {
   std::vector<Collider*> colliders;
   RigidBody* body = nullptr;
+  // For rays: the lone child of a still object on its own (no body, no
+  // tree), placed in the world at the first ray that meets it; forgotten
+  // when Follow moves the object (nothing else moves it, or the child).
+  mutable btTransform placed = btTransform::getIdentity();
+  mutable bool placedKnown = false;
   Collider* At(int index) const {
     // A lone collider is the only one a contact can name. Height fields need
     // this: Bullet puts the triangle's index where the child's should be.
@@ -443,6 +448,7 @@ struct PhysicsWorld::Impl {
     const Pose pose = s.collider->gameObject().WorldPose();
     if (pose == s.lastPose) return;
     s.object->setWorldTransform(ToBt(pose));
+    s.parts.placedKnown = false;
     world.updateSingleAabb(s.object.get());
     s.lastPose = pose;
     if (!s.parts.body) ++stillVersion;  // riders are bodies' triggers: never still
@@ -775,16 +781,29 @@ void PhysicsWorld::Impl::GatherStill(StillRegion& region, const glm::vec3& lo, c
     if (!parts || !o->hasContactResponse()) continue;  // triggers never stop a ray
     if (ignore && parts->body == ignore) continue;
     const auto* compound = static_cast<const btCompoundShape*>(o->getCollisionShape());  // every object has one
-    near.children.clear();
-    if (const btDbvt* tree = compound->getDynamicAabbTree()) {
-      const btTransform& t = o->getWorldTransform();
-      btDbvt::rayTest(tree->m_root, t.invXform(a), t.invXform(b), near);
-    } else {
-      for (int i = 0; i < compound->getNumChildShapes(); ++i) near.children.push_back(i);
+    const btTransform& world = o->getWorldTransform();
+    const btDbvt* tree = compound->getDynamicAabbTree();
+    if (tree) {
+      near.children.clear();
+      btDbvt::rayTest(tree->m_root, world.invXform(a), world.invXform(b), near);
     }
-    for (int i : near.children) {
+    // With a tree, the children it lists; without, every child.
+    const int count = tree ? static_cast<int>(near.children.size()) : compound->getNumChildShapes();
+    for (int k = 0; k < count; ++k) {
+      const int i = tree ? near.children[static_cast<size_t>(k)] : k;
       if (!parts->At(i)) continue;  // gone, or a body's filler
-      const btTransform at = o->getWorldTransform() * compound->getChildTransform(i);
+      btTransform own;
+      const btTransform* place = &own;
+      if (!parts->body && !tree && count == 1) {
+        if (!parts->placedKnown) {
+          parts->placed = world * compound->getChildTransform(i);
+          parts->placedKnown = true;
+        }
+        place = &parts->placed;
+      } else {
+        own = world * compound->getChildTransform(i);
+      }
+      const btTransform& at = *place;
       const btCollisionShape* shape = compound->getChildShape(i);
       btScalar fraction = 0;
       btVector3 normal;

@@ -57,6 +57,10 @@ class Terrain : public ComponentOf<Terrain> {
   // Height of the ground under the world point (x, z), in world metres.
   float WorldHeightAt(float x, float z) const {
     const Pose pose = gameObject().WorldPose();
+    // A level's terrain lies unturned: then the sums below come to a shift,
+    // the same to the bit, without the turns there and back.
+    if (pose.rotation == glm::quat(1.0f, 0.0f, 0.0f, 0.0f))
+      return pose.position.y + HeightAt(x - pose.position.x, z - pose.position.z);
     const glm::vec3 local = pose.Inverse().Apply({x, 0.0f, z});
     return pose.Apply({local.x, HeightAt(local.x, local.z), local.z}).y;
   }

@@ -59,9 +59,9 @@ class Raycaster : public btVehicleRaycaster {
     const btTransform& frame = v.getChassisWorldTransform();
     glm::vec3 lo(std::numeric_limits<float>::max()), hi(-std::numeric_limits<float>::max());
     for (int i = 0; i < v.getNumWheels(); ++i) {
-      const btWheelInfo& w = v.getWheelInfo(i);
+      const btWheelInfo& w = v.m_wheelInfo[i];
       const btVector3 top = frame(w.m_chassisConnectionPointCS);
-      const btVector3 bottom = top + frame.getBasis() * w.m_wheelDirectionCS * (w.getSuspensionRestLength() + w.m_wheelsRadius);
+      const btVector3 bottom = top + frame.getBasis() * w.m_wheelDirectionCS * (w.m_suspensionRestLength1 + w.m_wheelsRadius);
       lo = glm::min(lo, glm::min(ToGlm(top), ToGlm(bottom)));
       hi = glm::max(hi, glm::max(ToGlm(top), ToGlm(bottom)));
     }
@@ -287,11 +287,16 @@ void VehicleController::Build(btRigidBody* chassis) {
   if (chassis.getInvMass() <= 0.0f || wheels->empty()) return;  // kinematic: carried by code
   btRaycastVehicle& v = *r.vehicle;
 
-  for (int i = 0; i < v.getNumWheels(); ++i) {
+  // The wheels' fields written in place, as Bullet's one-line setters would
+  // (out of line, in its library) write them.
+  btWheelInfo* const wheelInfo = &v.m_wheelInfo[0];
+  const int wheelCount = v.getNumWheels();
+  for (int i = 0; i < wheelCount; ++i) {
     const Rig::Command& c = r.commands[static_cast<size_t>(i)];
-    v.applyEngineForce(c.force, i);
-    v.setBrake(c.brake * step, i);  // Bullet takes the brake as an impulse per step
-    v.setSteeringValue(glm::radians(c.steer), i);
+    btWheelInfo& info = wheelInfo[i];
+    info.m_engineForce = c.force;
+    info.m_brake = c.brake * step;  // Bullet takes the brake as an impulse per step
+    info.m_steering = glm::radians(c.steer);
   }
   r.raycaster->GatherAround(v);
   v.updateVehicle(step);
@@ -299,8 +304,8 @@ void VehicleController::Build(btRigidBody* chassis) {
   const btTransform& frame = chassis.getCenterOfMassTransform();
   const btVector3 centre = chassis.getCenterOfMassPosition();
   for (const Axle& axle : r.axles) {
-    const btWheelInfo* a = &v.getWheelInfo(axle.left);
-    const btWheelInfo* b = &v.getWheelInfo(axle.right);
+    const btWheelInfo* a = &wheelInfo[axle.left];
+    const btWheelInfo* b = &wheelInfo[axle.right];
     if (!a->m_raycastInfo.m_isInContact || !b->m_raycastInfo.m_isInContact) continue;
     // An anti-roll bar loads the wheel that is pressed in more and unloads
     // the other, never below nothing: a wheel cannot pull on the ground, so
@@ -323,7 +328,7 @@ void VehicleController::Build(btRigidBody* chassis) {
     chassis.applyCentralImpulse(velocity * (-drag / airSpeed));
   }
   bool grounded = false;
-  for (int i = 0; i < v.getNumWheels(); ++i) grounded = grounded || v.getWheelInfo(i).m_raycastInfo.m_isInContact;
+  for (int i = 0; i < wheelCount; ++i) grounded = grounded || wheelInfo[i].m_raycastInfo.m_isInContact;
   if (grounded) {
     const btVector3 ahead = frame.getBasis().getColumn(2);
     const btScalar along = ahead.dot(velocity);
@@ -331,8 +336,8 @@ void VehicleController::Build(btRigidBody* chassis) {
     chassis.applyCentralImpulse(ahead * (along > 0 ? -roll : roll));
   }
 
-  for (int i = 0; i < v.getNumWheels(); ++i) {
-    const btWheelInfo& info = v.getWheelInfo(i);
+  for (int i = 0; i < wheelCount; ++i) {
+    const btWheelInfo& info = wheelInfo[i];
     WheelCollider::State& s = (*wheels)[static_cast<size_t>(i)]->state.value;
     s.suspensionLength = info.m_raycastInfo.m_suspensionLength;
     s.spin = info.m_rotation;

@@ -72,6 +72,8 @@ class WheelCollider : public engine::ComponentOf<WheelCollider> {
     glm::vec3 contactPoint{0.0f};
     glm::vec3 contactNormal{0.0f, 1.0f, 0.0f};
   };
+  // The hub's pose in the axes of the vehicle's object (with a vehicle only).
+  engine::Pose PoseOnVehicle() const;
   engine::Fresh<State> state;
   // The steering part of the wheel's turn, kept for the angle it was made
   // from (to the bit): the angle holds still for long stretches, the spin does not.

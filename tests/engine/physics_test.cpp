@@ -15,6 +15,8 @@
 #include "engine/engine.h"
 #include "engine/physics_world.h"
 #include "engine/rigid_body.h"
+#include "engine/terrain.h"
+#include "engine/terrain_collider.h"
 #include "engine_test_util.h"
 
 namespace {
@@ -582,6 +584,83 @@ TEST_F(PhysicsTest, ALineOnAStillRegionMeetsWhatARayAloneMeetsWhileTheWorldChang
   EXPECT_GT(hits, 250);
   for (const char* name : {"Ground", "Crate", "Slab60", "Slab68", "Post", "Beam", "Tilted"}) EXPECT_GT(met[name], 0) << name;
   EXPECT_LT(falling.Position().y, 1.0f);
+}
+
+}  // namespace
+
+namespace {
+
+// The ground under a world point, as the camera and the scenery ask for it,
+// wherever the terrain's object lies and however it is turned about the
+// vertical: a tilted plane sampled on a 5 x 5 grid, 10 m apart.
+TEST_F(PhysicsTest, TheGroundUnderAWorldPointFollowsTheTerrainsObjectHoweverItLies) {
+  GameObject& o = Make(e, "Terrain", {});
+  auto& terrain = o.AddComponent<engine::Terrain>();
+  terrain.resolution = 5;
+  terrain.size = 40.0f;
+  for (int iz = 0; iz < 5; ++iz)
+    for (int ix = 0; ix < 5; ++ix) terrain.heights.push_back(static_cast<float>(ix) + 2.0f * static_cast<float>(iz));
+  o.SetActive(true);
+  const auto plane = [](float x, float z) { return (x + 20.0f) / 10.0f + 2.0f * (z + 20.0f) / 10.0f; };
+  struct Case {
+    glm::vec3 at;
+    float yaw;  // degrees
+  } cases[] = {{{0.0f, 0.0f, 0.0f}, 0.0f}, {{100.0f, 5.0f, -30.0f}, 0.0f}, {{100.0f, 5.0f, -30.0f}, 90.0f}, {{-7.0f, -2.0f, 3.0f}, 30.0f}};
+  for (const Case& c : cases) {
+    o.SetLocalPose({c.at, engine::Euler(0.0f, c.yaw, 0.0f)});
+    const engine::Pose pose = o.WorldPose();
+    for (const glm::vec2& local : {glm::vec2(0.0f), glm::vec2(-13.5f, 7.25f), glm::vec2(18.0f, -19.0f)}) {
+      const glm::vec3 world = pose.Apply({local.x, 0.0f, local.y});
+      const float height = terrain.WorldHeightAt(world.x, world.z);
+      EXPECT_NEAR(height, c.at.y + plane(local.x, local.y), 1e-3f) << c.yaw << " at " << local.x << "," << local.y;
+      // The general sums, turning into the terrain's axes and back, give the same.
+      const glm::vec3 in = pose.Inverse().Apply({world.x, 0.0f, world.z});
+      EXPECT_NEAR(height, pose.Apply({in.x, terrain.HeightAt(in.x, in.z), in.z}).y, 1e-5f);
+      if (c.yaw == 0.0f) {
+        EXPECT_EQ(height, pose.Apply({in.x, terrain.HeightAt(in.x, in.z), in.z}).y);  // to the bit
+      }
+    }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Still objects of their own (a slab too large for a region's compound, a
+// terrain): rays meet them where they lie, before and after code moves them.
+TEST_F(PhysicsTest, RaysMeetAStillObjectOfItsOwnWhereItLiesAfterItIsMoved) {
+  enum class Kind { Slab, Terrain };
+  for (const Kind kind : {Kind::Slab, Kind::Terrain}) {
+    Engine world;
+    GameObject& o = Make(world, "Still", {0.0f, 0.0f, 0.0f});
+    if (kind == Kind::Slab) {
+      Box(o, {200.0f, 1.0f, 200.0f});  // top at y = 0.5
+    } else {
+      auto& terrain = o.AddComponent<engine::Terrain>();
+      terrain.resolution = 3;
+      terrain.size = 200.0f;
+      terrain.heights.assign(9, 0.5f);
+      o.AddComponent<engine::TerrainCollider>();
+    }
+    o.SetActive(true);
+    Frames(world, 1);
+    const auto top = [&](float x, float z) {
+      engine::RaycastHit hit;
+      const bool met = world.physics().Raycast({x, 20.0f, z}, {x, -20.0f, z}, hit);
+      return met ? hit.point.y : -100.0f;
+    };
+    const int k = static_cast<int>(kind);
+    EXPECT_NEAR(top(3.0f, -4.0f), 0.5f, 1e-3f) << k;
+    EXPECT_NEAR(top(-7.0f, 2.0f), 0.5f, 1e-3f) << k;
+    o.SetLocalPosition({0.0f, 2.0f, 0.0f});
+    Frames(world, 1);
+    EXPECT_NEAR(top(3.0f, -4.0f), 2.5f, 1e-3f) << k;
+    o.SetLocalPose({{30.0f, -1.0f, 0.0f}, engine::Euler(0.0f, 0.0f, 10.0f)});  // down and tilted about z
+    Frames(world, 1);
+    const float expected = -1.0f + 0.5f / std::cos(glm::radians(10.0f)) + std::tan(glm::radians(10.0f)) * (3.0f - 30.0f);
+    EXPECT_NEAR(top(3.0f, -4.0f), expected, 0.05f) << k;
+  }
 }
 
 }  // namespace

@@ -211,6 +211,32 @@ TEST(Driving, WheelCollidersReportPosesThatFollowTheBody) {
   EXPECT_LT(std::abs(glm::dot(spinBefore, spinAfter)), 0.9999f);
 }
 
+TEST(Driving, WheelModelsSitOnTheWheelsPoseHoweverTheyHang) {
+  // As built (the model under a mount that is not turned on the truck), a
+  // mount turned on the truck, and a model hung straight on the truck.
+  enum class Hang { AsBuilt, TurnedMount, OnTruck };
+  for (const Hang hang : {Hang::AsBuilt, Hang::TurnedMount, Hang::OnTruck}) {
+    DriveWorld w;
+    w.Drive(1.0);
+    for (const vehicle::WheelCollider* wheel : w.vehicle->Wheels()) {
+      ASSERT_NE(wheel->model, nullptr);
+      if (hang == Hang::TurnedMount) {
+        engine::Pose local = wheel->gameObject().LocalPose();
+        local.rotation = engine::Euler(10.0f, 70.0f, -5.0f);
+        wheel->gameObject().SetLocalPose(local);
+      }
+      if (hang == Hang::OnTruck) wheel->model->SetParent(w.truck);
+    }
+    w.SpeedUpTo(15.0f);
+    w.Drive(0.5, Keys{-1, 0.3f});  // turning left: steered, spun and sprung
+    for (const vehicle::WheelCollider* wheel : w.vehicle->Wheels()) {
+      const engine::Pose pose = wheel->WorldPose();
+      EXPECT_LT(glm::length(wheel->model->Position() - pose.position), 1e-3f) << static_cast<int>(hang);
+      EXPECT_NEAR(std::abs(glm::dot(wheel->model->Rotation(), pose.rotation)), 1.0f, 1e-4f) << static_cast<int>(hang);
+    }
+  }
+}
+
 TEST(Driving, AutomaticResetSetsAStuckTruckUprightOnlyWhenOn) {
   struct Case {
     bool autoReset;
