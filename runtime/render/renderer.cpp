@@ -823,14 +823,17 @@ void Renderer::Render(engine::Engine& engine, glm::ivec2 viewport, float realDel
   if (!shadowsOn) AddShadows(scene);
 
   passes.Begin();
-  glViewport(0, 0, viewport.x, viewport.y);
-  glDepthMask(GL_TRUE);
-  // With a camera the sky covers every pixel nothing else does: only depth needs clearing.
+  // With a camera the sky covers every pixel nothing else does: only depth needs clearing, and
+  // that after the shadow map (below).
   const bool skyFills = scene.camera && viewport.x > 0 && viewport.y > 0;
-  glClearColor(0.05f, 0.05f, 0.07f, 1.0f);
-  glClear(skyFills ? GL_DEPTH_BUFFER_BIT : GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-  passes.Done("clear");
-  if (!skyFills) return;
+  if (!skyFills) {
+    glViewport(0, 0, viewport.x, viewport.y);
+    glDepthMask(GL_TRUE);
+    glClearColor(0.05f, 0.05f, 0.07f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    passes.Done("clear");
+    return;
+  }
 
   const engine::Camera& camera = *scene.camera;
   rainClock += engine.time.deltaTime;
@@ -881,12 +884,19 @@ void Renderer::Render(engine::Engine& engine, glm::ivec2 viewport, float realDel
   // cost, and a shadow a frame behind its truck does not show at driving speeds.
   if (shadowsOn && (newScene || ++shadowFrame % 2 == 0)) {
     if (DrawShadowMap(scene, eye, newScene)) {
-      glViewport(0, 0, viewport.x, viewport.y);
+      stats.shadowMap = true;
       passes.Done("shadow map");
     }
   } else if (shadowsOn) {
     ++shadowAge;
   }
+  // The window's depth is cleared here, after the map, not before it: a software GL (llvmpipe)
+  // then clears each tile of the window as the ground is drawn into it, in the one go over its
+  // tiles, instead of a go of its own for the clear before it turns to the map.
+  glViewport(0, 0, viewport.x, viewport.y);
+  glDepthMask(GL_TRUE);
+  glClear(GL_DEPTH_BUFFER_BIT);
+  passes.Done("clear");
 
   glEnable(GL_DEPTH_TEST);
   glDepthFunc(GL_LESS);

@@ -47,6 +47,7 @@ struct RenderStats {
   int culled = 0;
   int terrainChunks = 0;
   long triangles = 0;
+  bool shadowMap = false;  // the sun's shadow map was drawn again
 };
 
 class Renderer {
