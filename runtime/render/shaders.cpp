@@ -188,6 +188,16 @@ const char* const kTerrainFragment =
     "  fragColor = vec4(vBase + vSun * seen, 1.0);\n"
     "}\n";
 
+// The ground beyond the shadow map's square (or with no map): there the map's rim has faded
+// the shadow out (edge 0, so seen is exactly 1), and the same colour comes without the lookup.
+const char* const kTerrainUnshadedFragment =
+    "in vec3 vBase;\n"
+    "in vec3 vSun;\n"
+    "layout(location = 0) out vec4 fragColor;\n"
+    "void main() {\n"
+    "  fragColor = vec4(vBase + vSun, 1.0);\n"
+    "}\n";
+
 // Depth only, from the sun: instanced primitives and model parts.
 const char* const kShadowMeshVertex =
     "layout(location = 0) in vec3 aPosition;\n"
