@@ -275,7 +275,9 @@ void Renderer::Prewarm() {
   const RenderStats keptStats = stats;
   const bool keptShadows = shadowsOn;
   if (afterFrames) shadowsOn = false;
+  prewarming = true;
   Render(scratch, {64, 64}, kFixedWarmStep);
+  prewarming = false;
   glFinish();
   shadowsOn = keptShadows;
   terrains = std::move(keptTerrains);
@@ -704,20 +706,23 @@ void Renderer::SetShading(ShaderProgram& p, const glm::vec3& eye) {
   SetVec3(p, "uEye", eye);
 }
 
-void Renderer::DrawTerrain(const engine::Terrain& terrain, const glm::mat4& viewProjection, const glm::vec3& eye) {
+void Renderer::DrawTerrain(const engine::Terrain& terrain, const glm::mat4& viewProjection, const glm::vec3& eye,
+                           bool splitAtMap) {
   GpuTerrain& gpu = TerrainFor(terrain);
   const glm::vec3 origin = terrain.gameObject().Position();
   // The ground the map does not reach, first: a software GL saves the lookup on those pixels,
   // and the map (drawn just before, on its threads) is done by the time the ground in it is drawn,
   // instead of this thread waiting for it. Ground chunks do not overlap, so the order changes no pixel.
-  unshadedTerrainProgram.Use();
-  glUniformMatrix4fv(unshadedTerrainProgram.Uniform("uViewProjection"), 1, GL_FALSE, glm::value_ptr(viewProjection));
-  SetVec3(unshadedTerrainProgram, "uOrigin", origin);
-  DrawChunks(gpu.vao, gpu.chunks, origin, &eye, MapReach::Beyond);
+  if (splitAtMap) {
+    unshadedTerrainProgram.Use();
+    glUniformMatrix4fv(unshadedTerrainProgram.Uniform("uViewProjection"), 1, GL_FALSE, glm::value_ptr(viewProjection));
+    SetVec3(unshadedTerrainProgram, "uOrigin", origin);
+    DrawChunks(gpu.vao, gpu.chunks, origin, &eye, MapReach::Beyond);
+  }
   terrainProgram.Use();
   glUniformMatrix4fv(terrainProgram.Uniform("uViewProjection"), 1, GL_FALSE, glm::value_ptr(viewProjection));
   SetVec3(terrainProgram, "uOrigin", origin);
-  DrawChunks(gpu.vao, gpu.chunks, origin, &eye, MapReach::In);
+  DrawChunks(gpu.vao, gpu.chunks, origin, &eye, splitAtMap ? MapReach::In : MapReach::Any);
   if (!gpu.roadChunks.empty()) {
     glEnable(GL_POLYGON_OFFSET_FILL);
     glPolygonOffset(-1.0f, -2.0f);
@@ -944,7 +949,10 @@ void Renderer::Render(engine::Engine& engine, glm::ivec2 viewport, float realDel
   SetShading(terrainProgram, eye);
   glUniformMatrix4fv(terrainProgram.Uniform("uShadowMatrix"), 1, GL_FALSE, glm::value_ptr(shadowMatrix));
   glUniform1f(terrainProgram.Uniform("uShadowStrength"), shadowsOn ? 0.62f * (1.0f - 0.6f * wet) : 0.0f);
-  for (const engine::Terrain* t : scene.terrains) DrawTerrain(*t, viewProjection, eye);
+  // A scene's first frame draws all of its ground with the one program, as before: the other is one
+  // pipeline fewer to build in that frame, and Prewarm (right after it) builds it.
+  const bool splitAtMap = !newScene || prewarming;
+  for (const engine::Terrain* t : scene.terrains) DrawTerrain(*t, viewProjection, eye, splitAtMap);
   // Handed on at once: a software GL (llvmpipe) fills the pixels of what it has been given on its
   // own threads while this one goes on setting up the next triangles, instead of all of it waiting
   // for the swap. Nothing drawn changes; a hardware GL loses nothing by it.

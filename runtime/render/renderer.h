@@ -144,8 +144,10 @@ class Renderer {
   bool DrawShadowMap(Gathered& scene, const glm::vec3& eye, bool force);
   void AddShadows(Gathered& out);
   GpuTerrain& TerrainFor(const engine::Terrain& terrain);
-  // The ground beyond the shadow map first (no lookup), then the ground in it and the road.
-  void DrawTerrain(const engine::Terrain& terrain, const glm::mat4& viewProjection, const glm::vec3& eye);
+  // With `splitAtMap`, the ground beyond the shadow map first (no lookup), then the ground in it;
+  // without, all of it with the lookup; then the road.
+  void DrawTerrain(const engine::Terrain& terrain, const glm::mat4& viewProjection, const glm::vec3& eye,
+                   bool splitAtMap);
   // Which of a terrain's chunks a draw takes: all of them, or those the shadow map reaches or not.
   enum class MapReach { Any, In, Beyond };
   // Whether no pixel of the box (world metres) reads the shadow map as last drawn: it lies wholly outside its square.
@@ -185,6 +187,7 @@ class Renderer {
   std::vector<std::string> missingModels;  // asked for but not read: logged once each
   GLuint modelInstanceBuffer = 0;
   int sceneLoads = -1;
+  bool prewarming = false;  // Prewarm's tiny world is being drawn
   const engine::Terrain* activeTerrain = nullptr;
 
   // The environment of this frame, eased towards overcast while it rains.
