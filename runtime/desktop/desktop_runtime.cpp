@@ -7,6 +7,7 @@
 #include <link.h>
 #include <stb/stb_image_write.h>
 
+#include <sys/resource.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -241,6 +242,32 @@ void HandleWindowEvent(const SDL_Event& e, SDL_Window* window, WindowState& stat
   if (e.type == SDL_APP_DIDENTERFOREGROUND) state.minimized = false;
 }
 
+// The process's use of the machine so far: CPU time over all its threads (the software GL's
+// drawing threads too) and how often one of them was switched out while it could have run on.
+struct ProcessUse {
+  double cpuMs = 0.0;
+  long preempted = 0;
+  static ProcessUse Now() {
+    ProcessUse use;
+    timespec cpu{};
+    if (clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpu) == 0)
+      use.cpuMs = static_cast<double>(cpu.tv_sec) * 1000.0 + static_cast<double>(cpu.tv_nsec) * 1e-6;
+    rusage usage{};
+    if (getrusage(RUSAGE_SELF, &usage) == 0) use.preempted = usage.ru_nivcsw;
+    return use;
+  }
+};
+
+// Where one frame's time went, so that a slow frame can be told apart as one with more to draw
+// (more CPU time, the shadow map) or one that waited (switched out, the same work).
+struct FrameCost {
+  double issueMs = 0.0;    // the world's and the UI's drawing calls, on the main thread
+  double presentMs = 0.0;  // the swap and the wait for the drawing to be done
+  double cpuMs = 0.0;      // CPU time of every thread of the process
+  long preempted = 0;      // times a thread of the process was switched out against its will
+  bool shadowMap = false;  // the shadow map was drawn again
+};
+
 // Frame times of a run, for --report-frame-times.
 class FrameTimes {
  public:
@@ -250,7 +277,7 @@ class FrameTimes {
     worldLoopMs = loopMs;
     worldScene = scene;
   }
-  void Add(long frame, double totalMs, double gameMs) {
+  void Add(long frame, double totalMs, double gameMs, const FrameCost& cost) {
     if (frame < kWarmUpFrames) {
       warmUp.push_back(totalMs);
       return;
@@ -259,6 +286,7 @@ class FrameTimes {
     game.push_back(gameMs);
     drawing.push_back(totalMs - gameMs);
     frames.push_back(frame);
+    costs.push_back(cost);
   }
   void Print(glm::ivec2 size, const RenderStats& world, int uiDrawCalls, const PassTimer& passes) const {
     const FrameStats all = Summarize(total), sim = Summarize(game), draw = Summarize(drawing);
@@ -274,10 +302,26 @@ class FrameTimes {
     std::partial_sort(order.begin(), order.begin() + static_cast<std::ptrdiff_t>(shown), order.end(),
                       [&](size_t a, size_t b) { return total[a] > total[b]; });
     std::string slowest;
-    for (size_t k = 0; k < shown; ++k)
-      slowest += fmt::format("{}frame {} {:.2f} ms (game {:.2f})", k ? ", " : "", frames[order[k]], total[order[k]],
-                             game[order[k]]);
+    for (size_t k = 0; k < shown; ++k) {
+      const FrameCost& c = costs[order[k]];
+      slowest += fmt::format("{}frame {} {:.2f} ms (game {:.2f}, drawing issued {:.2f}, swap and finish {:.2f}; CPU {:.1f} ms, {} preempted{})",
+                             k ? ", " : "", frames[order[k]], total[order[k]], game[order[k]], c.issueMs, c.presentMs,
+                             c.cpuMs, c.preempted, c.shadowMap ? "; shadow map" : "");
+    }
     if (shown) std::printf("  slowest: %s\n", slowest.c_str());
+    // What a frame takes as a rule, for the slowest to be read against; with and without the map.
+    std::vector<double> cpu, preempted, withMap, withoutMap;
+    for (size_t i = 0; i < costs.size(); ++i) {
+      cpu.push_back(costs[i].cpuMs);
+      preempted.push_back(static_cast<double>(costs[i].preempted));
+      (costs[i].shadowMap ? withMap : withoutMap).push_back(total[i]);
+    }
+    if (!costs.empty()) {
+      const FrameStats work = Summarize(cpu), switched = Summarize(preempted);
+      std::printf("  per frame: CPU over all threads median %.1f ms (p99 %.1f), preempted median %.0f times (p99 %.0f); shadow map drawn in %zu of %zu frames (median %.2f ms, the others %.2f ms)\n",
+                  work.median, work.p99, switched.median, switched.p99, withMap.size(), costs.size(),
+                  Summarize(withMap).median, Summarize(withoutMap).median);
+    }
     if (worldProcessMs >= 0.0)
       std::printf("  start: first frame of the world (%s) drawn %.0f ms after the process started (%.0f ms after the window was asked for; the loading screen at %.0f ms)\n",
                   worldScene.c_str(), worldProcessMs, worldLoopMs, loadingMs);
@@ -295,6 +339,7 @@ class FrameTimes {
  private:
   std::vector<double> warmUp, total, game, drawing;
   std::vector<long> frames;
+  std::vector<FrameCost> costs;
   double loadingMs = 0.0;
   double worldProcessMs = -1.0, worldLoopMs = 0.0;
   std::string worldScene;
@@ -445,6 +490,8 @@ std::optional<int> RunDesktop(const DesktopOptions& options) {
   auto last = Clock::now();
   for (long frame = 0; state.open && !engine.platform.quitRequested; ++frame) {
     const auto begin = Clock::now();
+    const ProcessUse useBefore = options.reportFrameTimes ? ProcessUse::Now() : ProcessUse{};
+    FrameCost cost;
     double delta = std::chrono::duration<double>(begin - last).count();
     last = begin;
     if (fixedFrames)
@@ -486,23 +533,33 @@ std::optional<int> RunDesktop(const DesktopOptions& options) {
       UiRenderer::PointerState pointer;
       if (glm::vec2 mouse; input.MousePosition(mouse)) pointer.hovered = ButtonAt(engine, mouse);
       pointer.held = buttons.Held(0);
+      const auto issue = Clock::now();
       renderer.Render(engine, drawable, static_cast<float>(delta));
       ui.Render(engine, drawable, pointer, renderer.ActiveTerrain(), static_cast<float>(delta));
       renderer.passes.Done("ui");
+      cost.issueMs = Milliseconds(Clock::now() - issue);
+      cost.shadowMap = renderer.Stats().shadowMap;
       if (lastFrame && options.screenshot) {
         const auto shot = Clock::now();
         SaveScreenshot(*options.screenshot, drawable);
         excluded = Clock::now() - shot;
       }
+      const auto swap = Clock::now();
       SDL_GL_SwapWindow(window.window);
       if (options.reportFrameTimes) glFinish();  // the frame is only done once the (software) GPU has drawn it
+      cost.presentMs = Milliseconds(Clock::now() - swap);
       if (!worldShown) {
         worldShown = true;
         times.WorldShown(ProcessAgeMs(), Milliseconds(Clock::now() - started), engine.scenes.ActiveName());
         renderer.Prewarm();
       }
     }
-    times.Add(frame, Milliseconds(Clock::now() - begin - excluded), Milliseconds(simulated - begin));
+    if (options.reportFrameTimes) {
+      const ProcessUse useAfter = ProcessUse::Now();
+      cost.cpuMs = useAfter.cpuMs - useBefore.cpuMs;
+      cost.preempted = useAfter.preempted - useBefore.preempted;
+    }
+    times.Add(frame, Milliseconds(Clock::now() - begin - excluded), Milliseconds(simulated - begin), cost);
     if (!controllersStarted && (worldShown || frame + 1 >= kWarmUpFrames)) {
       StartControllers();
       controllersStarted = true;

@@ -168,6 +168,7 @@ bool Renderer::Init(const engine::ModelLibrary* models, bool prewarm) {
   if (!meshProgram.Build("mesh", shaders::kMeshVertex, shaders::kColorFragment) ||
       !modelProgram.Build("model", shaders::kModelVertex, shaders::kColorFragment) ||
       !terrainProgram.Build("terrain", shaders::kTerrainVertex, shaders::kTerrainFragment) ||
+      !unshadedTerrainProgram.Build("unshaded terrain", shaders::kTerrainVertex, shaders::kTerrainUnshadedFragment) ||
       !glowProgram.Build("glow", shaders::kGlowVertex, shaders::kGlowFragment) ||
       !skyProgram.Build("sky", shaders::kSkyVertex, shaders::kSkyFragment) ||
       !rainProgram.Build("rain", shaders::kRainVertex, shaders::kRainFragment))
@@ -234,6 +235,13 @@ void Renderer::Prewarm() {
   terrain.size = 40.0f;
   terrain.heights.assign(9, 0.0f);
   terrain.road = std::make_shared<const engine::Road>(engine::Road::Along({{0.0f, 0.0f}, {0.0f, 20.0f}}, 9.0f));
+  // And a ground ahead, beyond the shadow map's reach, for the program that draws such ground.
+  auto& farGround = scratch.CreateObject("far ground");
+  farGround.SetLocalPosition({0.0f, -1.0f, 150.0f});
+  auto& farTerrain = farGround.AddComponent<engine::Terrain>();
+  farTerrain.resolution = 3;
+  farTerrain.size = 40.0f;
+  farTerrain.heights.assign(9, 0.0f);
   for (const auto shape : {engine::MeshRenderer::Shape::Box, engine::MeshRenderer::Shape::Cylinder,
                            engine::MeshRenderer::Shape::Sphere})
     for (bool glow : {false, true}) {
@@ -267,7 +275,9 @@ void Renderer::Prewarm() {
   const RenderStats keptStats = stats;
   const bool keptShadows = shadowsOn;
   if (afterFrames) shadowsOn = false;
+  prewarming = true;
   Render(scratch, {64, 64}, kFixedWarmStep);
+  prewarming = false;
   glFinish();
   shadowsOn = keptShadows;
   terrains = std::move(keptTerrains);
@@ -696,12 +706,23 @@ void Renderer::SetShading(ShaderProgram& p, const glm::vec3& eye) {
   SetVec3(p, "uEye", eye);
 }
 
-void Renderer::DrawTerrain(const engine::Terrain& terrain, const glm::mat4& viewProjection, const glm::vec3& eye) {
+void Renderer::DrawTerrain(const engine::Terrain& terrain, const glm::mat4& viewProjection, const glm::vec3& eye,
+                           bool splitAtMap) {
   GpuTerrain& gpu = TerrainFor(terrain);
   const glm::vec3 origin = terrain.gameObject().Position();
+  // The ground the map does not reach, first: a software GL saves the lookup on those pixels,
+  // and the map (drawn just before, on its threads) is done by the time the ground in it is drawn,
+  // instead of this thread waiting for it. Ground chunks do not overlap, so the order changes no pixel.
+  if (splitAtMap) {
+    unshadedTerrainProgram.Use();
+    glUniformMatrix4fv(unshadedTerrainProgram.Uniform("uViewProjection"), 1, GL_FALSE, glm::value_ptr(viewProjection));
+    SetVec3(unshadedTerrainProgram, "uOrigin", origin);
+    DrawChunks(gpu.vao, gpu.chunks, origin, &eye, MapReach::Beyond);
+  }
+  terrainProgram.Use();
   glUniformMatrix4fv(terrainProgram.Uniform("uViewProjection"), 1, GL_FALSE, glm::value_ptr(viewProjection));
   SetVec3(terrainProgram, "uOrigin", origin);
-  DrawChunks(gpu.vao, gpu.chunks, origin, &eye);
+  DrawChunks(gpu.vao, gpu.chunks, origin, &eye, splitAtMap ? MapReach::In : MapReach::Any);
   if (!gpu.roadChunks.empty()) {
     glEnable(GL_POLYGON_OFFSET_FILL);
     glPolygonOffset(-1.0f, -2.0f);
@@ -710,8 +731,23 @@ void Renderer::DrawTerrain(const engine::Terrain& terrain, const glm::mat4& view
   }
 }
 
+bool Renderer::BeyondShadowMap(const glm::vec3& lo, const glm::vec3& hi) const {
+  // With no map its strength is 0, and every pixel comes out as beyond it.
+  if (!shadowsOn) return true;
+  // The box's corners in the map's texture square (0..1 each way); a texel's margin for rounding.
+  constexpr float kMargin = 1.0f / kShadowMapSize;
+  glm::vec2 least(1e30f), most(-1e30f);
+  for (int corner = 0; corner < 8; ++corner) {
+    const glm::vec3 p{corner & 1 ? hi.x : lo.x, corner & 2 ? hi.y : lo.y, corner & 4 ? hi.z : lo.z};
+    const glm::vec2 at = glm::vec2(shadowMatrix * glm::vec4(p, 1.0f));
+    least = glm::min(least, at);
+    most = glm::max(most, at);
+  }
+  return most.x < -kMargin || most.y < -kMargin || least.x > 1.0f + kMargin || least.y > 1.0f + kMargin;
+}
+
 void Renderer::DrawChunks(GLuint vao, const std::vector<TerrainChunk>& chunks, const glm::vec3& origin,
-                          const glm::vec3* groundEye) {
+                          const glm::vec3* groundEye, MapReach reach) {
   const bool ground = groundEye != nullptr;
   glBindVertexArray(vao);
   // Neighbouring visible chunks lie next to each other in the index buffer: one draw for each run.
@@ -725,7 +761,9 @@ void Renderer::DrawChunks(GLuint vao, const std::vector<TerrainChunk>& chunks, c
     runCount = 0;
   };
   for (const TerrainChunk& chunk : chunks) {
-    if (!BoxVisible(frustum, origin + chunk.boundsMin, origin + chunk.boundsMax)) {
+    if (!BoxVisible(frustum, origin + chunk.boundsMin, origin + chunk.boundsMax) ||
+        (reach != MapReach::Any &&
+         BeyondShadowMap(origin + chunk.boundsMin, origin + chunk.boundsMax) != (reach == MapReach::Beyond))) {
       flush();
       continue;
     }
@@ -823,14 +861,17 @@ void Renderer::Render(engine::Engine& engine, glm::ivec2 viewport, float realDel
   if (!shadowsOn) AddShadows(scene);
 
   passes.Begin();
-  glViewport(0, 0, viewport.x, viewport.y);
-  glDepthMask(GL_TRUE);
-  // With a camera the sky covers every pixel nothing else does: only depth needs clearing.
+  // With a camera the sky covers every pixel nothing else does: only depth needs clearing, and
+  // that after the shadow map (below).
   const bool skyFills = scene.camera && viewport.x > 0 && viewport.y > 0;
-  glClearColor(0.05f, 0.05f, 0.07f, 1.0f);
-  glClear(skyFills ? GL_DEPTH_BUFFER_BIT : GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-  passes.Done("clear");
-  if (!skyFills) return;
+  if (!skyFills) {
+    glViewport(0, 0, viewport.x, viewport.y);
+    glDepthMask(GL_TRUE);
+    glClearColor(0.05f, 0.05f, 0.07f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    passes.Done("clear");
+    return;
+  }
 
   const engine::Camera& camera = *scene.camera;
   rainClock += engine.time.deltaTime;
@@ -881,12 +922,19 @@ void Renderer::Render(engine::Engine& engine, glm::ivec2 viewport, float realDel
   // cost, and a shadow a frame behind its truck does not show at driving speeds.
   if (shadowsOn && (newScene || ++shadowFrame % 2 == 0)) {
     if (DrawShadowMap(scene, eye, newScene)) {
-      glViewport(0, 0, viewport.x, viewport.y);
+      stats.shadowMap = true;
       passes.Done("shadow map");
     }
   } else if (shadowsOn) {
     ++shadowAge;
   }
+  // The window's depth is cleared here, after the map, not before it: a software GL (llvmpipe)
+  // then clears each tile of the window as the ground is drawn into it, in the one go over its
+  // tiles, instead of a go of its own for the clear before it turns to the map.
+  glViewport(0, 0, viewport.x, viewport.y);
+  glDepthMask(GL_TRUE);
+  glClear(GL_DEPTH_BUFFER_BIT);
+  passes.Done("clear");
 
   glEnable(GL_DEPTH_TEST);
   glDepthFunc(GL_LESS);
@@ -895,11 +943,16 @@ void Renderer::Render(engine::Engine& engine, glm::ivec2 viewport, float realDel
   glFrontFace(GL_CCW);
   glDisable(GL_BLEND);
 
+  unshadedTerrainProgram.Use();
+  SetShading(unshadedTerrainProgram, eye);
   terrainProgram.Use();
   SetShading(terrainProgram, eye);
   glUniformMatrix4fv(terrainProgram.Uniform("uShadowMatrix"), 1, GL_FALSE, glm::value_ptr(shadowMatrix));
   glUniform1f(terrainProgram.Uniform("uShadowStrength"), shadowsOn ? 0.62f * (1.0f - 0.6f * wet) : 0.0f);
-  for (const engine::Terrain* t : scene.terrains) DrawTerrain(*t, viewProjection, eye);
+  // A scene's first frame draws all of its ground with the one program, as before: the other is one
+  // pipeline fewer to build in that frame, and Prewarm (right after it) builds it.
+  const bool splitAtMap = !newScene || prewarming;
+  for (const engine::Terrain* t : scene.terrains) DrawTerrain(*t, viewProjection, eye, splitAtMap);
   // Handed on at once: a software GL (llvmpipe) fills the pixels of what it has been given on its
   // own threads while this one goes on setting up the next triangles, instead of all of it waiting
   // for the swap. Nothing drawn changes; a hardware GL loses nothing by it.

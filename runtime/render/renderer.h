@@ -47,6 +47,7 @@ struct RenderStats {
   int culled = 0;
   int terrainChunks = 0;
   long triangles = 0;
+  bool shadowMap = false;  // the sun's shadow map was drawn again
 };
 
 class Renderer {
@@ -143,10 +144,18 @@ class Renderer {
   bool DrawShadowMap(Gathered& scene, const glm::vec3& eye, bool force);
   void AddShadows(Gathered& out);
   GpuTerrain& TerrainFor(const engine::Terrain& terrain);
-  void DrawTerrain(const engine::Terrain& terrain, const glm::mat4& viewProjection, const glm::vec3& eye);
+  // With `splitAtMap`, the ground beyond the shadow map first (no lookup), then the ground in it;
+  // without, all of it with the lookup; then the road.
+  void DrawTerrain(const engine::Terrain& terrain, const glm::mat4& viewProjection, const glm::vec3& eye,
+                   bool splitAtMap);
+  // Which of a terrain's chunks a draw takes: all of them, or those the shadow map reaches or not.
+  enum class MapReach { Any, In, Beyond };
+  // Whether no pixel of the box (world metres) reads the shadow map as last drawn: it lies wholly outside its square.
+  bool BeyondShadowMap(const glm::vec3& lo, const glm::vec3& hi) const;
   // The chunks of one terrain mesh (ground or road) that the view reaches, in as few draws as they allow.
   // Ground chunks (with the eye, for their detail) or road pieces (no eye).
-  void DrawChunks(GLuint vao, const std::vector<TerrainChunk>& chunks, const glm::vec3& origin, const glm::vec3* groundEye);
+  void DrawChunks(GLuint vao, const std::vector<TerrainChunk>& chunks, const glm::vec3& origin, const glm::vec3* groundEye,
+                  MapReach reach = MapReach::Any);
   // With `depthOnly`, that program draws them (the shadow map) and no colour uniforms are set.
   void DrawInstances(std::vector<Instance> (&lists)[3], bool glow, const glm::mat4& viewProjection, const glm::vec3& eye,
                      ShaderProgram* depthOnly = nullptr);
@@ -164,6 +173,7 @@ class Renderer {
   glm::mat4 shadowViewProjection{1.0f};     // the sun's view placed this frame
   glm::mat4 shadowMatrix{1.0f};             // world to the map as last drawn (what the ground reads)
   ShaderProgram meshProgram, modelProgram, terrainProgram, glowProgram, skyProgram, rainProgram;
+  ShaderProgram unshadedTerrainProgram;  // the ground the shadow map does not reach
   // Box, cylinder, sphere (the MeshRenderer::Shape order), each near and far: far
   // away, round shapes are drawn with fewer sides.
   std::array<std::array<ShapeMesh, 2>, 3> shapes;
@@ -177,6 +187,7 @@ class Renderer {
   std::vector<std::string> missingModels;  // asked for but not read: logged once each
   GLuint modelInstanceBuffer = 0;
   int sceneLoads = -1;
+  bool prewarming = false;  // Prewarm's tiny world is being drawn
   const engine::Terrain* activeTerrain = nullptr;
 
   // The environment of this frame, eased towards overcast while it rains.

@@ -188,6 +188,16 @@ const char* const kTerrainFragment =
     "  fragColor = vec4(vBase + vSun * seen, 1.0);\n"
     "}\n";
 
+// The ground beyond the shadow map's square (or with no map): there the map's rim has faded
+// the shadow out (edge 0, so seen is exactly 1), and the same colour comes without the lookup.
+const char* const kTerrainUnshadedFragment =
+    "in vec3 vBase;\n"
+    "in vec3 vSun;\n"
+    "layout(location = 0) out vec4 fragColor;\n"
+    "void main() {\n"
+    "  fragColor = vec4(vBase + vSun, 1.0);\n"
+    "}\n";
+
 // Depth only, from the sun: instanced primitives and model parts.
 const char* const kShadowMeshVertex =
     "layout(location = 0) in vec3 aPosition;\n"
@@ -352,15 +362,18 @@ const char* const kUiFragment =
     "layout(location = 0) out vec4 fragColor;\n"
     "void main() {\n"
     "  vec4 color = vColor;\n"
+    // One sample for text and pictures alike: a software GL works out both sides of a branch
+    // for every pixel, so a sample on each side would be paid twice.
+    "  vec4 texel = texture(uTexture, vUv);\n"
     "  if (vStyle.y > 1.5) {\n"
-    "    float d = texture(uTexture, vUv).r;\n"
+    "    float d = texel.r;\n"
     "    float w = max(fwidth(d) * 0.7, 0.01);\n"
     "    float fill = smoothstep(0.5 - w, 0.5 + w, d);\n"
     "    float outline = smoothstep(0.22, 0.46, d) * 0.55;\n"
     "    fragColor = vec4(color.rgb * fill, color.a * max(fill, outline));\n"
     "    return;\n"
     "  }\n"
-    "  if (vStyle.y > 0.5) color *= texture(uTexture, vUv);\n"
+    "  if (vStyle.y > 0.5) color *= texel;\n"
     "  float r = vStyle.x;\n"
     "  vec2 q = abs(vShape.xy) - (vShape.zw - vec2(r));\n"
     "  float dist = length(max(q, 0.0)) + min(max(q.x, q.y), 0.0) - r;\n"

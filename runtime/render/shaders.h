@@ -39,6 +39,7 @@ extern const char* const kModelVertex;
 // kept apart so the pixel shader can take it away in shadow.
 extern const char* const kTerrainVertex;
 extern const char* const kTerrainFragment;
+extern const char* const kTerrainUnshadedFragment;
 // Depth from the sun for the shadow map: instanced primitives, model parts.
 extern const char* const kShadowMeshVertex;
 extern const char* const kShadowModelVertex;

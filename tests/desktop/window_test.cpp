@@ -315,6 +315,26 @@ TEST_F(GameWindow, TheAutopilotTakesTheWheelOfTheLevelThatStarts) {
   EXPECT_NE(output.find("autopilot level 1: driving 2 checkpoints"), std::string::npos) << output;
 }
 
+TEST_F(GameWindow, TheFrameReportCountsEveryFrameAndTellsWhatTheSlowestDid) {
+  const fs::path shot = Shot("frame_report.png");
+  auto game = Game({"--autopilot", "--frames", "240", "--report-frame-times"}, shot);
+  const std::string output = game->ReadAll();
+  ASSERT_EQ(game->Wait(), 0) << output;
+  // Every frame after the first second counts, none left out for the pass timings.
+  EXPECT_NE(output.find("frame times over 180 frames"), std::string::npos) << output;
+  // The slowest three, each with where its time went and what the machine did meanwhile.
+  const std::string number = R"([0-9]+(\.[0-9]+)?)";
+  const std::regex slow("frame [0-9]+ " + number + " ms \\(game " + number + ", drawing issued " + number +
+                        ", swap and finish " + number + "; CPU " + number + " ms, [0-9]+ preempted(; shadow map)?\\)");
+  EXPECT_EQ(std::distance(std::sregex_iterator(output.begin(), output.end(), slow), std::sregex_iterator()), 3) << output;
+  // While the truck drives, the sun's map is drawn again at most every other frame, and it is drawn.
+  std::smatch map;
+  ASSERT_TRUE(std::regex_search(output, map, std::regex(R"(shadow map drawn in ([0-9]+) of ([0-9]+) frames)"))) << output;
+  EXPECT_EQ(std::stoi(map[2]), 180);
+  EXPECT_GT(std::stoi(map[1]), 0) << output;
+  EXPECT_LE(std::stoi(map[1]), 90) << output;
+}
+
 TEST_F(GameWindow, TheWindowTakesTheSizeOrTheFullScreenAskedForAtStart) {
   struct Case {
     std::vector<std::string> args;
