@@ -13,7 +13,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <fmt/format.h>
 #include <functional>
@@ -23,7 +22,6 @@
 #include <string>
 #include <string_view>
 #include <thread>
-#include <utility>
 #include <vector>
 
 #include "engine/content_root.h"
@@ -111,83 +109,29 @@ struct Window {
 // that opening the window finds it loaded. The build names the file where
 // the system has one; elsewhere, and when it cannot be loaded, the window
 // loads its driver as ever.
-//
-// On X11 the same thread then makes a GLX screen of that driver on a display
-// connection of its own: the first screen of a process also starts what
-// every later one shares (LLVM's targets, the shader compiler's types and
-// built-ins), about half of a first screen's cost, and the window's own
-// screen, made meanwhile on the drawing's thread, finds that started. The
-// spare connection is kept until the window's screen is made (closed, it
-// would take the shared part with it) and closed beside the game later.
-// Without libX11 or libGLX, or with no X display, nothing more is done.
-class GlDriverWarmUp {
- public:
-  void Start() {
+std::future<void> WarmUpGlDriver() {
 #ifdef HAULWAY_GL_DRIVER
-    const char* display = std::getenv("DISPLAY");
-    const char* videoDriver = std::getenv("SDL_VIDEODRIVER");
-    const bool x11 = display && *display && (!videoDriver || std::string_view(videoDriver) == "x11");
-    work = std::async(std::launch::async, [this, x11] {
-      // Kept loaded: the window's GL library opens the same file.
-      if (!dlopen(HAULWAY_GL_DRIVER, RTLD_NOW | RTLD_LOCAL) || !x11) return;
-      OpenSpareScreen();
-    });
+  return std::async(std::launch::async, [] {
+    // Kept loaded: the window's GL library opens the same file.
+    dlopen(HAULWAY_GL_DRIVER, RTLD_NOW | RTLD_LOCAL);
+  });
+#else
+  return {};
 #endif
-  }
-  // Waits for the thread; the spare connection, if one was made, is closed on a thread of its own
-  // (a screen takes a few ms to take down), to be waited for by Finish().
-  void CloseSoon() {
-    if (work.valid()) work.get();
-    if (spare && close) closing = std::async(std::launch::async, [this] { close(std::exchange(spare, nullptr)); });
-  }
-  void Finish() {
-    if (work.valid()) work.get();
-    if (closing.valid()) closing.get();
-    if (spare && close) close(std::exchange(spare, nullptr));
-  }
-  ~GlDriverWarmUp() { Finish(); }
-
- private:
-  void OpenSpareScreen() {
-    // Found at run time, as SDL finds them: the game does not link either library.
-    void* x11 = dlopen("libX11.so.6", RTLD_NOW | RTLD_LOCAL);
-    void* glx = x11 ? dlopen("libGLX.so.0", RTLD_NOW | RTLD_LOCAL) : nullptr;
-    if (!glx) return;
-    using OpenDisplay = void* (*)(const char*);
-    using DefaultScreen = int (*)(void*);
-    using GetFbConfigs = void* (*)(void*, int, int*);
-    using Free = int (*)(void*);
-    const auto open = reinterpret_cast<OpenDisplay>(dlsym(x11, "XOpenDisplay"));
-    const auto screen = reinterpret_cast<DefaultScreen>(dlsym(x11, "XDefaultScreen"));
-    const auto xFree = reinterpret_cast<Free>(dlsym(x11, "XFree"));
-    close = reinterpret_cast<CloseDisplay>(dlsym(x11, "XCloseDisplay"));
-    const auto configs = reinterpret_cast<GetFbConfigs>(dlsym(glx, "glXGetFBConfigs"));
-    if (!open || !screen || !xFree || !close || !configs) return;
-    spare = open(nullptr);
-    if (!spare) return;
-    // Asking for its framebuffer configurations makes the display's GLX screen, and with it the driver's.
-    int count = 0;
-    if (void* list = configs(spare, screen(spare), &count)) xFree(list);
-  }
-
-  using CloseDisplay = int (*)(void*);
-  std::future<void> work, closing;
-  void* spare = nullptr;  // the spare display connection
-  CloseDisplay close = nullptr;
-};
+}
 
 // SDL's video. Its first start (the events') may fork a helper (D-Bus
 // starting a session bus), and a child forked while another thread holds a
 // lock (the allocator's, under the sanitizers) can wait on it for ever: no
 // thread runs before it. The video's start comes after, beside the GL
 // driver's loading.
-bool StartVideo(GlDriverWarmUp& driverWarmUp) {
+bool StartVideo(std::future<void>& driverWarmUp) {
   // Game controllers come later (StartControllers): looking for them is no reason to wait for the world.
   if (SDL_Init(SDL_INIT_EVENTS) != 0) {
     engine::LogError("desktop", "SDL", SDL_GetError());
     return false;
   }
-  driverWarmUp.Start();
+  driverWarmUp = WarmUpGlDriver();
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     engine::LogError("desktop", "SDL", SDL_GetError());
     return false;
@@ -361,7 +305,7 @@ class FrameTimes {
 std::optional<int> RunDesktop(const DesktopOptions& options) {
   const auto started = Clock::now();
   Window window;
-  GlDriverWarmUp driverWarmUp;  // waited for on every way out
+  std::future<void> driverWarmUp;  // waited for on every way out
   if (!StartVideo(driverWarmUp)) return std::nullopt;
   // The model files are read while the window opens; the drawing's thread uploads them.
   std::future<engine::ModelLibrary> modelFiles = std::async(std::launch::async, [] {
@@ -556,7 +500,6 @@ std::optional<int> RunDesktop(const DesktopOptions& options) {
         worldShown = true;
         times.WorldShown(ProcessAgeMs(), Milliseconds(Clock::now() - started), engine.scenes.ActiveName());
         renderer.Prewarm();
-        driverWarmUp.CloseSoon();
       }
     }
     times.Add(frame, Milliseconds(Clock::now() - begin - excluded), Milliseconds(simulated - begin));
