@@ -63,7 +63,19 @@ ShaderProgram::~ShaderProgram() {
   if (id) glDeleteProgram(id);
 }
 
-bool ShaderProgram::Build(const std::string& name, const char* vertexBody, const char* fragmentBody) {
+bool ShaderProgram::Build(const std::string& name, const char* vertexBody, const char* fragmentBody,
+                          ProgramStore* store) {
+#ifdef __EMSCRIPTEN__
+  store = nullptr;  // WebGL 2 hands no programs back
+#endif
+  // Both shaders' whole text, a line between them: what a kept program is known by.
+  const std::string sources = store ? std::string(kHeader) + vertexBody + "\n" + kHeader + fragmentBody : std::string();
+  if (store) {
+    id = glCreateProgram();
+    if (store->Load(id, sources)) return true;
+    glDeleteProgram(id);
+    id = 0;
+  }
   const GLuint vs = Compile(name, GL_VERTEX_SHADER, vertexBody);
   const GLuint fs = Compile(name, GL_FRAGMENT_SHADER, fragmentBody);
   if (!vs || !fs) {
@@ -74,6 +86,9 @@ bool ShaderProgram::Build(const std::string& name, const char* vertexBody, const
   id = glCreateProgram();
   glAttachShader(id, vs);
   glAttachShader(id, fs);
+#ifndef __EMSCRIPTEN__
+  if (store) glProgramParameteri(id, GL_PROGRAM_BINARY_RETRIEVABLE_HINT, GL_TRUE);
+#endif
   glLinkProgram(id);
   glDeleteShader(vs);
   glDeleteShader(fs);
@@ -87,6 +102,7 @@ bool ShaderProgram::Build(const std::string& name, const char* vertexBody, const
     id = 0;
     return false;
   }
+  if (store) store->Save(id, sources);
   return true;
 }
 
