@@ -7,6 +7,7 @@
 #include <cstring>
 #include <fstream>
 #include <system_error>
+#include <unistd.h>
 #include <utility>
 
 namespace runtime {
@@ -120,10 +121,11 @@ void DesktopProgramCache::Save(GLuint program, const std::string& sources) {
   bytes.resize(static_cast<size_t>(written));
   const Header header{kMagic, KeyOf(sources), format, static_cast<uint32_t>(bytes.size()),
                       Checksum(bytes.data(), bytes.size())};
-  // Written beside and moved into place, so a file is never seen half written.
+  // Written beside and moved into place, so a file is never seen half written (by name of this
+  // process: two games on one data folder may write the same program at once).
   const std::filesystem::path file = FileFor(sources);
   std::filesystem::path part = file;
-  part += ".part";
+  part += fmt::format(".{}.part", static_cast<long>(getpid()));
   std::error_code error;
   std::filesystem::create_directories(folder, error);
   {
