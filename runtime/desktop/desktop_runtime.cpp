@@ -39,6 +39,7 @@
 #include "runtime/render/frame_stats.h"
 #include "runtime/render/meshes.h"
 #include "runtime/desktop/input_mapper.h"
+#include "runtime/desktop/program_cache.h"
 #include "runtime/pointer_dispatch.h"
 #include "runtime/headless/script_driver.h"
 #include "runtime/render/renderer.h"
@@ -376,6 +377,9 @@ std::optional<int> RunDesktop(const DesktopOptions& options) {
   });
   Renderer renderer;
   UiRenderer ui;
+  // The programs as the GL linked them last time, from the data folder: no compiling at start.
+  DesktopProgramCache programs(options.dataDir.empty() ? std::filesystem::path() : options.dataDir / "gl-programs");
+  renderer.programs = ui.programs = &programs;
   // The window opens and its drawing is made ready (the GL driver loaded,
   // the programs built and tried) on a thread of its own while this one
   // builds the engine and the first scene; the GL context comes over to
@@ -417,6 +421,7 @@ std::optional<int> RunDesktop(const DesktopOptions& options) {
       windowLog.push_back(fmt::format("[desktop] OpenGL context: {}", SDL_GetError()));
       return;
     }
+    programs.Open();
     const bool fontReady = fontRead.get();
     if (fontReady && ui.Init(font)) {
       // The loading screen first; the world's programs are built and tried behind it.
@@ -468,6 +473,7 @@ std::optional<int> RunDesktop(const DesktopOptions& options) {
   std::unique_ptr<AudioDevice> audio = sound.get();
   drawingBringUp.Join();
   for (const std::string& line : windowLog) engine::Log(line);
+  for (const std::string& line : programs.TakeNotes()) engine::Log(line);
   if (!windowOpen) return std::nullopt;
   if (SDL_GL_MakeCurrent(window.window, window.context) != 0) {
     engine::LogError("desktop", "OpenGL context", SDL_GetError());

@@ -165,13 +165,14 @@ Renderer::~Renderer() {
 }
 
 bool Renderer::Init(const engine::ModelLibrary* models, bool prewarm) {
-  if (!meshProgram.Build("mesh", shaders::kMeshVertex, shaders::kColorFragment) ||
-      !modelProgram.Build("model", shaders::kModelVertex, shaders::kColorFragment) ||
-      !terrainProgram.Build("terrain", shaders::kTerrainVertex, shaders::kTerrainFragment) ||
-      !unshadedTerrainProgram.Build("unshaded terrain", shaders::kTerrainVertex, shaders::kTerrainUnshadedFragment) ||
-      !glowProgram.Build("glow", shaders::kGlowVertex, shaders::kGlowFragment) ||
-      !skyProgram.Build("sky", shaders::kSkyVertex, shaders::kSkyFragment) ||
-      !rainProgram.Build("rain", shaders::kRainVertex, shaders::kRainFragment))
+  if (!meshProgram.Build("mesh", shaders::kMeshVertex, shaders::kColorFragment, programs) ||
+      !modelProgram.Build("model", shaders::kModelVertex, shaders::kColorFragment, programs) ||
+      !terrainProgram.Build("terrain", shaders::kTerrainVertex, shaders::kTerrainFragment, programs) ||
+      !unshadedTerrainProgram.Build("unshaded terrain", shaders::kTerrainVertex, shaders::kTerrainUnshadedFragment,
+                                    programs) ||
+      !glowProgram.Build("glow", shaders::kGlowVertex, shaders::kGlowFragment, programs) ||
+      !skyProgram.Build("sky", shaders::kSkyVertex, shaders::kSkyFragment, programs) ||
+      !rainProgram.Build("rain", shaders::kRainVertex, shaders::kRainFragment, programs))
     return false;
 
   glGenBuffers(1, &instanceBuffer);
@@ -475,8 +476,8 @@ void Renderer::ClearModelQueues() {
 }
 
 bool Renderer::InitShadows() {
-  if (!shadowMeshProgram.Build("shadow mesh", shaders::kShadowMeshVertex, shaders::kShadowFragment) ||
-      !shadowModelProgram.Build("shadow model", shaders::kShadowModelVertex, shaders::kShadowFragment))
+  if (!shadowMeshProgram.Build("shadow mesh", shaders::kShadowMeshVertex, shaders::kShadowFragment, programs) ||
+      !shadowModelProgram.Build("shadow model", shaders::kShadowModelVertex, shaders::kShadowFragment, programs))
     return false;
   glGenTextures(1, &shadowTexture);
   glActiveTexture(GL_TEXTURE0 + kShadowUnit);

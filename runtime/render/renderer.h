@@ -94,6 +94,8 @@ class Renderer {
   const RenderStats& Stats() const { return stats; }
   // Times each pass when switched on (the frame report).
   PassTimer passes;
+  // Where Init() takes its programs from and keeps them, if anywhere (set before Init()).
+  ProgramStore* programs = nullptr;
 
  private:
   struct Instance {

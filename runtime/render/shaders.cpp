@@ -63,7 +63,19 @@ ShaderProgram::~ShaderProgram() {
   if (id) glDeleteProgram(id);
 }
 
-bool ShaderProgram::Build(const std::string& name, const char* vertexBody, const char* fragmentBody) {
+bool ShaderProgram::Build(const std::string& name, const char* vertexBody, const char* fragmentBody,
+                          ProgramStore* store) {
+#ifdef __EMSCRIPTEN__
+  store = nullptr;  // WebGL 2 hands no programs back
+#endif
+  // Both shaders' whole text, a line between them: what a kept program is known by.
+  const std::string sources = store ? std::string(kHeader) + vertexBody + "\n" + kHeader + fragmentBody : std::string();
+  if (store) {
+    id = glCreateProgram();
+    if (store->Load(id, sources)) return true;
+    glDeleteProgram(id);
+    id = 0;
+  }
   const GLuint vs = Compile(name, GL_VERTEX_SHADER, vertexBody);
   const GLuint fs = Compile(name, GL_FRAGMENT_SHADER, fragmentBody);
   if (!vs || !fs) {
@@ -74,6 +86,9 @@ bool ShaderProgram::Build(const std::string& name, const char* vertexBody, const
   id = glCreateProgram();
   glAttachShader(id, vs);
   glAttachShader(id, fs);
+#ifndef __EMSCRIPTEN__
+  if (store) glProgramParameteri(id, GL_PROGRAM_BINARY_RETRIEVABLE_HINT, GL_TRUE);
+#endif
   glLinkProgram(id);
   glDeleteShader(vs);
   glDeleteShader(fs);
@@ -87,6 +102,7 @@ bool ShaderProgram::Build(const std::string& name, const char* vertexBody, const
     id = 0;
     return false;
   }
+  if (store) store->Save(id, sources);
   return true;
 }
 
@@ -118,6 +134,10 @@ const char* const kMeshVertex =
 
 // Models: per-vertex colour and material, placed by a matrix per copy. Metal
 // and roughness give a sun highlight; glowing vertices keep their colour.
+// The alpha (unblended, never seen) is the vertex's, not a constant: a
+// constant would be folded into the shared colour fragment shader, and a
+// software GL (llvmpipe) then compiles a triangle set-up routine of its own
+// for the models instead of sharing the instanced shapes' one.
 const char* const kModelVertex =
     "layout(location = 0) in vec3 aPosition;\n"
     "layout(location = 1) in vec3 aNormal;\n"
@@ -145,7 +165,7 @@ const char* const kModelVertex =
     "  float s2 = s * s; float s8 = s2 * s2; s8 *= s8; float s32 = s8 * s8; s32 *= s32;\n"
     "  vec3 tone = mix(vec3(0.04), albedo, metal);\n"
     "  lit += uSunColor * tone * mix(s8, s32, gloss) * gloss * 2.0 * step(0.0, dot(n, -uSunDir));\n"
-    "  vColor = vec4(mix(lit, albedo * 1.15, aMaterial.z), 1.0);\n"
+    "  vColor = vec4(mix(lit, albedo * 1.15, aMaterial.z), aColor.a);\n"
     "  gl_Position = uViewProjection * vec4(world, 1.0);\n"
     "}\n";
 
@@ -258,19 +278,23 @@ const char* const kGlowFragment =
     "layout(location = 0) out vec4 fragColor;\n"
     "void main() { fragColor = vColor; }\n";
 
+// The sky's one varying is a whole vec4, read whole, as the colour programs' vColor: a
+// software GL (llvmpipe) compiles a triangle set-up routine for every layout of the
+// fragment inputs it meets, and this way the sky shares theirs (one compile fewer
+// before the first frame). The w is the far point's, which is positive: its sign is 1.
 const char* const kSkyVertex =
     "uniform mat4 uInverseViewProjection;\n"
     "uniform vec3 uEye;\n"
-    "out vec3 vDirection;\n"
+    "out vec4 vDirection;\n"
     "void main() {\n"
     "  vec2 corner = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2)) * 2.0 - 1.0;\n"
     "  vec4 far = uInverseViewProjection * vec4(corner, 1.0, 1.0);\n"
-    "  vDirection = far.xyz / far.w - uEye;\n"
+    "  vDirection = vec4(far.xyz / far.w - uEye, far.w);\n"
     "  gl_Position = vec4(corner, 1.0, 1.0);\n"
     "}\n";
 
 const char* const kSkyFragment =
-    "in vec3 vDirection;\n"
+    "in vec4 vDirection;\n"
     "uniform vec3 uHorizon;\n"
     "uniform vec3 uZenith;\n"
     "uniform vec3 uSunDir;\n"
@@ -278,7 +302,7 @@ const char* const kSkyFragment =
     "uniform vec3 uHillTint;\n"
     "layout(location = 0) out vec4 fragColor;\n"
     "void main() {\n"
-    "  vec3 d = normalize(vDirection);\n"
+    "  vec3 d = normalize(vDirection.xyz * sign(vDirection.w));\n"
     "  float up = clamp(d.y, 0.0, 1.0);\n"
     "  vec3 color = mix(uHorizon, uZenith, sqrt(up));\n"
     // Two ranges of distant hills round the horizon, the farther paler in the haze: waves in

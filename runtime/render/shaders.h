@@ -12,6 +12,19 @@
 
 namespace runtime {
 
+// Where linked programs are kept from one run to the next, so a GL that can
+// hand them back need not compile again (desktop: DesktopProgramCache). The
+// sources are the program's whole text; a store that has none for them, or
+// whose copy the GL refuses, says no and the program is built as ever.
+class ProgramStore {
+ public:
+  virtual ~ProgramStore() = default;
+  // Into `program` (fresh, empty); true when it is now linked.
+  virtual bool Load(GLuint program, const std::string& sources) = 0;
+  // `program` was just linked from `sources`.
+  virtual void Save(GLuint program, const std::string& sources) = 0;
+};
+
 class ShaderProgram {
  public:
   ShaderProgram() = default;
@@ -20,7 +33,9 @@ class ShaderProgram {
   ShaderProgram& operator=(const ShaderProgram&) = delete;
 
   // Compiles and links; false (with a log line naming `name`) on a GL error.
-  bool Build(const std::string& name, const char* vertexBody, const char* fragmentBody);
+  // With a store, the program kept there is taken first, and one built is kept.
+  bool Build(const std::string& name, const char* vertexBody, const char* fragmentBody,
+             ProgramStore* store = nullptr);
   void Use() const { glUseProgram(id); }
   GLint Uniform(const char* uniformName);
   GLuint Id() const { return id; }

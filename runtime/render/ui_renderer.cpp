@@ -68,7 +68,7 @@ UiRenderer::~UiRenderer() {
 
 bool UiRenderer::Init(const Font& loaded) {
   font = &loaded;
-  if (!program.Build("ui", shaders::kUiVertex, shaders::kUiFragment)) return false;
+  if (!program.Build("ui", shaders::kUiVertex, shaders::kUiFragment, programs)) return false;
   glGenTextures(1, &atlas);
   Upload(atlas, GL_R8, GL_RED, font->atlasWidth, font->atlasHeight, font->atlas.data());
 

@@ -51,6 +51,8 @@ class UiRenderer {
 
   // Uploads the font atlas and builds the program; false (with a log line) on failure.
   bool Init(const Font& font);
+  // Where Init() takes its program from and keeps it, if anywhere (set before Init()).
+  ProgramStore* programs = nullptr;
   // Draws the UI of `engine` over whatever is in the framebuffer. `terrain`
   // is the ground the world view shows, for descriptions that show it.
   void Render(engine::Engine& engine, glm::ivec2 viewport, const PointerState& pointer,

@@ -21,6 +21,8 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <iterator>
 #include <optional>
 #include <regex>
 #include <set>
@@ -333,6 +335,78 @@ TEST_F(GameWindow, TheFrameReportCountsEveryFrameAndTellsWhatTheSlowestDid) {
   EXPECT_EQ(std::stoi(map[2]), 180);
   EXPECT_GT(std::stoi(map[1]), 0) << output;
   EXPECT_LE(std::stoi(map[1]), 90) << output;
+}
+
+// The programs the GL linked are kept in the data folder and taken at the next start; a kept
+// file that is damaged, cut short, made for another program or GL, or refused by the GL gets
+// its log line and is made afresh, and the game draws its world all the same.
+TEST_F(GameWindow, KeptProgramsAreTakenAtStartAndBadOnesAreMadeAfresh) {
+  const fs::path shot = Shot("kept_programs.png");
+  const auto run = [&] {
+    auto game = Game({"--frames", "5"}, shot);
+    std::string output = game->ReadAll();
+    EXPECT_EQ(game->Wait(), 0) << output;
+    const Image image = Load(shot);
+    std::set<int> colours;
+    for (size_t i = 0; i + 2 < image.rgb.size(); i += 3)
+      colours.insert((image.rgb[i] >> 3) << 10 | (image.rgb[i + 1] >> 3) << 5 | (image.rgb[i + 2] >> 3));
+    EXPECT_GT(colours.size(), 400u) << output;  // the world, drawn
+    return output;
+  };
+  const auto kept = [&] {
+    std::vector<fs::path> files;
+    for (const auto& entry : fs::directory_iterator(data / "gl-programs"))
+      if (entry.path().extension() == ".glprogram") files.push_back(entry.path());
+    std::sort(files.begin(), files.end());
+    return files;
+  };
+  std::string output = run();
+  EXPECT_EQ(output.find("program cache"), std::string::npos) << output;
+  const std::vector<fs::path> files = kept();
+  ASSERT_GE(files.size(), 5u) << "the window's programs are kept";
+
+  // A kept file: a 32-byte header (8 magic, 8 key, 4 format, 4 length, 8 checksum), then the GL's bytes.
+  const auto read = [](const fs::path& f) {
+    std::ifstream in(f, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  const auto write = [](const fs::path& f, const std::string& bytes) {
+    std::ofstream(f, std::ios::binary | std::ios::trunc) << bytes;
+  };
+  const auto fnv = [](const std::string& bytes, size_t from) {
+    uint64_t hash = 14695981039346656037ull;
+    for (size_t i = from; i < bytes.size(); ++i) hash = (hash ^ static_cast<unsigned char>(bytes[i])) * 1099511628211ull;
+    return hash;
+  };
+  struct Case {
+    const char* reason;
+    std::function<std::string(std::string)> damage;
+  } cases[] = {
+      {"shorter than its header", [](std::string b) { return b.substr(0, 10); }},
+      {"not a program file of ours", [](std::string b) { return std::string(b.size(), '\x5a'); }},
+      {"made for another GL or other sources", [](std::string b) { b[9] ^= 0x40; return b; }},
+      {"not as long as its header says", [](std::string b) { return b.substr(0, b.size() - 7); }},
+      {"damaged (its checksum does not match)", [](std::string b) { b[b.size() / 2] ^= 0x01; return b; }},
+      // The bytes changed and the checksum made to fit: only the GL itself can tell.
+      {"refused by the GL", [&](std::string b) {
+         b[b.size() / 2] ^= 0x01;
+         const uint64_t sum = fnv(b, 32);
+         std::memcpy(b.data() + 24, &sum, sizeof sum);
+         return b;
+       }},
+  };
+  ASSERT_GE(files.size(), std::size(cases));
+  for (size_t i = 0; i < std::size(cases); ++i) write(files[i], cases[i].damage(read(files[i])));
+
+  output = run();
+  for (size_t i = 0; i < std::size(cases); ++i)
+    EXPECT_NE(output.find("[gl] program cache " + files[i].string() + ": " + cases[i].reason +
+                          "; the program is built afresh"),
+              std::string::npos)
+        << cases[i].reason << "\n" << output;
+  EXPECT_EQ(kept(), files) << "each one made afresh";
+  output = run();
+  EXPECT_EQ(output.find("program cache"), std::string::npos) << output;
 }
 
 TEST_F(GameWindow, TheWindowTakesTheSizeOrTheFullScreenAskedForAtStart) {
