@@ -31,7 +31,17 @@ Engine::~Engine() {
 
 int Engine::RandomRange(int minInclusive, int maxInclusive) {
   if (maxInclusive < minInclusive) return minInclusive;
-  return std::uniform_int_distribution<int>(minInclusive, maxInclusive)(random);
+  // The generator's numbers are the same everywhere, but each C++ library
+  // turns them into a range its own way (the desktop's and the web build's
+  // drew different weather from one seed): the range is taken here, by
+  // rejection, so a seed plays the same game on every platform.
+  const uint64_t span = static_cast<uint64_t>(static_cast<int64_t>(maxInclusive) - minInclusive) + 1;
+  constexpr uint64_t kOutputs = uint64_t{1} << 32;  // a 32-bit generator's
+  const uint64_t fair = kOutputs - kOutputs % span;  // outputs below it cover the span evenly
+  uint64_t drawn;
+  do drawn = static_cast<uint32_t>(random());
+  while (drawn >= fair);
+  return static_cast<int>(static_cast<int64_t>(minInclusive) + static_cast<int64_t>(drawn % span));
 }
 
 GameObject& Engine::NewObject(std::string name, GameObject* parent) {

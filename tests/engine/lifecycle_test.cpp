@@ -3,6 +3,8 @@
 // engine's list of roots through all of it.
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
@@ -357,6 +359,40 @@ TEST(Roots, FollowCreationReparentingDestroyingAndTemplates) {
   EXPECT_EQ(names(), (std::vector<std::string>{"c", "template"}));  // the copy is a live root
   e.Frame(1.0 / 60.0);
   EXPECT_EQ(names(), (std::vector<std::string>{"c", "template"}));
+}
+
+}  // namespace
+
+namespace {
+
+// A seed draws the same numbers on every platform (the web build's C++
+// library maps a generator's output into a range differently from the
+// desktop's): these are the draws the desktop and the web build both make.
+TEST(EngineRandom, ASeedDrawsTheSameRangesOnEveryPlatform) {
+  struct Case {
+    uint64_t seed;
+    int min, max;
+    std::vector<int> drawn;
+  };
+  const Case cases[] = {
+      {1, 0, 3, {1, 3, 0, 0, 3, 1, 3, 1}},
+      {5, 0, 3, {3, 2, 3, 1, 2, 2, 0, 1}},
+      {7, -2, 2, {-2, 0, -1, -1, 1, 0, 0, 2}},
+      {3, 0, 999999, {658986, 761048, 471737, 553667, 426360, 102280, 987840, 173525}},
+      {9, INT32_MIN, INT32_MAX,
+       {-2102926978, -582135460, 8051326, -3735051, -18153546, -2115086280, -1572690181, -789310570}},
+  };
+  for (const Case& c : cases) {
+    engine::EngineConfig config;
+    config.seed = c.seed;
+    engine::Engine e(config);
+    std::vector<int> drawn;
+    for (int i = 0; i < 8; ++i) drawn.push_back(e.RandomRange(c.min, c.max));
+    EXPECT_EQ(drawn, c.drawn) << "seed " << c.seed;
+  }
+  engine::Engine e;
+  EXPECT_EQ(e.RandomRange(4, 4), 4);
+  EXPECT_EQ(e.RandomRange(5, 1), 5);  // an empty range gives its start
 }
 
 }  // namespace
