@@ -55,6 +55,12 @@ if (!sites.length) {
   process.exit(2);
 }
 
+// The frames' seed: one that draws the same weather on both sides. The weather is a draw of the
+// C++ library's uniform_int_distribution, which the desktop's (libstdc++) and the web build's
+// (libc++) make differently from the same seed: 7 rains on the desktop and not in the browser
+// (the desktop then draws the rain and an overcast sky the browser does not); 3 is dry on both.
+const frameSeed = 3;
+
 async function browse(fn, extra = []) {
   const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'haulway-bench-'));
   const args = ['--use-angle=swiftshader', '--enable-unsafe-swiftshader', '--disable-background-networking',
@@ -141,7 +147,7 @@ async function browserFrames(site, n) {
       });
     }, frameCount);
     // Fixed frames: far more than the first second and the counted frames take; the game ends after them.
-    await page.goto(`${site}/?level=${n}&autopilot&seed=7${realClock ? '' : '&frames=1000000'}`);
+    await page.goto(`${site}/?level=${n}&autopilot&seed=${frameSeed}${realClock ? '' : '&frames=1000000'}`);
     await page.waitForFunction((count) => window.haulwayFrameTimes.length >= count, {timeout: 600000, polling: 500}, frameCount);
     return page.evaluate(() => ({interval: window.haulwayFrameTimes, work: window.haulwayFrameWork}));
   }, ['--disable-gpu-vsync', '--disable-frame-rate-limit']);
@@ -150,7 +156,7 @@ async function browserFrames(site, n) {
 // The desktop build on level n under Xvfb with llvmpipe, as the README's "Measuring" has it.
 function desktopFrames(n) {
   const out = execFileSync('xvfb-run', ['-a', '-s', '-screen 0 1280x720x24', desktop, '--level', String(n), '--autopilot',
-                                        '--seed', '7', '--frames', '600', '--report-frame-times'],
+                                        '--seed', String(frameSeed), '--frames', '600', '--report-frame-times'],
                            {encoding: 'utf8', stdio: ['ignore', 'pipe', 'ignore']});
   const m = /median ([\d.]+) ms, p99 ([\d.]+) ms/.exec(out);
   if (!m) throw new Error('no frame times from the desktop build:\n' + out);
