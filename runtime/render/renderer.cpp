@@ -154,11 +154,17 @@ Renderer::~Renderer() {
   glDeleteTextures(1, &shadowTexture);
   for (auto& detail : shapes)
     for (ShapeMesh& s : detail) {
+#ifdef __EMSCRIPTEN__
+      glDeleteBuffers(1, &s.copyNumbers);
+#endif
       glDeleteBuffers(1, &s.vbo);
       glDeleteBuffers(1, &s.ibo);
       glDeleteVertexArrays(1, &s.vao);
     }
   glDeleteBuffers(1, &instanceBuffer);
+#ifdef __EMSCRIPTEN__
+  glDeleteBuffers(1, &copyBuffer);
+#endif
   glDeleteBuffers(1, &rainBuffer);
   glDeleteVertexArrays(1, &rainVao);
   glDeleteVertexArrays(1, &emptyVao);
@@ -180,6 +186,31 @@ bool Renderer::Init(const engine::ModelLibrary* models, bool prewarm) {
       {UnitBox(), UnitBox()}, {UnitCylinder(12), UnitCylinder(6)}, {UnitSphere(10, 7), UnitSphere(6, 4)}};
   for (int i = 0; i < 6; ++i) {
     ShapeMesh& s = shapes[static_cast<size_t>(i / 2)][static_cast<size_t>(i % 2)];
+#ifdef __EMSCRIPTEN__
+    // The mesh repeated, as many times as a draw takes copies and 16-bit indices reach.
+    const MeshData& one = meshes[i / 2][i % 2];
+    s.copiesPerDraw = std::min<size_t>(shaders::kShapeCopies, 65536 / one.vertices.size());
+    MeshData mesh;
+    std::vector<float> numbers;
+    for (size_t copy = 0; copy < s.copiesPerDraw; ++copy) {
+      const auto base = static_cast<uint16_t>(copy * one.vertices.size());
+      mesh.vertices.insert(mesh.vertices.end(), one.vertices.begin(), one.vertices.end());
+      numbers.insert(numbers.end(), one.vertices.size(), static_cast<float>(copy));
+      for (const uint16_t index : one.indices) mesh.indices.push_back(static_cast<uint16_t>(base + index));
+    }
+    glGenVertexArrays(1, &s.vao);
+    glBindVertexArray(s.vao);
+    s.copyNumbers = MakeBuffer(GL_ARRAY_BUFFER, numbers);
+    glEnableVertexAttribArray(2);
+    glVertexAttribPointer(2, 1, GL_FLOAT, GL_FALSE, sizeof(float), nullptr);
+    s.vbo = MakeBuffer(GL_ARRAY_BUFFER, mesh.vertices);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex), reinterpret_cast<void*>(offsetof(MeshVertex, position)));
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex), reinterpret_cast<void*>(offsetof(MeshVertex, normal)));
+    s.ibo = MakeBuffer(GL_ELEMENT_ARRAY_BUFFER, mesh.indices);
+    s.indexCount = static_cast<GLsizei>(one.indices.size());
+#else
     const MeshData& mesh = meshes[i / 2][i % 2];
     glGenVertexArrays(1, &s.vao);
     glBindVertexArray(s.vao);
@@ -195,6 +226,7 @@ bool Renderer::Init(const engine::ModelLibrary* models, bool prewarm) {
       glEnableVertexAttribArray(a);
       glVertexAttribDivisor(a, 1);
     }
+#endif
   }
 
   // Rain: each drop a line from its head to its tail, both ends at the same seed.
@@ -215,6 +247,14 @@ bool Renderer::Init(const engine::ModelLibrary* models, bool prewarm) {
 
   glGenVertexArrays(1, &emptyVao);
   glBindVertexArray(0);
+#ifdef __EMSCRIPTEN__
+  glGenBuffers(1, &copyBuffer);
+  GLint align = 256;
+  glGetIntegerv(GL_UNIFORM_BUFFER_OFFSET_ALIGNMENT, &align);
+  copyAlign = std::max<size_t>(1, (static_cast<size_t>(std::max(align, 1)) + sizeof(Instance) - 1) / sizeof(Instance));
+  for (ShaderProgram* p : {&meshProgram, &glowProgram})
+    glUniformBlockBinding(p->Id(), glGetUniformBlockIndex(p->Id(), "Copies"), 0);
+#endif
   LoadModels(models);
   if (glGetError() != GL_NO_ERROR) return false;
   shadowsOn = InitShadows();
@@ -479,6 +519,9 @@ bool Renderer::InitShadows() {
   if (!shadowMeshProgram.Build("shadow mesh", shaders::kShadowMeshVertex, shaders::kShadowFragment, programs) ||
       !shadowModelProgram.Build("shadow model", shaders::kShadowModelVertex, shaders::kShadowFragment, programs))
     return false;
+#ifdef __EMSCRIPTEN__
+  glUniformBlockBinding(shadowMeshProgram.Id(), glGetUniformBlockIndex(shadowMeshProgram.Id(), "Copies"), 0);
+#endif
   glGenTextures(1, &shadowTexture);
   glActiveTexture(GL_TEXTURE0 + kShadowUnit);
   glBindTexture(GL_TEXTURE_2D, shadowTexture);
@@ -825,13 +868,58 @@ void Renderer::DrawInstances(std::vector<Instance> (&lists)[3], bool glow, const
       }
       upload = &faded;
     }
+#ifdef __EMSCRIPTEN__
+    DrawShapeCopies(shape, *upload, nearCount);
+#else
     glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer);
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(upload->size() * sizeof(Instance)), upload->data(),
                  GL_STREAM_DRAW);
     DrawBatch(shapes[shape][0], 0, nearCount);
     DrawBatch(shapes[shape][1], nearCount, list.size() - nearCount);
+#endif
   }
 }
+
+#ifdef __EMSCRIPTEN__
+void Renderer::DrawShapeCopies(size_t shape, const std::vector<Instance>& list, size_t nearCount) {
+  // Every draw's copies in one upload, each draw's run starting where a block may be bound and
+  // followed by a whole block's room (WebGL checks that the bound range holds the block).
+  static_assert(sizeof(Instance) == 4 * sizeof(glm::vec4), "a copy is four vec4 of the block");
+  struct Run {
+    const ShapeMesh* mesh;
+    size_t at, count;
+  };
+  std::vector<Run> runs;
+  copyUpload.clear();
+  const auto add = [&](const ShapeMesh& mesh, size_t first, size_t count) {
+    for (size_t done = 0; done < count; done += mesh.copiesPerDraw) {
+      const size_t n = std::min(mesh.copiesPerDraw, count - done);
+      const size_t at = (copyUpload.size() + copyAlign - 1) / copyAlign * copyAlign;
+      copyUpload.resize(at);
+      copyUpload.insert(copyUpload.end(), list.begin() + static_cast<std::ptrdiff_t>(first + done),
+                        list.begin() + static_cast<std::ptrdiff_t>(first + done + n));
+      runs.push_back({&mesh, at, n});
+    }
+  };
+  add(shapes[shape][0], 0, nearCount);
+  add(shapes[shape][1], nearCount, list.size() - nearCount);
+  if (runs.empty()) return;
+  constexpr size_t kBlock = shaders::kShapeCopies;
+  copyUpload.resize(std::max(copyUpload.size(), runs.back().at + kBlock));
+  glBindBuffer(GL_UNIFORM_BUFFER, copyBuffer);
+  glBufferData(GL_UNIFORM_BUFFER, static_cast<GLsizeiptr>(copyUpload.size() * sizeof(Instance)), copyUpload.data(),
+               GL_STREAM_DRAW);
+  for (const Run& run : runs) {
+    glBindBufferRange(GL_UNIFORM_BUFFER, 0, copyBuffer, static_cast<GLintptr>(run.at * sizeof(Instance)),
+                      static_cast<GLsizeiptr>(kBlock * sizeof(Instance)));
+    glBindVertexArray(run.mesh->vao);
+    glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(run.count) * run.mesh->indexCount, GL_UNSIGNED_SHORT, nullptr);
+    ++stats.drawCalls;
+    stats.instances += static_cast<int>(run.count);
+    stats.triangles += static_cast<long>(run.count) * run.mesh->indexCount / 3;
+  }
+}
+#endif
 
 void Renderer::DrawRain(const engine::ParticleSystem& rain, const glm::mat4& viewProjection, const glm::vec3& eye) {
   rainProgram.Use();

@@ -107,7 +107,11 @@ class Renderer {
   std::vector<Instance> faded;  // this frame's beacons, faded near the eye
   struct ShapeMesh {
     GLuint vao = 0, vbo = 0, ibo = 0;
-    GLsizei indexCount = 0;
+    GLsizei indexCount = 0;  // of one copy
+#ifdef __EMSCRIPTEN__
+    GLuint copyNumbers = 0;  // each vertex's copy number, the mesh being repeated copiesPerDraw times
+    size_t copiesPerDraw = 0;
+#endif
   };
   struct GpuTerrain;
   struct Gathered;
@@ -162,6 +166,14 @@ class Renderer {
   void DrawInstances(std::vector<Instance> (&lists)[3], bool glow, const glm::mat4& viewProjection, const glm::vec3& eye,
                      ShaderProgram* depthOnly = nullptr);
   void DrawBatch(const ShapeMesh& mesh, size_t first, size_t count);
+#ifdef __EMSCRIPTEN__
+  // WebGL 2: `list`'s near copies (the first nearCount) with the near mesh of `shape`, the rest with
+  // the far one, up to copiesPerDraw a draw, their values in the uniform block (see shaders.h).
+  void DrawShapeCopies(size_t shape, const std::vector<Instance>& list, size_t nearCount);
+  GLuint copyBuffer = 0;
+  size_t copyAlign = 1;  // in copies: where a draw's block may start in the buffer
+  std::vector<Instance> copyUpload;
+#endif
   void DrawRain(const engine::ParticleSystem& rain, const glm::mat4& viewProjection, const glm::vec3& eye);
   void SetShading(ShaderProgram& program, const glm::vec3& eye);
 

@@ -57,6 +57,31 @@ GLuint Compile(const std::string& name, GLenum kind, const char* body) {
 #define HAULWAY_ROTATE \
   "vec3 Rotate(vec4 q, vec3 v) { return v + 2.0 * cross(q.xyz, cross(q.xyz, v) + q.w * v); }\n"
 
+// Each copy's place, turn and size (and colour) for the instanced primitives.
+// On the desktop they are instanced attributes. WebGL 2 in a software GPU
+// (SwiftShader) pays for every copy of an instanced draw about as much as for
+// a draw of its own, so there the primitives are drawn from their mesh
+// repeated kShapeCopies times, each vertex carrying its copy's number, and
+// the copies' values come from a uniform block (Renderer draws them so): the
+// same values into the same sums, so the same picture.
+#ifdef __EMSCRIPTEN__
+#define HAULWAY_SHAPE_COPIES "1024"  // vec4s: four a copy
+static_assert(4 * shaders::kShapeCopies == 1024);
+#define HAULWAY_COPY_PLACE                                                   \
+  "layout(location = 2) in float aCopy;\n"                                   \
+  "layout(std140) uniform Copies { vec4 uCopies[" HAULWAY_SHAPE_COPIES "]; };\n" \
+  "#define iPosition uCopies[int(aCopy) * 4]\n"                              \
+  "#define iRotation uCopies[int(aCopy) * 4 + 1]\n"                          \
+  "#define iScale uCopies[int(aCopy) * 4 + 2]\n"
+#define HAULWAY_COPY_COLOR "#define iColor uCopies[int(aCopy) * 4 + 3]\n"
+#else
+#define HAULWAY_COPY_PLACE                   \
+  "layout(location = 2) in vec4 iPosition;\n" \
+  "layout(location = 3) in vec4 iRotation;\n" \
+  "layout(location = 4) in vec4 iScale;\n"
+#define HAULWAY_COPY_COLOR "layout(location = 5) in vec4 iColor;\n"
+#endif
+
 }  // namespace
 
 ShaderProgram::~ShaderProgram() {
@@ -119,10 +144,7 @@ namespace shaders {
 const char* const kMeshVertex =
     "layout(location = 0) in vec3 aPosition;\n"
     "layout(location = 1) in vec3 aNormal;\n"
-    "layout(location = 2) in vec4 iPosition;\n"
-    "layout(location = 3) in vec4 iRotation;\n"
-    "layout(location = 4) in vec4 iScale;\n"
-    "layout(location = 5) in vec4 iColor;\n"
+    HAULWAY_COPY_PLACE HAULWAY_COPY_COLOR
     "uniform mat4 uViewProjection;\n" HAULWAY_SHADE HAULWAY_ROTATE
     "out vec4 vColor;\n"
     "void main() {\n"
@@ -221,9 +243,7 @@ const char* const kTerrainUnshadedFragment =
 // Depth only, from the sun: instanced primitives and model parts.
 const char* const kShadowMeshVertex =
     "layout(location = 0) in vec3 aPosition;\n"
-    "layout(location = 2) in vec4 iPosition;\n"
-    "layout(location = 3) in vec4 iRotation;\n"
-    "layout(location = 4) in vec4 iScale;\n"
+    HAULWAY_COPY_PLACE
     "uniform mat4 uViewProjection;\n" HAULWAY_ROTATE
     "void main() {\n"
     "  vec3 world = iPosition.xyz + Rotate(iRotation, aPosition * iScale.xyz);\n"
@@ -251,10 +271,7 @@ const char* const kColorFragment =
 
 const char* const kGlowVertex =
     "layout(location = 0) in vec3 aPosition;\n"
-    "layout(location = 2) in vec4 iPosition;\n"
-    "layout(location = 3) in vec4 iRotation;\n"
-    "layout(location = 4) in vec4 iScale;\n"
-    "layout(location = 5) in vec4 iColor;\n"
+    HAULWAY_COPY_PLACE HAULWAY_COPY_COLOR
     "uniform mat4 uViewProjection;\n"
     "uniform vec3 uAxis;\n"      // the shape's long axis, along which a column fades
     "uniform float uFade;\n"     // 1: fade out towards the top; 0: even glow

@@ -46,6 +46,12 @@ class ShaderProgram {
 };
 
 namespace shaders {
+#ifdef __EMSCRIPTEN__
+// WebGL 2: the most copies of a primitive one draw takes (see kMeshVertex):
+// four vec4 a copy in the uniform block "Copies", 16 KB, the least block size
+// every WebGL 2 offers.
+inline constexpr int kShapeCopies = 256;
+#endif
 // Instanced primitives (boxes, cylinders, spheres), lit and fogged.
 extern const char* const kMeshVertex;
 // Models (glTF parts): per-vertex colour and material, a matrix per copy.

@@ -38,6 +38,7 @@ namespace {
 
 constexpr const char* kCanvas = "#canvas";
 constexpr double kMaxDelta = 0.25;  // a tab that slept long resumes with one long frame, not a pile
+constexpr double kFixedFrame = 1.0 / 60.0;  // --frames (?frames=N): every frame this long, as on the desktop
 
 // The page's side of the game's state (web/index.html).
 EM_JS(void, haulway_page_notice, (const char* text), {
@@ -103,7 +104,8 @@ void Frame(void* user) {
   Game& g = *static_cast<Game*>(user);
   engine::Engine& engine = *g.engine;
   const double now = emscripten_get_now() / 1000.0;
-  const double delta = g.last == 0.0 ? 1.0 / 60.0 : std::min(now - g.last, kMaxDelta);
+  const bool fixedFrames = g.options.frames > 0;
+  const double delta = fixedFrames || g.last == 0.0 ? kFixedFrame : std::min(now - g.last, kMaxDelta);
   g.last = now;
 
   const glm::vec2 view = g.view = FitCanvas(g);
@@ -131,6 +133,7 @@ void Frame(void* user) {
   g.input.EndFrame();
   g.storage.AfterFrame();
   ++g.frame;
+  if (fixedFrames && g.frame >= g.options.frames) engine.platform.quitRequested = true;
   if (engine.platform.quitRequested) {
     engine::Log("quit: the game has ended (the page stays)");
     haulway_page_notice("The game has ended. Reload the page to play again.");

@@ -16,3 +16,6 @@ target_include_directories(runtime PUBLIC ${CMAKE_CURRENT_LIST_DIR}/include)
 target_link_libraries(runtime PUBLIC engine PRIVATE PkgConfig::OPENAL ${STB_LIBRARY})
 # The font files are the system's; the game's own content comes from its content root.
 target_compile_definitions(runtime PRIVATE HAULWAY_FONT_DIR="${HAULWAY_FONT_DIR}")
+# render/ calls WebGL 2's own functions (uniform blocks): every program that
+# links the runtime gets them, the headless ones too (which never draw).
+target_link_options(runtime INTERFACE -sMAX_WEBGL_VERSION=2)

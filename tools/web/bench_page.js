@@ -12,13 +12,17 @@
 //     frame after the level's first second, up to --frames of them: the
 //     time from one animation frame to the next and the game's own share of
 //     it (the page's frame callback: simulation and GL calls, no waiting).
+//     Each frame is 1/60 s of game time (?frames=N, as the desktop's
+//     --frames), so both sides simulate and draw the same per frame; with
+//     --real-clock the page keeps the player's clock instead, where a frame
+//     that took 25 ms simulates 25 ms (one or two physics steps).
 // Each figure is taken over --runs runs (default 5) and printed as
 // min / median / max over the runs; with several sites their runs
 // alternate. With --desktop BIN the desktop build runs the same levels
 // under Xvfb (1280x720x24, Mesa's llvmpipe), in turn with the browser's runs: `BIN --level N --autopilot --frames 600
 // --report-frame-times` (the first 60 frames left out).
 //
-//   node tools/web/bench_page.js SITE_URL[,SITE_URL...] [--runs N] [--frames N] [--desktop BIN] [--only transfer,start,frames] [LEVEL...]
+//   node tools/web/bench_page.js SITE_URL[,SITE_URL...] [--runs N] [--frames N] [--desktop BIN] [--real-clock] [--only transfer,start,frames] [LEVEL...]
 // (default levels 1 20). Serve the site first, e.g.
 // build/host/haulway-services --root build-web/site, or nginx with docs/hosting.nginx.conf.
 'use strict';
@@ -40,14 +44,22 @@ const runs = Number(option('--runs', 5));
 const frameCount = Number(option('--frames', 600));
 const desktop = option('--desktop', '');
 const only = option('--only', 'transfer,start,frames').split(',');
+const realClock = argv.includes('--real-clock');
+if (realClock) argv.splice(argv.indexOf('--real-clock'), 1);
 // Sites: one URL, or several (comma-separated) whose runs alternate, for a before and after on a busy machine.
 const sites = (argv.shift() || '').split(',').filter(Boolean).map((u) => u.replace(/\/+$/, ''));
 const levels = argv.map(Number);
 if (!levels.length) levels.push(1, 20);
 if (!sites.length) {
-  console.error('usage: node tools/web/bench_page.js SITE_URL[,SITE_URL...] [--runs N] [--frames N] [--desktop BIN] [--only ...] [LEVEL...]');
+  console.error('usage: node tools/web/bench_page.js SITE_URL[,SITE_URL...] [--runs N] [--frames N] [--desktop BIN] [--real-clock] [--only ...] [LEVEL...]');
   process.exit(2);
 }
+
+// The frames' seed: one that draws the same weather on both sides. The weather is a draw of the
+// C++ library's uniform_int_distribution, which the desktop's (libstdc++) and the web build's
+// (libc++) make differently from the same seed: 7 rains on the desktop and not in the browser
+// (the desktop then draws the rain and an overcast sky the browser does not); 3 is dry on both.
+const frameSeed = 3;
 
 async function browse(fn, extra = []) {
   const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'haulway-bench-'));
@@ -134,7 +146,8 @@ async function browserFrames(site, n) {
         gl.readPixels(0, 0, 1, 1, gl.RGBA, gl.UNSIGNED_BYTE, pixel);
       });
     }, frameCount);
-    await page.goto(`${site}/?level=${n}&autopilot&seed=7`);
+    // Fixed frames: far more than the first second and the counted frames take; the game ends after them.
+    await page.goto(`${site}/?level=${n}&autopilot&seed=${frameSeed}${realClock ? '' : '&frames=1000000'}`);
     await page.waitForFunction((count) => window.haulwayFrameTimes.length >= count, {timeout: 600000, polling: 500}, frameCount);
     return page.evaluate(() => ({interval: window.haulwayFrameTimes, work: window.haulwayFrameWork}));
   }, ['--disable-gpu-vsync', '--disable-frame-rate-limit']);
@@ -143,7 +156,7 @@ async function browserFrames(site, n) {
 // The desktop build on level n under Xvfb with llvmpipe, as the README's "Measuring" has it.
 function desktopFrames(n) {
   const out = execFileSync('xvfb-run', ['-a', '-s', '-screen 0 1280x720x24', desktop, '--level', String(n), '--autopilot',
-                                        '--seed', '7', '--frames', '600', '--report-frame-times'],
+                                        '--seed', String(frameSeed), '--frames', '600', '--report-frame-times'],
                            {encoding: 'utf8', stdio: ['ignore', 'pipe', 'ignore']});
   const m = /median ([\d.]+) ms, p99 ([\d.]+) ms/.exec(out);
   if (!m) throw new Error('no frame times from the desktop build:\n' + out);
@@ -208,7 +221,7 @@ function desktopFrames(n) {
           by[k].count = interval.n;
         }
       }
-      console.log(`level ${n} at 1280x720, autopilot driving, ${runs} runs (min / median / max, ms):`);
+      console.log(`level ${n} at 1280x720, autopilot driving, ${realClock ? "the page's real clock" : 'frames of 1/60 s'}, ${runs} runs (min / median / max, ms):`);
       for (const [k, site] of sites.entries()) {
         console.log(`  chromium ${site}: frame median ${spread(by[k].median, 2)}, p99 ${spread(by[k].p99, 2)} (${by[k].count} frames a run)`);
         console.log(`    its frame callback: median ${spread(by[k].workMedian, 2)}, p99 ${spread(by[k].workP99, 2)}`);
