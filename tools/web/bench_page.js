@@ -55,10 +55,8 @@ if (!sites.length) {
   process.exit(2);
 }
 
-// The frames' seed: one that draws the same weather on both sides. The weather is a draw of the
-// C++ library's uniform_int_distribution, which the desktop's (libstdc++) and the web build's
-// (libc++) make differently from the same seed: 7 rains on the desktop and not in the browser
-// (the desktop then draws the rain and an overcast sky the browser does not); 3 is dry on both.
+// The frames' seed: every seed draws the same weather on both sides (the engine takes its ranges
+// from the generator itself); 3 is dry, as the figures in the README were taken.
 const frameSeed = 3;
 
 async function browse(fn, extra = []) {
