@@ -186,41 +186,36 @@ bool Renderer::Init(const engine::ModelLibrary* models, bool prewarm) {
       {UnitBox(), UnitBox()}, {UnitCylinder(12), UnitCylinder(6)}, {UnitSphere(10, 7), UnitSphere(6, 4)}};
   for (int i = 0; i < 6; ++i) {
     ShapeMesh& s = shapes[static_cast<size_t>(i / 2)][static_cast<size_t>(i % 2)];
+    const MeshData& one = meshes[i / 2][i % 2];
 #ifdef __EMSCRIPTEN__
     // The mesh repeated, as many times as a draw takes copies and 16-bit indices reach.
-    const MeshData& one = meshes[i / 2][i % 2];
     s.copiesPerDraw = std::min<size_t>(shaders::kShapeCopies, 65536 / one.vertices.size());
-    MeshData mesh;
+    MeshData repeated;
     std::vector<float> numbers;
     for (size_t copy = 0; copy < s.copiesPerDraw; ++copy) {
       const auto base = static_cast<uint16_t>(copy * one.vertices.size());
-      mesh.vertices.insert(mesh.vertices.end(), one.vertices.begin(), one.vertices.end());
+      repeated.vertices.insert(repeated.vertices.end(), one.vertices.begin(), one.vertices.end());
       numbers.insert(numbers.end(), one.vertices.size(), static_cast<float>(copy));
-      for (const uint16_t index : one.indices) mesh.indices.push_back(static_cast<uint16_t>(base + index));
+      for (const uint16_t index : one.indices) repeated.indices.push_back(static_cast<uint16_t>(base + index));
     }
+    const MeshData& mesh = repeated;
+#else
+    const MeshData& mesh = one;
+#endif
     glGenVertexArrays(1, &s.vao);
     glBindVertexArray(s.vao);
+    s.vbo = MakeBuffer(GL_ARRAY_BUFFER, mesh.vertices);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex), reinterpret_cast<void*>(offsetof(MeshVertex, position)));
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex), reinterpret_cast<void*>(offsetof(MeshVertex, normal)));
+    s.ibo = MakeBuffer(GL_ELEMENT_ARRAY_BUFFER, mesh.indices);
+    s.indexCount = static_cast<GLsizei>(one.indices.size());  // one copy's
+#ifdef __EMSCRIPTEN__
     s.copyNumbers = MakeBuffer(GL_ARRAY_BUFFER, numbers);
     glEnableVertexAttribArray(2);
     glVertexAttribPointer(2, 1, GL_FLOAT, GL_FALSE, sizeof(float), nullptr);
-    s.vbo = MakeBuffer(GL_ARRAY_BUFFER, mesh.vertices);
-    glEnableVertexAttribArray(0);
-    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex), reinterpret_cast<void*>(offsetof(MeshVertex, position)));
-    glEnableVertexAttribArray(1);
-    glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex), reinterpret_cast<void*>(offsetof(MeshVertex, normal)));
-    s.ibo = MakeBuffer(GL_ELEMENT_ARRAY_BUFFER, mesh.indices);
-    s.indexCount = static_cast<GLsizei>(one.indices.size());
 #else
-    const MeshData& mesh = meshes[i / 2][i % 2];
-    glGenVertexArrays(1, &s.vao);
-    glBindVertexArray(s.vao);
-    s.vbo = MakeBuffer(GL_ARRAY_BUFFER, mesh.vertices);
-    glEnableVertexAttribArray(0);
-    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex), reinterpret_cast<void*>(offsetof(MeshVertex, position)));
-    glEnableVertexAttribArray(1);
-    glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex), reinterpret_cast<void*>(offsetof(MeshVertex, normal)));
-    s.ibo = MakeBuffer(GL_ELEMENT_ARRAY_BUFFER, mesh.indices);
-    s.indexCount = static_cast<GLsizei>(mesh.indices.size());
     glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer);
     for (GLuint a = 2; a <= 5; ++a) {
       glEnableVertexAttribArray(a);
