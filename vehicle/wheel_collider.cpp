@@ -10,7 +10,6 @@ namespace vehicle {
 
 [[gnu::hot]] engine::Pose WheelCollider::PoseOnVehicle() const {
   const State& s = state.value;
-  const float length = s.suspensionLength >= 0.0f ? s.suspensionLength : suspensionDistance;
   SteerTurn& steering = steerTurn.value;
   uint32_t bits;  // the angle's bits (the web build's library has no std::bit_cast)
   std::memcpy(&bits, &s.steerAngle, sizeof bits);
@@ -19,15 +18,14 @@ namespace vehicle {
     steering.angleBits = bits;
   }
   const glm::quat turn = steering.turn * glm::angleAxis(s.spin, glm::vec3(1.0f, 0.0f, 0.0f));
-  return engine::Pose{s.mount + glm::vec3(0.0f, -length, 0.0f), turn};
+  return engine::Pose{s.mount + glm::vec3(0.0f, -HangLength(), 0.0f), turn};
 }
 
 [[gnu::hot]] engine::Pose WheelCollider::WorldPose() const {
   const State& s = state.value;
   if (!s.vehicle) {
-    const float length = s.suspensionLength >= 0.0f ? s.suspensionLength : suspensionDistance;
     const engine::Pose here = gameObject().WorldPose();
-    return engine::Pose{here.Apply({0.0f, -length, 0.0f}), here.rotation};
+    return engine::Pose{here.Apply({0.0f, -HangLength(), 0.0f}), here.rotation};
   }
   return s.vehicle->gameObject().WorldPose() * PoseOnVehicle();
 }

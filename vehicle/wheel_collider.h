@@ -74,6 +74,10 @@ class WheelCollider : public engine::ComponentOf<WheelCollider> {
   };
   // The hub's pose in the axes of the vehicle's object (with a vehicle only).
   engine::Pose PoseOnVehicle() const;
+  // How far the hub hangs below the mount: the simulated spring, or its rest length before the first step.
+  float HangLength() const {
+    return state.value.suspensionLength >= 0.0f ? state.value.suspensionLength : suspensionDistance;
+  }
   engine::Fresh<State> state;
   // The steering part of the wheel's turn, kept for the angle it was made
   // from (to the bit): the angle holds still for long stretches, the spin does not.
