@@ -792,18 +792,15 @@ void PhysicsWorld::Impl::GatherStill(StillRegion& region, const glm::vec3& lo, c
     for (int k = 0; k < count; ++k) {
       const int i = tree ? near.children[static_cast<size_t>(k)] : k;
       if (!parts->At(i)) continue;  // gone, or a body's filler
-      btTransform own;
-      const btTransform* place = &own;
-      if (!parts->body && !tree && count == 1) {
-        if (!parts->placedKnown) {
-          parts->placed = world * compound->getChildTransform(i);
-          parts->placedKnown = true;
-        }
-        place = &parts->placed;
-      } else {
-        own = world * compound->getChildTransform(i);
+      // A still object's lone child keeps its place in the world from ray to ray (Follow forgets it).
+      const bool keepsPlace = !parts->body && !tree && count == 1;
+      if (keepsPlace && !parts->placedKnown) {
+        parts->placed = world * compound->getChildTransform(i);
+        parts->placedKnown = true;
       }
-      const btTransform& at = *place;
+      btTransform own;
+      if (!keepsPlace) own = world * compound->getChildTransform(i);
+      const btTransform& at = keepsPlace ? parts->placed : own;
       const btCollisionShape* shape = compound->getChildShape(i);
       btScalar fraction = 0;
       btVector3 normal;
