@@ -880,11 +880,7 @@ void Renderer::DrawShapeCopies(size_t shape, const std::vector<Instance>& list, 
   // Every draw's copies in one upload, each draw's run starting where a block may be bound and
   // followed by a whole block's room (WebGL checks that the bound range holds the block).
   static_assert(sizeof(Instance) == 4 * sizeof(glm::vec4), "a copy is four vec4 of the block");
-  struct Run {
-    const ShapeMesh* mesh;
-    size_t at, count;
-  };
-  std::vector<Run> runs;
+  copyRuns.clear();
   copyUpload.clear();
   const auto add = [&](const ShapeMesh& mesh, size_t first, size_t count) {
     for (size_t done = 0; done < count; done += mesh.copiesPerDraw) {
@@ -893,18 +889,18 @@ void Renderer::DrawShapeCopies(size_t shape, const std::vector<Instance>& list, 
       copyUpload.resize(at);
       copyUpload.insert(copyUpload.end(), list.begin() + static_cast<std::ptrdiff_t>(first + done),
                         list.begin() + static_cast<std::ptrdiff_t>(first + done + n));
-      runs.push_back({&mesh, at, n});
+      copyRuns.push_back({&mesh, at, n});
     }
   };
   add(shapes[shape][0], 0, nearCount);
   add(shapes[shape][1], nearCount, list.size() - nearCount);
-  if (runs.empty()) return;
+  if (copyRuns.empty()) return;
   constexpr size_t kBlock = shaders::kShapeCopies;
-  copyUpload.resize(std::max(copyUpload.size(), runs.back().at + kBlock));
+  copyUpload.resize(std::max(copyUpload.size(), copyRuns.back().at + kBlock));
   glBindBuffer(GL_UNIFORM_BUFFER, copyBuffer);
   glBufferData(GL_UNIFORM_BUFFER, static_cast<GLsizeiptr>(copyUpload.size() * sizeof(Instance)), copyUpload.data(),
                GL_STREAM_DRAW);
-  for (const Run& run : runs) {
+  for (const CopyRun& run : copyRuns) {
     glBindBufferRange(GL_UNIFORM_BUFFER, 0, copyBuffer, static_cast<GLintptr>(run.at * sizeof(Instance)),
                       static_cast<GLsizeiptr>(kBlock * sizeof(Instance)));
     glBindVertexArray(run.mesh->vao);

@@ -172,7 +172,13 @@ class Renderer {
   void DrawShapeCopies(size_t shape, const std::vector<Instance>& list, size_t nearCount);
   GLuint copyBuffer = 0;
   size_t copyAlign = 1;  // in copies: where a draw's block may start in the buffer
+  // This frame's copies and draws, kept from frame to frame for their room.
+  struct CopyRun {
+    const ShapeMesh* mesh;
+    size_t at, count;  // the draw's first copy in copyUpload, and how many
+  };
   std::vector<Instance> copyUpload;
+  std::vector<CopyRun> copyRuns;
 #endif
   void DrawRain(const engine::ParticleSystem& rain, const glm::mat4& viewProjection, const glm::vec3& eye);
   void SetShading(ShaderProgram& program, const glm::vec3& eye);
